@@ -1,0 +1,146 @@
+// File primitives for the profile writer: every step checked, every
+// descriptor owned, and the temporary removed on any failure before the rename.
+#include "platform/kernel/atomic_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string_view>
+
+namespace win16::files {
+namespace {
+
+// mkstemp's six random characters follow this prefix.
+std::string TemporaryPrefix(const settings::ProfilePath& path) {
+  return "." + path.base + ".tmp.";
+}
+constexpr size_t kRandomChars = 6;
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool FlushDirectory(const std::string& dir) {
+  const UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return false;
+  // Some file systems cannot flush a directory; the rename is done all the same.
+  return fsync(fd.get()) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+// Unlinks the temporary unless it has been renamed into place.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string name) : name_(std::move(name)) {}
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (!kept_) unlink(name_.c_str());
+  }
+  const std::string& name() const { return name_; }
+  void keep() { kept_ = true; }
+
+ private:
+  std::string name_;
+  bool kept_ = false;
+};
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int UniqueFd::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+Contents ReadWhole(const std::string& path) {
+  Contents c;
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    c.state = errno == ENOENT ? Contents::State::Missing : Contents::State::Unreadable;
+    return c;
+  }
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    c.state = Contents::State::Unreadable;
+    return c;
+  }
+  c.mode = st.st_mode & 07777;
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t n = read(fd.get(), chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      c.state = Contents::State::Unreadable;
+      c.bytes.clear();
+      return c;
+    }
+    c.bytes.append(chunk, static_cast<size_t>(n));
+  }
+  c.state = Contents::State::Present;
+  return c;
+}
+
+std::optional<WriterLock> WriterLock::Acquire(const settings::ProfilePath& path) {
+  const std::string name = path.directory + "/." + path.base + ".lock";
+  UniqueFd fd(open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd.valid()) return std::nullopt;
+  while (flock(fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  return WriterLock(std::move(fd));
+}
+
+bool ReplaceWhole(const settings::ProfilePath& path, const std::string& bytes, mode_t mode) {
+  std::string name = path.directory + "/" + TemporaryPrefix(path) + std::string(kRandomChars, 'X');
+  UniqueFd fd(mkstemp(name.data()));
+  if (!fd.valid()) return false;
+  TemporaryFile temp(std::move(name));
+  fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
+  if (!WriteAll(fd.get(), bytes)) return false;
+  if (fchmod(fd.get(), mode) != 0) return false;
+  if (fsync(fd.get()) != 0) return false;
+  if (close(fd.release()) != 0) return false;
+  if (rename(temp.name().c_str(), path.full.c_str()) != 0) return false;
+  temp.keep();
+  return FlushDirectory(path.directory);
+}
+
+void RemoveStaleTemporaries(const settings::ProfilePath& path) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.directory.c_str()), closedir);
+  if (!dir) return;
+  const std::string prefix = TemporaryPrefix(path);
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view entryName(entry->d_name);
+    if (entryName.size() == prefix.size() + kRandomChars && entryName.starts_with(prefix)) {
+      unlinkat(dirfd(dir.get()), entry->d_name, 0);
+    }
+  }
+}
+
+}  // namespace win16::files

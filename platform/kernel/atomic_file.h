@@ -1,0 +1,64 @@
+// Internal: whole-file reads, the writers' lock, and replacing a file so that
+// a crash at any moment leaves either the old content or the new one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/kernel/settings_dir.h"
+
+namespace win16::files {
+
+// An owned file descriptor.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release();
+
+ private:
+  int fd_ = -1;
+};
+
+struct Contents {
+  enum class State { Present, Missing, Unreadable } state = State::Missing;
+  std::string bytes;
+  mode_t mode = 0;  // permission bits, when present
+};
+
+// The whole file, read in one go.
+Contents ReadWhole(const std::string& path);
+
+// Held while a writer reads, edits and replaces one profile file. The lock
+// sits on a separate file beside it (".name.lock"): a lock on the profile file
+// itself would be lost when the replacement is renamed over it.
+class WriterLock {
+ public:
+  static std::optional<WriterLock> Acquire(const settings::ProfilePath& path);
+
+ private:
+  explicit WriterLock(UniqueFd fd) : fd_(std::move(fd)) {}
+  UniqueFd fd_;  // closing it releases the lock
+};
+
+// Writes `bytes` to a new file beside `path`, flushes it to disk with `mode`,
+// renames it over `path` and flushes the directory. False, with `path`
+// untouched, when any step before the rename fails.
+bool ReplaceWhole(const settings::ProfilePath& path, const std::string& bytes, mode_t mode);
+
+// Removes replacement files that a writer killed midway left behind. Only
+// safe while holding the WriterLock, since every live writer holds it too.
+void RemoveStaleTemporaries(const settings::ProfilePath& path);
+
+}  // namespace win16::files

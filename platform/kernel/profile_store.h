@@ -1,0 +1,22 @@
+// Internal: the profile functions over plain C++ types. They live apart from
+// win16.h, whose names clash with the C library's, so that their
+// implementation can use the standard library and POSIX freely.
+#pragma once
+
+#include <cstdint>
+
+namespace win16::profile {
+
+// The key's value as a decimal number wrapped to 16 bits; `fallback` when the
+// file, the section or the key is missing.
+uint16_t ReadInt(const char* section, const char* key, int16_t fallback, const char* file);
+
+// The key's value (or `fallback`, null meaning "") cut to cbBuf - 1 characters
+// and a NUL; the count copied.
+int16_t ReadString(const char* section, const char* key, const char* fallback, char* buf,
+                   int16_t cbBuf, const char* file);
+
+// Sets the key; a null value removes the key, a null key the whole section.
+bool Write(const char* section, const char* key, const char* value, const char* file);
+
+}  // namespace win16::profile

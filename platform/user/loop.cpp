@@ -1,0 +1,225 @@
+// The message loop's engine: posted messages first, then the quit request,
+// then due timers; in between it sleeps in poll(2) on the watched sockets,
+// the backend's input and a wake-up descriptor, until the next timer is due.
+#include "platform/user/loop.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+#include "platform/backend/backend.h"
+#include "platform/user/clock.h"
+#include "platform/user/timers.h"
+#include "platform/user/windows.h"
+
+namespace win16 {
+namespace loop {
+namespace {
+
+struct Watcher {
+  int id;
+  int fd;
+  short events;
+  FdCallback callback;
+};
+
+struct State {
+  std::deque<MSG> posted;
+  bool quit = false;
+  INT quitCode = 0;
+  std::vector<Watcher> watchers;
+  int nextWatchId = 1;
+  uint32_t watchdogMs = 0;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+int WakeFd() {
+  static int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return fd;
+}
+
+uint64_t RealNowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+bool Matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
+  if (hwnd != 0 && !windows::IsSelfOrDescendant(m.hwnd, hwnd)) return false;
+  if (first == 0 && last == 0) return true;
+  return m.message >= first && m.message <= last;
+}
+
+// Sleeps in poll(2) for at most `waitMs` (-1: without end) and runs the
+// callbacks of the descriptors that became ready. True when anything was ready.
+bool PollSources(int waitMs) {
+  State& s = state();
+  std::vector<pollfd> fds;
+  std::vector<int> ids;
+  fds.push_back({WakeFd(), POLLIN, 0});
+  ids.push_back(0);
+  if (const int in = backend::Current().InputFd(); in >= 0) {
+    fds.push_back({in, POLLIN, 0});
+    ids.push_back(0);
+  }
+  for (const Watcher& w : s.watchers) {
+    if (w.events == 0) continue;
+    fds.push_back({w.fd, w.events, 0});
+    ids.push_back(w.id);
+  }
+  const int n = poll(fds.data(), fds.size(), waitMs);
+  if (n <= 0) return false;
+  if (fds[0].revents) {
+    uint64_t drained;
+    while (read(WakeFd(), &drained, sizeof drained) > 0) {
+    }
+  }
+  // Callbacks may add or drop watches, so look each one up again.
+  for (size_t i = 0; i < fds.size(); ++i) {
+    if (ids[i] == 0 || fds[i].revents == 0) continue;
+    for (Watcher& w : s.watchers) {
+      if (w.id == ids[i] && w.events != 0) {
+        FdCallback cb = w.callback;
+        cb(fds[i].revents);
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+bool TakePosted(MSG* out, HWND hwnd, UINT first, UINT last, bool remove) {
+  auto& q = state().posted;
+  for (auto it = q.begin(); it != q.end(); ++it) {
+    if (!Matches(*it, hwnd, first, last)) continue;
+    *out = *it;
+    if (remove) q.erase(it);
+    return true;
+  }
+  return false;
+}
+
+// How long the loop may sleep before the next timer is due; -1 without end.
+int TimerWaitMs() {
+  const auto due = timers::NextDue();
+  if (!due || clock::IsVirtual()) return -1;  // virtual time moves only when a test moves it
+  const uint64_t now = clock::NowMs();
+  if (*due <= now) return 0;
+  const uint64_t wait = *due - now;
+  return wait > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(wait);
+}
+
+int Min(int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return a < b ? a : b;
+}
+
+}  // namespace
+
+int Watch(int fd, short events, FdCallback callback) {
+  State& s = state();
+  const int id = s.nextWatchId++;
+  s.watchers.push_back({id, fd, events, std::move(callback)});
+  return id;
+}
+
+void Modify(int id, short events) {
+  for (Watcher& w : state().watchers) {
+    if (w.id == id) w.events = events;
+  }
+}
+
+void Unwatch(int id) {
+  std::erase_if(state().watchers, [id](const Watcher& w) { return w.id == id; });
+}
+
+void Post(const MSG& msg) { state().posted.push_back(msg); }
+
+void Quit(INT code) {
+  state().quit = true;
+  state().quitCode = code;
+}
+
+bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int timeoutMs) {
+  State& s = state();
+  const uint64_t start = RealNowMs();
+  uint64_t idleSince = start;
+  for (;;) {
+    PollSources(0);
+    if (TakePosted(out, hwnd, first, last, remove)) return true;
+    if (s.quit) {
+      *out = MSG{0, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0, static_cast<DWORD>(clock::NowMs()), {0, 0}};
+      if (remove) s.quit = false;
+      return true;
+    }
+    if (timers::Take(out, hwnd, clock::NowMs(), remove)) return true;
+
+    const uint64_t now = RealNowMs();
+    int wait = TimerWaitMs();
+    if (timeoutMs >= 0) {
+      const uint64_t spent = now - start;
+      if (spent >= static_cast<uint64_t>(timeoutMs)) return false;
+      wait = Min(wait, static_cast<int>(static_cast<uint64_t>(timeoutMs) - spent));
+    }
+    if (s.watchdogMs > 0) {
+      if (now - idleSince >= s.watchdogMs) {
+        std::fprintf(stderr, "message loop: nothing arrived for %u ms (watchdog)\n", s.watchdogMs);
+        std::abort();
+      }
+      wait = Min(wait, static_cast<int>(s.watchdogMs - (now - idleSince)));
+    }
+    if (PollSources(wait)) idleSince = RealNowMs();
+  }
+}
+
+void Wake() {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(WakeFd(), &one, sizeof one);
+}
+
+void SetWatchdog(uint32_t ms) { state().watchdogMs = ms; }
+
+void Reset() {
+  const uint32_t watchdog = state().watchdogMs;
+  state() = State{};
+  state().watchdogMs = watchdog;
+}
+
+}  // namespace loop
+
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd != 0 && !windows::Find(hwnd)) return FALSE;
+  loop::Post(MSG{hwnd, msg, wParam, lParam, static_cast<DWORD>(clock::NowMs()), {0, 0}});
+  return TRUE;
+}
+
+void PostQuitMessage(INT exitCode) { loop::Quit(exitCode); }
+
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
+  if (!msg) return FALSE;
+  loop::NextMessage(msg, hwnd, first, last, true, -1);
+  return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
+  if (!msg) return FALSE;
+  return loop::NextMessage(msg, hwnd, first, last, (flags & PM_REMOVE) != 0, 0) ? TRUE : FALSE;
+}
+
+BOOL TranslateMessage(const MSG*) {
+  return FALSE;  // keyboard input arrives with the backends' input
+}
+
+DWORD GetTickCount() { return static_cast<DWORD>(clock::NowMs()); }
+
+}  // namespace win16

@@ -1,0 +1,39 @@
+// The one-thread event loop behind GetMessage: it blocks on timers, watched
+// file descriptors (sockets) and backend input, and never polls in a loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/win16.h"
+
+namespace win16::loop {
+
+// Called on the loop thread when a watched descriptor is ready; `revents` are
+// poll(2) bits. A callback may post messages and change any watch.
+using FdCallback = std::function<void(short revents)>;
+
+// Watches `fd` for poll(2) `events` (0 pauses the watch). The id is never 0.
+int Watch(int fd, short events, FdCallback callback);
+void Modify(int id, short events);
+void Unwatch(int id);
+
+// Posted-message queue, used by PostMessage and by the layer's own sources.
+void Post(const MSG& msg);
+// Asks NextMessage to hand out WM_QUIT once nothing posted is left.
+void Quit(INT code);
+
+// One step of the loop: a message for `hwnd` (0: any window) in the range
+// [first, last] (both 0: any) if there is one, after waiting up to `timeoutMs`
+// (-1: without end) for one to arrive. Removes it when `remove` is set.
+bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int timeoutMs);
+
+// Wakes a wait from another thread (tests inject from the loop thread, so
+// this is the only cross-thread call of the layer).
+void Wake();
+
+// A wait with nothing arriving for longer than this aborts (0: never).
+void SetWatchdog(uint32_t realMs);
+void Reset();
+
+}  // namespace win16::loop

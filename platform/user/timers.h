@@ -1,0 +1,20 @@
+// Internal: timers, consulted by the loop when nothing else is waiting.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/win16.h"
+
+namespace win16::timers {
+
+// A WM_TIMER for a timer of `hwnd` (0: any) that is due at `nowMs`; with
+// `remove` the timer's next tick is scheduled, late ticks folded into this one.
+bool Take(MSG* out, HWND hwnd, uint64_t nowMs, bool remove);
+// When the earliest timer falls due, if any.
+std::optional<uint64_t> NextDue();
+void KillAllFor(HWND hwnd);
+void SetFailure(bool fail);
+void Reset();
+
+}  // namespace win16::timers

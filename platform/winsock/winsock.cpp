@@ -1,0 +1,481 @@
+// Windows Sockets 1.1 over BSD sockets: TCP over IPv4, blocking until
+// WSAAsyncSelect, then never blocking, with events posted through the loop.
+//
+// Implemented: start-up and clean-up, stream sockets, bind, connect (blocking
+// or not), send, recv, ioctlsocket (FIONREAD, FIONBIO), inet_addr,
+// gethostbyname, gethostbyaddr, WSAAsyncSelect with FD_CONNECT, FD_READ and
+// FD_CLOSE. Not implemented: datagram sockets, listen/accept (so FD_ACCEPT
+// never arises), FD_WRITE and FD_OOB (selecting them is allowed; they are
+// never posted), select(), shutdown(), the asynchronous lookups.
+//
+// SOCKET values are handles into this file's table, never descriptors.
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/user/loop.h"
+#include "platform/win16.h"
+#include "platform/winsock/bsd.h"
+#include "platform/winsock/dotted.h"
+#include "platform/winsock/winsock_internal.h"
+
+namespace win16 {
+namespace {
+
+namespace bsd = winsock::bsd;
+
+constexpr WORD kVersion = 0x0101;  // 1.1: major in the low byte
+constexpr size_t kMaxSockets = 256;
+constexpr LONG kKnownEvents = FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE;
+
+enum class Link { Fresh, Connecting, Connected, Failed };
+
+struct Socket {
+  int fd = -1;
+  bool nonBlocking = false;
+  // WSAAsyncSelect's target; events 0 means no notifications.
+  HWND hwnd = 0;
+  UINT message = 0;
+  LONG events = 0;
+  Link link = Link::Fresh;
+  // A connect whose outcome the kernel reported at once; FD_CONNECT tells it.
+  std::optional<int> earlyOutcome;
+  bool readNoticed = false;  // FD_READ posted; quiet until the next recv
+  bool endNoticed = false;   // end of stream seen; no more reading watch
+  bool resetSeen = false;    // a call already took the reset from the kernel
+  int watchId = 0;
+  short watched = 0;
+};
+
+struct Layer {
+  std::map<SOCKET, Socket> sockets;
+  SOCKET nextHandle = 1;
+  int startups = 0;
+  INT startupFailure = 0;
+  INT bindFailure = 0;
+};
+
+Layer& layer() {
+  static Layer l;
+  return l;
+}
+
+thread_local INT lastError = 0;
+
+INT Fail(INT code) {
+  lastError = code;
+  return SOCKET_ERROR;
+}
+
+SOCKET FailSocket(INT code) {
+  lastError = code;
+  return INVALID_SOCKET;
+}
+
+hostent* FailLookup(INT code) {
+  lastError = code;
+  return nullptr;
+}
+
+bool Started() {
+  if (layer().startups > 0) return true;
+  lastError = WSANOTINITIALISED;
+  return false;
+}
+
+// The socket behind `h`, or nullptr with the last error set.
+Socket* Use(SOCKET h) {
+  if (!Started()) return nullptr;
+  const auto it = layer().sockets.find(h);
+  if (it == layer().sockets.end()) {
+    lastError = WSAENOTSOCK;
+    return nullptr;
+  }
+  return &it->second;
+}
+
+Socket* Find(SOCKET h) {
+  const auto it = layer().sockets.find(h);
+  return it == layer().sockets.end() ? nullptr : &it->second;
+}
+
+// The next free handle, going round so that a closed handle is not handed out
+// again at once (a message for the old socket may still be queued).
+std::optional<SOCKET> NewHandle() {
+  Layer& l = layer();
+  if (l.sockets.size() >= kMaxSockets) return std::nullopt;
+  for (;;) {
+    const SOCKET h = l.nextHandle;
+    l.nextHandle = (h >= INVALID_SOCKET - 1) ? 1 : static_cast<SOCKET>(h + 1);
+    if (!l.sockets.contains(h)) return h;
+  }
+}
+
+// ---- Event delivery ----------------------------------------------------------
+
+void Notify(SOCKET h, const Socket& s, LONG event, int error) {
+  loop::Post(MSG{s.hwnd, s.message, h,
+                 MAKELPARAM(static_cast<WORD>(event), static_cast<WORD>(error)), GetTickCount(),
+                 {0, 0}});
+}
+
+void OnReady(SOCKET h);
+
+// Points the socket's watch at what it is waiting for now. A socket that waits
+// for nothing is not polled at all: a closed or never-connected TCP socket
+// reports POLLHUP whatever it is asked, which would spin the loop.
+void Rearm(SOCKET h, Socket& s) {
+  short want = 0;
+  if (s.events != 0) {
+    if (s.link == Link::Connecting) {
+      want = bsd::kPollOut;  // writable once the connect has its outcome
+    } else if (s.link == Link::Connected && (s.events & (FD_READ | FD_CLOSE)) && !s.readNoticed &&
+               !s.endNoticed) {
+      want = bsd::kPollIn;
+    }
+  }
+  if (want == s.watched) return;
+  if (s.watchId == 0) {
+    s.watchId = loop::Watch(s.fd, want, [h](short) { OnReady(h); });
+  } else {
+    loop::Modify(s.watchId, want);
+  }
+  s.watched = want;
+}
+
+void FinishConnect(SOCKET h, Socket& s) {
+  const int error = s.earlyOutcome ? *s.earlyOutcome : bsd::TakePendingError(s.fd);
+  s.earlyOutcome.reset();
+  s.link = error == 0 ? Link::Connected : Link::Failed;
+  if (s.events & FD_CONNECT) Notify(h, s, FD_CONNECT, error);
+}
+
+void NoticeReadable(SOCKET h, Socket& s) {
+  const bsd::Result waiting = bsd::BytesWaiting(s.fd);
+  if (waiting.ok() && waiting.value > 0) {
+    if (s.events & FD_READ) Notify(h, s, FD_READ, 0);
+    s.readNoticed = true;  // the end, if any, can be seen only once these are read
+    return;
+  }
+  // Readable with nothing waiting: the peer closed or reset the connection.
+  s.endNoticed = true;
+  if (s.events & FD_CLOSE) {
+    const int error = bsd::TakePendingError(s.fd);
+    Notify(h, s, FD_CLOSE, error != 0 ? error : (s.resetSeen ? WSAECONNRESET : 0));
+  }
+}
+
+void OnReady(SOCKET h) {
+  Socket* s = Find(h);
+  if (!s) return;
+  if (s->link == Link::Connecting) {
+    FinishConnect(h, *s);
+  } else if (s->link == Link::Connected) {
+    NoticeReadable(h, *s);
+  }
+  Rearm(h, *s);
+}
+
+void CloseSocket(Socket& s) {
+  if (s.watchId != 0) loop::Unwatch(s.watchId);
+  bsd::Close(s.fd);
+}
+
+void CloseAll() {
+  for (auto& [h, s] : layer().sockets) CloseSocket(s);
+  layer().sockets.clear();
+}
+
+// ---- Addresses ---------------------------------------------------------------
+
+// The family, port and address of a caller's sockaddr_in, or an error code.
+struct Endpoint {
+  uint32_t addr = 0;  // network byte order
+  uint16_t port = 0;  // network byte order
+  INT error = 0;
+};
+
+Endpoint ReadEndpoint(const sockaddr* name, INT namelen) {
+  if (!name || namelen < static_cast<INT>(sizeof(sockaddr_in))) return {0, 0, WSAEFAULT};
+  sockaddr_in in;
+  std::memcpy(&in, name, sizeof in);
+  if (in.sin_family != AF_INET) return {0, 0, WSAEAFNOSUPPORT};
+  return {in.sin_addr.s_addr, in.sin_port, 0};
+}
+
+// Failures that belong to the connection rather than to the call; they reach
+// the application as FD_CONNECT's error, the way a slower network would.
+bool IsConnectionFailure(int error) {
+  return error == WSAECONNREFUSED || error == WSAENETUNREACH || error == WSAEHOSTUNREACH ||
+         error == WSAETIMEDOUT || error == WSAECONNRESET;
+}
+
+// ---- Host entries ------------------------------------------------------------
+
+// The per-thread entry that the lookups hand out; valid until the next lookup.
+struct HostStorage {
+  std::string name;
+  std::vector<std::vector<char>> addresses;
+  std::vector<char*> addressList;
+  std::vector<char*> aliasList;
+  hostent entry{};
+};
+
+thread_local HostStorage hostStorage;
+
+hostent* Publish(const bsd::HostLookup& found) {
+  HostStorage& st = hostStorage;
+  st.name = found.name;
+  st.addresses.clear();
+  for (const uint32_t a : found.addresses) {
+    std::vector<char> bytes(4);
+    std::memcpy(bytes.data(), &a, 4);  // already in network byte order
+    st.addresses.push_back(std::move(bytes));
+  }
+  st.addressList.clear();
+  for (auto& bytes : st.addresses) st.addressList.push_back(bytes.data());
+  st.addressList.push_back(nullptr);
+  st.aliasList.assign(1, nullptr);
+  st.entry = hostent{st.name.data(), st.aliasList.data(), AF_INET, 4, st.addressList.data()};
+  return &st.entry;
+}
+
+hostent* PublishOrFail(const bsd::HostLookup& found) {
+  return found.error != 0 ? FailLookup(static_cast<INT>(found.error)) : Publish(found);
+}
+
+}  // namespace
+
+// ---- Start-up ----------------------------------------------------------------
+
+INT WSAStartup(WORD versionRequested, LPWSADATA data) {
+  Layer& l = layer();
+  if (l.startupFailure != 0) return l.startupFailure;
+  const int major = versionRequested & 0xFF;
+  const int minor = versionRequested >> 8;
+  if (major < 1) return WSAVERNOTSUPPORTED;
+  if (!data) return WSAEFAULT;
+  *data = WSADATA{};
+  data->wVersion = (major == 1 && minor < 1) ? versionRequested : kVersion;
+  data->wHighVersion = kVersion;
+  std::strcpy(data->szDescription, "Marvisto Windows Sockets 1.1 over BSD sockets");
+  std::strcpy(data->szSystemStatus, "Running");
+  data->iMaxSockets = static_cast<u_short>(kMaxSockets);
+  data->iMaxUdpDg = 0;  // no datagram sockets
+  data->lpVendorInfo = nullptr;
+  ++l.startups;
+  return 0;
+}
+
+INT WSACleanup() {
+  if (!Started()) return SOCKET_ERROR;
+  // The last clean-up ends the layer and with it every socket still open.
+  if (--layer().startups == 0) CloseAll();
+  return 0;
+}
+
+INT WSAGetLastError() { return lastError; }
+
+void WSASetLastError(INT error) { lastError = error; }
+
+// ---- Sockets -----------------------------------------------------------------
+
+SOCKET socket(INT af, INT type, INT protocol) {
+  if (!Started()) return INVALID_SOCKET;
+  if (af != AF_INET) return FailSocket(WSAEAFNOSUPPORT);
+  constexpr INT kTcp = 6;
+  if (type != SOCK_STREAM || (protocol != 0 && protocol != kTcp)) {
+    return FailSocket(WSAEPROTONOSUPPORT);
+  }
+  const auto handle = NewHandle();
+  if (!handle) return FailSocket(WSAEMFILE);
+  const bsd::Result opened = bsd::OpenStream();
+  if (!opened.ok()) return FailSocket(static_cast<INT>(opened.error));
+  Socket s;
+  s.fd = static_cast<int>(opened.value);
+  layer().sockets.emplace(*handle, std::move(s));
+  return *handle;
+}
+
+INT closesocket(SOCKET h) {
+  Socket* s = Use(h);
+  if (!s) return SOCKET_ERROR;
+  CloseSocket(*s);
+  layer().sockets.erase(h);
+  return 0;
+}
+
+INT bind(SOCKET h, const sockaddr* name, INT namelen) {
+  Socket* s = Use(h);
+  if (!s) return SOCKET_ERROR;
+  if (layer().bindFailure != 0) return Fail(layer().bindFailure);
+  const Endpoint local = ReadEndpoint(name, namelen);
+  if (local.error != 0) return Fail(local.error);
+  if (const int error = bsd::Bind(s->fd, local.addr, local.port); error != 0) {
+    return Fail(static_cast<INT>(error));
+  }
+  return 0;
+}
+
+INT connect(SOCKET h, const sockaddr* name, INT namelen) {
+  Socket* s = Use(h);
+  if (!s) return SOCKET_ERROR;
+  const Endpoint remote = ReadEndpoint(name, namelen);
+  if (remote.error != 0) return Fail(remote.error);
+  // Neither "any address" nor port 0 names a peer.
+  if (remote.addr == INADDR_ANY || remote.port == 0) return Fail(WSAEADDRNOTAVAIL);
+  if (s->link == Link::Connecting) return Fail(WSAEALREADY);
+  if (s->link == Link::Connected) return Fail(WSAEISCONN);
+
+  const bsd::Connecting started = bsd::Connect(s->fd, remote.addr, remote.port);
+  if (!s->nonBlocking) {
+    if (started.state == bsd::ConnectStart::Connected) {
+      s->link = Link::Connected;
+      Rearm(h, *s);
+      return 0;
+    }
+    s->link = Link::Failed;
+    return Fail(static_cast<INT>(started.error));
+  }
+
+  switch (started.state) {
+    case bsd::ConnectStart::InProgress:
+      s->earlyOutcome.reset();
+      break;
+    case bsd::ConnectStart::Connected:
+      s->earlyOutcome = 0;
+      break;
+    case bsd::ConnectStart::Failed:
+      if (!IsConnectionFailure(started.error)) return Fail(static_cast<INT>(started.error));
+      s->earlyOutcome = started.error;
+      break;
+  }
+  s->link = Link::Connecting;
+  // Nobody to tell: settle a known outcome now rather than wait for a select.
+  if (s->events == 0 && s->earlyOutcome) {
+    s->link = *s->earlyOutcome == 0 ? Link::Connected : Link::Failed;
+    s->earlyOutcome.reset();
+  }
+  Rearm(h, *s);
+  return Fail(WSAEWOULDBLOCK);
+}
+
+INT send(SOCKET h, const char* buf, INT len, INT flags) {
+  Socket* s = Use(h);
+  if (!s) return SOCKET_ERROR;
+  if (len < 0) return Fail(WSAEINVAL);
+  if (!buf && len > 0) return Fail(WSAEFAULT);
+  const bsd::Result sent = bsd::Send(s->fd, buf, static_cast<size_t>(len), flags);
+  if (sent.ok()) return static_cast<INT>(sent.value);
+  if (sent.error == WSAECONNRESET) s->resetSeen = true;
+  // The kernel says "broken pipe" both for a socket that never connected and
+  // for one whose connection is gone; the platform tells the two apart.
+  if (sent.error == WSAESHUTDOWN && s->link != Link::Connected) return Fail(WSAENOTCONN);
+  return Fail(static_cast<INT>(sent.error));
+}
+
+INT recv(SOCKET h, char* buf, INT len, INT flags) {
+  Socket* s = Use(h);
+  if (!s) return SOCKET_ERROR;
+  // Any recv, even one that fails, lets the next FD_READ through.
+  s->readNoticed = false;
+  Rearm(h, *s);
+  if (len < 0) return Fail(WSAEINVAL);
+  if (!buf && len > 0) return Fail(WSAEFAULT);
+  // A refused socket reads as an ended stream to the kernel; it never had one.
+  if (s->link == Link::Failed) return Fail(WSAENOTCONN);
+  const bsd::Result got = bsd::Recv(s->fd, buf, static_cast<size_t>(len), flags);
+  if (got.ok()) return static_cast<INT>(got.value);
+  if (got.error == WSAECONNRESET) s->resetSeen = true;
+  return Fail(static_cast<INT>(got.error));
+}
+
+INT ioctlsocket(SOCKET h, LONG cmd, u_long* argp) {
+  Socket* s = Use(h);
+  if (!s) return SOCKET_ERROR;
+  if (!argp) return Fail(WSAEFAULT);
+  if (cmd == FIONREAD) {
+    const bsd::Result waiting = bsd::BytesWaiting(s->fd);
+    if (!waiting.ok()) return Fail(static_cast<INT>(waiting.error));
+    *argp = static_cast<u_long>(waiting.value);
+    return 0;
+  }
+  if (cmd == FIONBIO) {
+    const bool on = *argp != 0;
+    // A selected socket must not block: its events would stop coming.
+    if (!on && s->events != 0) return Fail(WSAEINVAL);
+    if (const int error = bsd::SetNonBlocking(s->fd, on); error != 0) return Fail(static_cast<INT>(error));
+    s->nonBlocking = on;
+    return 0;
+  }
+  return Fail(WSAEINVAL);
+}
+
+INT WSAAsyncSelect(SOCKET h, HWND hwnd, UINT msg, LONG events) {
+  Socket* s = Use(h);
+  if (!s) return SOCKET_ERROR;
+  if ((events & ~kKnownEvents) != 0 || (events != 0 && hwnd == 0)) return Fail(WSAEINVAL);
+  // The socket stays non-blocking even when events are cancelled.
+  if (const int error = bsd::SetNonBlocking(s->fd, true); error != 0) return Fail(static_cast<INT>(error));
+  s->nonBlocking = true;
+  s->hwnd = hwnd;
+  s->message = msg;
+  s->events = events;
+  // A new selection starts afresh: what is waiting now is reported again.
+  s->readNoticed = false;
+  s->endNoticed = false;
+  Rearm(h, *s);
+  return 0;
+}
+
+// ---- Names and addresses -----------------------------------------------------
+
+u_long inet_addr(const char* cp) {
+  if (!cp) return INADDR_NONE;
+  const auto parsed = winsock::ParseDotted(cp);
+  return parsed ? htonl(*parsed) : INADDR_NONE;
+}
+
+hostent* gethostbyname(const char* name) {
+  if (!Started()) return nullptr;
+  if (!name) return FailLookup(WSAEFAULT);
+  if (*name == '\0') return FailLookup(WSAHOST_NOT_FOUND);
+  return PublishOrFail(bsd::ResolveName(name));
+}
+
+hostent* gethostbyaddr(const char* addr, INT len, INT type) {
+  if (!Started()) return nullptr;
+  if (!addr || len != 4) return FailLookup(WSAEFAULT);
+  if (type != AF_INET) return FailLookup(WSAEAFNOSUPPORT);
+  uint32_t a = 0;
+  std::memcpy(&a, addr, 4);
+  return PublishOrFail(bsd::ResolveAddress(a));
+}
+
+// ---- Test controls -----------------------------------------------------------
+
+namespace winsock {
+
+void Reset() {
+  CloseAll();
+  Layer& l = layer();
+  l.nextHandle = 1;
+  l.startups = 0;
+  l.startupFailure = 0;
+  l.bindFailure = 0;
+  lastError = 0;
+}
+
+void SetStartupFailure(INT code) { layer().startupFailure = code; }
+
+void SetBindFailure(INT wsaError) { layer().bindFailure = wsaError; }
+
+short WatchedEvents(SOCKET h) {
+  const Socket* s = Find(h);
+  return s ? s->watched : 0;
+}
+
+}  // namespace winsock
+}  // namespace win16

@@ -1,0 +1,31 @@
+// The page request: one connection per run, driven by window messages.
+#pragma once
+
+#include "platform/win16.h"
+
+// The message that carries the socket's events to the saver window, and the
+// events it asks for.
+inline constexpr UINT WM_NETWORK = 0xD25E;
+inline constexpr LONG NETWORK_EVENTS = FD_READ | FD_ACCEPT | FD_CONNECT;
+
+// The request after its path: the header lines, each ended by a bare line
+// feed, and no blank line.
+extern const char szRequestHeaders[];
+// The longest path that fits the request buffer with the headers.
+extern const INT MAX_REQUEST_PATH;
+
+extern HGLOBAL hglbHostname;
+extern LPSTR hostname;
+extern HGLOBAL hglbHostpath;
+extern LPSTR hostpath;  // null once the request has been sent
+
+// The port a port text names: 80 when empty, else its leading number
+// (modulo 65536; 0 when it has no digits).
+WORD QuotePort(LPCSTR socket_id);
+
+// Starts the fetch: the socket on which the connect was started, or
+// INVALID_SOCKET. A failed bind still returns the socket.
+SOCKET GetQuotes(HWND hWnd, LPCSTR szRemoteHost);
+
+// Sends the request once and gives the host and path blocks back; always 1.
+INT Network_Send(SOCKET s);
