@@ -16,9 +16,7 @@ namespace win16::files {
 namespace {
 
 // mkstemp's six random characters follow this prefix.
-std::string TemporaryPrefix(const settings::ProfilePath& path) {
-  return "." + path.base + ".tmp.";
-}
+std::string TemporaryPrefix(const settings::ProfilePath& path) { return "." + path.base + ".tmp."; }
 constexpr size_t kRandomChars = 6;
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -79,7 +77,8 @@ int UniqueFd::release() {
 
 Contents ReadWhole(const std::string& path) {
   Contents c;
-  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a FIFO in the file's place cannot hang a read.
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
     c.state = errno == ENOENT ? Contents::State::Missing : Contents::State::Unreadable;
     return c;

@@ -81,8 +81,8 @@ int16_t ReadString(const char* section, const char* key, const char* fallback, c
   buf[0] = '\0';
   if (!section || !key) return 0;
   const auto value = ReadValue(section, key, file);
-  const std::string_view text = value ? std::string_view(*value)
-                                      : std::string_view(fallback ? fallback : "");
+  const std::string_view text =
+      value ? std::string_view(*value) : std::string_view(fallback ? fallback : "");
   const size_t n = std::min(text.size(), static_cast<size_t>(cbBuf - 1));
   std::memcpy(buf, text.data(), n);
   buf[n] = '\0';

@@ -25,9 +25,9 @@ enum class Kind { Blank, Comment, Section, Key, Other };
 
 struct Parsed {
   Kind kind = Kind::Other;
-  std::string_view name;  // section or key name, trimmed
-  size_t valueBegin = 0;  // key lines: offset of the value, after '=' and blanks
-  std::string_view value; // key lines: the value, trimmed
+  std::string_view name;   // section or key name, trimmed
+  size_t valueBegin = 0;   // key lines: offset of the value, after '=' and blanks
+  std::string_view value;  // key lines: the value, trimmed
 };
 
 std::vector<Line> SplitLines(std::string_view text) {

@@ -26,4 +26,7 @@ extern const ResourceTables kModuleResources;
 // The string with this identifier, or nullptr.
 const StringResource* FindString(uint16_t id);
 
+// The same look-up in any table sorted by id (the module's, or one of a test).
+const StringResource* FindString(const ResourceTables& tables, uint16_t id);
+
 }  // namespace win16::res

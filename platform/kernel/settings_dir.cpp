@@ -58,7 +58,7 @@ bool MakeDirectories(const std::string& dir) {
   if (dir.empty()) return false;
   if (IsDirectory(dir)) return true;
   // Each prefix that ends before a '/', then the whole path.
-  for (size_t pos = dir.find('/', 1); ; pos = dir.find('/', pos + 1)) {
+  for (size_t pos = dir.find('/', 1);; pos = dir.find('/', pos + 1)) {
     const std::string prefix = dir.substr(0, pos);
     if (!prefix.empty() && prefix.back() != '/' && mkdir(prefix.c_str(), 0700) != 0 &&
         errno != EEXIST) {

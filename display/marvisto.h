@@ -1,0 +1,9 @@
+// The saver's own module: the globals of a run, shared with the page scanner.
+#pragma once
+
+#include "platform/win16.h"
+
+extern SOCKET s;           // the socket of the page fetch; INVALID_SOCKET when it failed to start
+extern WORD wTimer;        // the redraw timer, 0 when none runs
+extern INT is_connected;   // network activity has begun: ticks draw only while set
+extern RECT screen_rect;   // the saver window's client rectangle

@@ -1,0 +1,132 @@
+// The page request over real loopback connections: the connect event reaches
+// the window, and exactly the request goes on the wire, once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing.h"
+#include "retrieval/network.h"
+#include "tests/unit/loopback_server.h"
+
+namespace {
+
+using loopback::Server;
+using loopback::Step;
+
+std::vector<LPARAM> g_events;
+std::vector<WPARAM> g_sockets;
+SOCKET g_socket = INVALID_SOCKET;
+
+// What the saver window does with the connect event: send the request.
+LRESULT SaverLike(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NETWORK) {
+    g_events.push_back(lParam);
+    g_sockets.push_back(wParam);
+    if (WSAGETSELECTEVENT(lParam) == FD_CONNECT) Network_Send(g_socket);
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+std::string WireRequest(const std::string& path) {
+  return "GET /" + path +
+         "\nReferer: http://localhost/"
+         "\nUser-Agent: Mozilla/1.0N(X11; SunOS 5.3 sun4m)"
+         "\nAccept: * / *"
+         "\nAccept: image/gif"
+         "\nAccept: image/x-xbitmap"
+         "\nAccept: image/jpeg"
+         "\nContent-type: application/x-www-form-urlencoded"
+         "\nContent-length: 0\n";
+}
+
+class Request : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_events.clear();
+    g_sockets.clear();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = SaverLike;
+    wc.lpszClassName = "Saver";
+    RegisterClass(&wc);
+    hwnd = CreateWindowEx(0, "Saver", "", WS_POPUP, 0, 0, 640, 480, 0, 0, 1, nullptr);
+  }
+  // Starts the fetch and waits for its connect event.
+  void Fetch(const std::string& address) {
+    g_socket = GetQuotes(hwnd, address.c_str());
+    ASSERT_NE(g_socket, INVALID_SOCKET) << address;
+    ASSERT_TRUE(win16::testing::PumpUntil([] { return !g_events.empty(); }, 5000)) << address;
+  }
+  HWND hwnd = 0;
+};
+
+TEST_F(Request, SendsExactlyTheRequestOnceForEachShapeOfPath) {
+  struct Row {
+    std::string host;
+    std::string listen;
+    std::string path;  // as typed after the host and port
+    std::string sent;  // the path the request line carries
+  } rows[] = {
+      {"127.0.0.1", "127.0.0.1", "", ""},
+      {"127.0.0.1", "127.0.0.1", "/", ""},
+      {"localhost", "127.0.0.1", "/quotes.html", "quotes.html"},
+      {"127.0.0.1", "127.0.0.1", "/cgi/q.pl?topic=wit&n=3#top", "cgi/q.pl?topic=wit&n=3#top"},
+      // A dotted number with no name on record is still connected to.
+      {"127.0.0.2", "127.0.0.2", "/x", "x"},
+  };
+  for (const Row& r : rows) {
+    win16::testing::Reset();
+    SetUp();
+    Server server({}, r.listen);
+    Fetch("http://" + r.host + ":" + std::to_string(server.Port()) + r.path);
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(WSAGETSELECTEVENT(g_events[0]), FD_CONNECT);
+    EXPECT_EQ(WSAGETSELECTERROR(g_events[0]), 0);
+    EXPECT_EQ(g_sockets[0], g_socket);
+    EXPECT_EQ(hostpath, nullptr);
+    EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0);
+
+    EXPECT_EQ(Network_Send(g_socket), 1);  // a second connect event sends nothing
+    closesocket(g_socket);
+    ASSERT_TRUE(server.WaitUntilPeerClosed(5000));
+    EXPECT_EQ(server.Received(), WireRequest(r.sent)) << r.host << r.path;
+    EXPECT_TRUE(win16::testing::MessageBoxes().empty());
+  }
+}
+
+TEST_F(Request, TheRequestHasNoCarriageReturnNoVersionAndNoBlankLine) {
+  const std::string req = WireRequest("quotes.html");
+  EXPECT_EQ(req.find('\r'), std::string::npos);
+  EXPECT_EQ(req.find("HTTP/"), std::string::npos);
+  EXPECT_EQ(req.find("\n\n"), std::string::npos);
+  EXPECT_EQ(std::string(szRequestHeaders), req.substr(req.find('\n')));
+  EXPECT_EQ(WireRequest("").size(), 204u + std::string("http://localhost/").size());
+}
+
+TEST_F(Request, RefusedConnectionArrivesAsAConnectEventWithItsErrorAndTheSendFailsQuietly) {
+  Server server;
+  const uint16_t port = server.Port();
+  server.StopListening();
+  Fetch("http://127.0.0.1:" + std::to_string(port) + "/quotes.html");
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(WSAGETSELECTEVENT(g_events[0]), FD_CONNECT);
+  EXPECT_EQ(WSAGETSELECTERROR(g_events[0]), WSAECONNREFUSED);
+  // The send on the unconnected socket failed, and the blocks were given back.
+  EXPECT_EQ(hostpath, nullptr);
+  EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0);
+  EXPECT_TRUE(win16::testing::MessageBoxes().empty());
+  // No read event follows.
+  EXPECT_FALSE(win16::testing::PumpUntil([] { return g_events.size() > 1; }, 200));
+}
+
+TEST_F(Request, ThePortTextChoosesThePortAndTheServerSeesOnlyRequestBytes) {
+  Server server({Step::Await("Content-length: 0\n"), Step::Send("<li>hi\n</BODY>\n"), Step::Close()});
+  Fetch("http://127.0.0.1:" + std::to_string(server.Port()) + "abc/quotes.html");  // digits then letters
+  ASSERT_TRUE(server.WaitUntilScriptDone(5000));
+  EXPECT_EQ(server.Received(), WireRequest("quotes.html"));
+  // The page arrives as a read event on the same window.
+  ASSERT_TRUE(win16::testing::PumpUntil([] { return g_events.size() >= 2; }, 5000));
+  EXPECT_EQ(WSAGETSELECTEVENT(g_events[1]), FD_READ);
+}
+
+}  // namespace
