@@ -1,6 +1,61 @@
 #include "display/marvisto.h"
 
+#include "display/layout.h"
+#include "retrieval/scanner.h"
+
 SOCKET s = INVALID_SOCKET;
 WORD wTimer;
 INT is_connected;
 RECT screen_rect;
+
+namespace {
+
+DWORD MeasureLine(void* context, LPCSTR text, INT count) {
+  return GetTextExtent(*static_cast<HDC*>(context), text, count);
+}
+
+}  // namespace
+
+void MoveQuote(HWND hWnd) { StartQuote(hWnd); }
+
+void StartQuote(HWND hWnd) {
+  HDC hDC = GetDC(hWnd);
+  FillRect(hDC, &screen_rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  if (done_reading) {
+    WriteWords(hDC, szQuote);
+  } else {
+    WriteWords(hDC, "*");
+  }
+  ReleaseDC(hWnd, hDC);
+}
+
+void WriteWords(HDC hDC, LPCSTR words) {
+  LOGFONT lf;
+  INT iTextSize;
+  HFONT hfont, hfontOld;
+  WORDSIZE size;
+  RECT rect;
+
+  SetBkColor(hDC, 0);
+  const INT blue = static_cast<INT>(rand() % 256);
+  const INT green = static_cast<INT>(rand() % 256);
+  const INT red = static_cast<INT>(rand() % 256);
+  SetTextColor(hDC, static_cast<COLORREF>(red) + static_cast<COLORREF>(green) * 256 +
+                        static_cast<COLORREF>(blue) * 65536);
+
+  rect = screen_rect;
+  iTextSize = TextSizeFor(screen_rect.right);
+  _fmemset(&lf, 0, sizeof lf);
+  lf.lfHeight = FontHeightFor(iTextSize, GetDeviceCaps(hDC, LOGPIXELSY));
+  lstrcpy(lf.lfFaceName, "Arial Bold");
+  hfont = CreateFontIndirect(&lf);
+  hfontOld = static_cast<HFONT>(SelectObject(hDC, hfont));
+
+  MeasureWords(words, MeasureLine, &hDC, &size);
+  PlaceWords(&size, &screen_rect, &rect);
+
+  DrawText(hDC, words, lstrlen(words), &rect, DT_WORDBREAK);
+
+  SelectObject(hDC, hfontOld);
+  DeleteObject(hfont);
+}

@@ -7,3 +7,11 @@ extern SOCKET s;           // the socket of the page fetch; INVALID_SOCKET when 
 extern WORD wTimer;        // the redraw timer, 0 when none runs
 extern INT is_connected;   // network activity has begun: ticks draw only while set
 extern RECT screen_rect;   // the saver window's client rectangle
+
+// One frame of the saver screen: black, and the quotation (or "*" until the
+// page has been read) in a random colour at a random place.
+void MoveQuote(HWND hWnd);
+void StartQuote(HWND hWnd);
+// Draws `words` in a random colour, in a font scaled to the screen width, at
+// a random place; the context gets its font back.
+void WriteWords(HDC hDC, LPCSTR words);

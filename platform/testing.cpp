@@ -6,18 +6,36 @@
 #include "platform/backend/backend.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/crt/crt.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/clock.h"
 #include "platform/user/loop.h"
 #include "platform/user/messagebox.h"
 #include "platform/user/timers.h"
 #include "platform/user/windows.h"
+#include "platform/kernel/procinst.h"
+#include "platform/user/controls/controls.h"
+#include "platform/user/dialog.h"
+#include "platform/user/focus.h"
+#include "platform/user/hooks.h"
+#include "platform/user/input.h"
+#include "platform/user/menu.h"
+#include "platform/user/registered.h"
 #include "platform/winsock/winsock_internal.h"
 
 namespace win16::testing {
 
 void Reset() {
   winsock::Reset();
+  gdi::Reset();
+  dialog::Reset();
+  controls::Reset();
+  focus::Reset();
+  input::Reset();
+  hooks::Reset();
+  menu::Reset();
+  registered::Reset();
+  procinst::Reset();
   windows::Reset();
   timers::Reset();
   loop::Reset();
@@ -75,6 +93,84 @@ void FailSetTimer(bool fail) { timers::SetFailure(fail); }
 int LiveGlobalBlocks() { return memory::LiveBlocks(); }
 
 const std::vector<MessageBoxRecord>& MessageBoxes() { return messagebox::Log(); }
+
+void FailRegisterWindowMessage(bool fail) { registered::SetFailure(fail); }
+void SetPenExtension(void (*registerPenApp)()) { procinst::SetPenExtension(registerPenApp); }
+
+namespace {
+
+backend::headless::Headless* Screen() {
+  return dynamic_cast<backend::headless::Headless*>(&backend::Current());
+}
+
+void Queue(const backend::InputEvent& e) {
+  if (auto* h = Screen()) h->Queue(e);
+}
+
+}  // namespace
+
+void InjectKey(WORD vk, bool down, char ch) {
+  backend::InputEvent e;
+  e.kind = down ? backend::InputEvent::Kind::KeyDown : backend::InputEvent::Kind::KeyUp;
+  e.vk = vk;
+  e.ch = down ? ch : 0;
+  Queue(e);
+}
+
+void PressKey(WORD vk, char ch) {
+  InjectKey(vk, true, ch);
+  InjectKey(vk, false);
+}
+
+void TypeText(const std::string& text) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c >= 'A' && c <= 'Z') {
+      InjectKey(VK_SHIFT, true);
+      PressKey(static_cast<WORD>(u), c);
+      InjectKey(VK_SHIFT, false);
+    } else if (c >= 'a' && c <= 'z') {
+      PressKey(static_cast<WORD>(u - 0x20), c);
+    } else if (c == '\r' || c == '\n') {
+      PressKey(VK_RETURN, '\r');
+    } else if (c == '\t') {
+      PressKey(VK_TAB);
+    } else if (c == '\b') {
+      PressKey(VK_BACK, '\b');
+    } else if (c == 0x1B) {
+      PressKey(VK_ESCAPE, 0x1B);
+    } else {
+      // Digits sit on their own keys; other characters on a key of no
+      // particular name, as punctuation does.
+      PressKey(c >= '0' && c <= '9' ? static_cast<WORD>(u) : static_cast<WORD>(0xBA), c);
+    }
+  }
+}
+
+void MoveMouse(INT x, INT y) {
+  backend::InputEvent e;
+  e.kind = backend::InputEvent::Kind::MouseMove;
+  e.x = x;
+  e.y = y;
+  Queue(e);
+}
+
+void MouseButton(int button, bool down) {
+  backend::InputEvent e;
+  e.kind = down ? backend::InputEvent::Kind::ButtonDown : backend::InputEvent::Kind::ButtonUp;
+  e.button = button;
+  Queue(e);
+}
+
+void Click(INT x, INT y) {
+  MoveMouse(x, y);
+  MouseButton(0, true);
+  MouseButton(0, false);
+}
+
+bool CursorShown() { return Screen() && Screen()->CursorShown(); }
+
+void WhenIdle(std::function<void()> step) { loop::WhenIdle(std::move(step)); }
 
 void SetScreenSize(INT width, INT height) {
   auto* headless = dynamic_cast<backend::headless::Headless*>(&backend::Current());

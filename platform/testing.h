@@ -57,7 +57,47 @@ struct MessageBoxRecord {
 // Every message box shown since the last Reset, oldest first.
 const std::vector<MessageBoxRecord>& MessageBoxes();
 
+// Every RegisterWindowMessage fails (returns 0).
+void FailRegisterWindowMessage(bool fail);
+// Makes a pen extension present whose "RegisterPenApp" is `registerPenApp`.
+void SetPenExtension(void (*registerPenApp)());
+
+// ---- Input (headless backend) ----
+// Input is queued and taken by the loop as a real device's would be.
+void InjectKey(WORD vk, bool down, char ch = 0);
+void PressKey(WORD vk, char ch = 0);  // down, then up
+// Types each character: letters and digits on their keys, Enter, Tab,
+// Backspace and Escape on theirs (with Shift for capitals).
+void TypeText(const std::string& text);
+void MoveMouse(INT x, INT y);  // screen coordinates
+void MouseButton(int button, bool down);  // 0 left, 1 right, 2 middle, at the pointer
+void Click(INT x, INT y);  // move there, press and release the left button
+bool CursorShown();
+// Runs `step` the next time the loop has nothing to do instead of sleeping,
+// so a test can act inside a modal dialog. Steps run in order, one per idle.
+void WhenIdle(std::function<void()> step);
+
 // ---- Headless screen ----
 void SetScreenSize(INT width, INT height);
+
+// ---- Framebuffer ----
+// What a window shows, read from its top-level window's surface. Pixels are
+// 0x00RRGGBB; coordinates are the window's client coordinates.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // row by row
+  uint32_t At(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height ? pixels[static_cast<size_t>(y * width + x)] : 0;
+  }
+};
+Frame Capture(HWND hwnd);                 // the client area; empty for no window
+uint32_t Pixel(HWND hwnd, INT x, INT y);  // 0 outside the client area
+// The whole surface of `hwnd`'s top-level window as an 8-bit RGB PNG.
+bool WritePng(HWND hwnd, const std::string& path);
+// Drawing contexts not yet released, and GDI objects made and not deleted
+// (stock objects aside).
+int LiveDCs();
+int LiveGdiObjects();
 
 }  // namespace win16::testing

@@ -64,13 +64,17 @@ INT CheckNetwork(SOCKET sock) {
     const INT lead = bCarryLF ? 1 : 0;
     const INT want = static_cast<INT>(ulBytesToRead < static_cast<u_long>(MAX_CHUNK - lead) ? ulBytesToRead
                                                                                             : MAX_CHUNK - lead);
+    // A part that cannot be taken ends the chunk where it stands: a held-back
+    // line feed has been received and stays in its line, as at any chunk end.
     const HGLOBAL hglb = GlobalAlloc(GMEM_ZEROINIT, static_cast<DWORD>(want + lead));
     if (!hglb) {
+      ScanChunk("\n", lead);
       lstrcpy(szQuote, "Out of Memory");
       return 0;
     }
     char* block = static_cast<char*>(GlobalLock(hglb));
     if (!block) {
+      ScanChunk("\n", lead);
       lstrcpy(szQuote, "Cannot lock Memory");
       GlobalFree(hglb);
       return 0;
@@ -78,7 +82,7 @@ INT CheckNetwork(SOCKET sock) {
     if (bCarryLF) block[0] = '\n';
     const INT got = recv(sock, block + lead, want, 0);
     if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
-      ScanChunk(block, lead);  // a held-back line feed stays in its line
+      ScanChunk(block, lead);
       lstrcpy(szQuote, "SOCKET_ERROR");
       GlobalUnlock(hglb);
       GlobalFree(hglb);

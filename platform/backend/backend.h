@@ -8,6 +8,17 @@
 
 namespace win16::backend {
 
+// One piece of user input, in screen coordinates.
+struct InputEvent {
+  enum class Kind { KeyDown, KeyUp, MouseMove, ButtonDown, ButtonUp };
+  Kind kind = Kind::KeyDown;
+  WORD vk = 0;   // keys: the virtual key
+  char ch = 0;   // key downs: the character the key types, 0 for none
+  INT x = 0;     // mouse events: the pointer's position
+  INT y = 0;
+  int button = 0;  // 0 left, 1 right, 2 middle
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -17,6 +28,12 @@ class Backend {
   // A descriptor that becomes readable when input may be waiting, or -1 when
   // input only arrives from the loop's own thread.
   virtual int InputFd() const { return -1; }
+  // The next input that arrived, without waiting; false when there is none.
+  virtual bool NextInput(InputEvent* event) = 0;
+  virtual POINT CursorPos() const = 0;
+  // Moves the pointer (clipped to the screen, as the platform does).
+  virtual void SetCursorPos(INT x, INT y) = 0;
+  virtual void ShowCursor(bool show) = 0;
 };
 
 Backend& Current();

@@ -1,4 +1,4 @@
-// String resources: look-up in the compiled tables, and LoadString.
+// Look-up in the compiled resource tables, and LoadString.
 #include "platform/kernel/resources.h"
 
 #include <algorithm>
@@ -8,16 +8,35 @@
 
 namespace win16 {
 namespace res {
+namespace {
 
-const StringResource* FindString(const ResourceTables& tables, uint16_t id) {
-  const StringResource* begin = tables.strings;
-  const StringResource* end = begin + tables.string_count;
-  const StringResource* it = std::lower_bound(
-      begin, end, id, [](const StringResource& s, uint16_t wanted) { return s.id < wanted; });
+// Every table is sorted by id (the resource compiler sees to it), so bisect.
+template <typename Resource>
+const Resource* Bisect(const Resource* begin, size_t count, uint16_t id) {
+  if (!begin) return nullptr;
+  const Resource* end = begin + count;
+  const Resource* it = std::lower_bound(
+      begin, end, id, [](const Resource& r, uint16_t wanted) { return r.id < wanted; });
   return (it != end && it->id == id) ? it : nullptr;
 }
 
+}  // namespace
+
+const StringResource* FindString(const ResourceTables& tables, uint16_t id) {
+  return Bisect(tables.strings, tables.string_count, id);
+}
+
+const DialogResource* FindDialog(const ResourceTables& tables, uint16_t id) {
+  return Bisect(tables.dialogs, tables.dialog_count, id);
+}
+
+const IconResource* FindIcon(const ResourceTables& tables, uint16_t id) {
+  return Bisect(tables.icons, tables.icon_count, id);
+}
+
 const StringResource* FindString(uint16_t id) { return FindString(kModuleResources, id); }
+const DialogResource* FindDialog(uint16_t id) { return FindDialog(kModuleResources, id); }
+const IconResource* FindIcon(uint16_t id) { return FindIcon(kModuleResources, id); }
 
 }  // namespace res
 

@@ -13,11 +13,43 @@ struct StringResource {
   const char* text;  // Windows-1252 bytes, NUL-terminated
 };
 
+// One control of a dialog template, in dialog units.
+struct DialogItem {
+  int16_t id;             // -1 for "no id"
+  const char* className;  // "BUTTON", "EDIT", "STATIC", ... (upper case)
+  const char* text;       // the title; for an icon control the icon's name or "#<id>"
+  uint32_t style;         // WS_CHILD | WS_VISIBLE and the statement's defaults already folded in
+  int16_t x, y, cx, cy;
+};
+
+struct DialogResource {
+  uint16_t id;
+  uint32_t style;
+  uint32_t exStyle;
+  int16_t x, y, cx, cy;  // dialog units
+  const char* caption;   // "" when none
+  const char* fontName;  // "" when the template names none
+  uint16_t pointSize;
+  const DialogItem* items;
+  uint16_t itemCount;
+};
+
+// An icon: the bytes of its .ico file, as compiled in.
+struct IconResource {
+  uint16_t id;
+  const uint8_t* bytes;
+  uint32_t size;
+};
+
 // One instance per module. Fields added for further resource kinds (dialogs,
 // icons) are zero in a table that was generated before they existed.
 struct ResourceTables {
   const StringResource* strings;
   size_t string_count;
+  const DialogResource* dialogs;
+  size_t dialog_count;
+  const IconResource* icons;
+  size_t icon_count;
 };
 
 // Defined by the generated source of resources/marvisto.rc.
@@ -26,7 +58,13 @@ extern const ResourceTables kModuleResources;
 // The string with this identifier, or nullptr.
 const StringResource* FindString(uint16_t id);
 
-// The same look-up in any table sorted by id (the module's, or one of a test).
+// The dialog template or icon with this identifier, or nullptr.
+const DialogResource* FindDialog(uint16_t id);
+const IconResource* FindIcon(uint16_t id);
+
+// The same look-ups in any tables sorted by id (the module's, or one of a test).
 const StringResource* FindString(const ResourceTables& tables, uint16_t id);
+const DialogResource* FindDialog(const ResourceTables& tables, uint16_t id);
+const IconResource* FindIcon(const ResourceTables& tables, uint16_t id);
 
 }  // namespace win16::res

@@ -14,6 +14,8 @@
 
 #include "platform/backend/backend.h"
 #include "platform/user/clock.h"
+#include "platform/user/input.h"
+#include "platform/user/paint.h"
 #include "platform/user/timers.h"
 #include "platform/user/windows.h"
 
@@ -35,6 +37,7 @@ struct State {
   std::vector<Watcher> watchers;
   int nextWatchId = 1;
   uint32_t watchdogMs = 0;
+  std::deque<std::function<void()>> idleSteps;  // tests' steps, run instead of sleeping
 };
 
 State& state() {
@@ -162,8 +165,16 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
       if (remove) s.quit = false;
       return true;
     }
+    if (input::Take(out, hwnd, remove)) return true;
+    if (paint::Next(out, hwnd)) return true;
     if (timers::Take(out, hwnd, clock::NowMs(), remove)) return true;
 
+    if (timeoutMs != 0 && !s.idleSteps.empty()) {
+      const auto step = std::move(s.idleSteps.front());
+      s.idleSteps.pop_front();
+      step();
+      continue;
+    }
     const uint64_t now = RealNowMs();
     int wait = TimerWaitMs();
     if (timeoutMs >= 0) {
@@ -188,6 +199,8 @@ void Wake() {
 }
 
 void SetWatchdog(uint32_t ms) { state().watchdogMs = ms; }
+
+void WhenIdle(std::function<void()> step) { state().idleSteps.push_back(std::move(step)); }
 
 void Reset() {
   const uint32_t watchdog = state().watchdogMs;
@@ -214,10 +227,6 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
   if (!msg) return FALSE;
   return loop::NextMessage(msg, hwnd, first, last, (flags & PM_REMOVE) != 0, 0) ? TRUE : FALSE;
-}
-
-BOOL TranslateMessage(const MSG*) {
-  return FALSE;  // keyboard input arrives with the backends' input
 }
 
 DWORD GetTickCount() { return static_cast<DWORD>(clock::NowMs()); }

@@ -7,6 +7,12 @@
 
 #include "platform/backend/backend.h"
 #include "platform/kernel/ansi.h"
+#include "platform/kernel/procinst.h"
+#include "platform/user/controls/controls.h"
+#include "platform/user/focus.h"
+#include "platform/user/look.h"
+#include "platform/user/menu.h"
+#include "platform/user/paint.h"
 #include "platform/user/timers.h"
 
 namespace win16 {
@@ -21,7 +27,10 @@ struct Class {
 struct Table {
   std::vector<Class> classes;  // atom = index + 1
   std::map<HWND, Window> windows;
+  std::vector<HWND> zorder;    // top-level windows, front first
   HWND lastHandle = 0;
+  uint32_t serial = 0;
+  bool systemClasses = false;
 };
 
 Table& table() {
@@ -29,12 +38,27 @@ Table& table() {
   return t;
 }
 
-const Class* FindClass(LPCSTR name) {
-  if (!name) return nullptr;
+const Class* LookUpClass(LPCSTR name) {
   for (const Class& c : table().classes) {
-    if (ansi::CompareNoCase(c.name.c_str(), name) == 0) return &c;
+    if (!c.name.empty() && ansi::CompareNoCase(c.name.c_str(), name) == 0) return &c;
   }
   return nullptr;
+}
+
+// The system's control classes are registered when first asked for.
+const Class* FindClass(LPCSTR name) {
+  if (!name) return nullptr;
+  if (const Class* c = LookUpClass(name)) return c;
+  if (table().systemClasses) return nullptr;
+  table().systemClasses = true;
+  controls::RegisterSystemClasses();
+  return LookUpClass(name);
+}
+
+int FrameWidth(DWORD style) {
+  if ((style & WS_DLGFRAME) || (style & WS_THICKFRAME)) return look::kDialogFrame;
+  if (style & WS_BORDER) return look::kThinBorder;
+  return 0;
 }
 
 // Handles are small numbers that are not reused at once, so a stale handle
@@ -63,6 +87,71 @@ bool IsSelfOrDescendant(HWND hwnd, HWND ancestor) {
 }
 
 void Reset() { table() = Table{}; }
+
+RECT ClientScreenRect(const Window& w) {
+  // DS_MODALFRAME dialogs carry the platform's dialog frame.
+  const DWORD style = w.style | ((w.style & DS_MODALFRAME) && !(w.style & WS_CHILD) ? WS_DLGFRAME : 0);
+  const int frame = (style & WS_CHILD) && !(style & WS_BORDER) ? 0 : FrameWidth(style);
+  const int caption = (style & WS_CAPTION) == WS_CAPTION && !(style & WS_CHILD) ? look::kCaptionHeight : 0;
+  RECT r{static_cast<INT>(w.rect.left + frame), static_cast<INT>(w.rect.top + frame + caption),
+         static_cast<INT>(w.rect.right - frame), static_cast<INT>(w.rect.bottom - frame)};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<const Window*> kids;
+  for (const auto& [h, w] : table().windows) {
+    if (w.parent == parent && parent != 0) kids.push_back(&w);
+  }
+  std::sort(kids.begin(), kids.end(), [](const Window* a, const Window* b) { return a->serial < b->serial; });
+  std::vector<HWND> out;
+  for (const Window* w : kids) out.push_back(w->handle);
+  return out;
+}
+
+const std::vector<HWND>& ZOrder() { return table().zorder; }
+
+void BringToTop(HWND hwnd) {
+  auto& z = table().zorder;
+  auto it = std::find(z.begin(), z.end(), hwnd);
+  if (it == z.end()) return;
+  z.erase(it);
+  // Top-most windows stay in front of the others.
+  const Window* w = Find(hwnd);
+  auto pos = z.begin();
+  if (w && !(w->exStyle & WS_EX_TOPMOST)) {
+    while (pos != z.end() && Find(*pos) && (Find(*pos)->exStyle & WS_EX_TOPMOST)) ++pos;
+  }
+  z.insert(pos, hwnd);
+}
+
+HWND TopLevelOf(HWND hwnd) {
+  const Window* w = Find(hwnd);
+  while (w && w->parent) w = Find(w->parent);
+  return w ? w->handle : 0;
+}
+
+bool IsShown(HWND hwnd) {
+  for (const Window* w = Find(hwnd); w; w = Find(w->parent)) {
+    if (!(w->style & WS_VISIBLE)) return false;
+  }
+  return Find(hwnd) != nullptr;
+}
+
+bool IsEnabledChain(HWND hwnd) {
+  for (const Window* w = Find(hwnd); w; w = Find(w->parent)) {
+    if (w->style & WS_DISABLED) return false;
+  }
+  return Find(hwnd) != nullptr;
+}
+
+std::vector<HWND> All() {
+  std::vector<HWND> out;
+  for (const auto& [h, w] : table().windows) out.push_back(h);
+  return out;
+}
 
 }  // namespace windows
 
@@ -104,17 +193,26 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   w.style = style;
   w.exStyle = exStyle;
   w.parent = child ? parent : 0;
+  w.id = child ? static_cast<INT>(menu) : INT{0};
   w.owner = child ? 0 : parent;
   w.instance = hInst;
   INT ox = 0, oy = 0;
   if (const Window* p = child ? Find(parent) : nullptr) {
-    ox = p->rect.left;
-    oy = p->rect.top;
+    const RECT client = windows::ClientScreenRect(*p);
+    ox = client.left;
+    oy = client.top;
   }
   w.rect = {static_cast<INT>(ox + x), static_cast<INT>(oy + y), static_cast<INT>(ox + x + cx),
             static_cast<INT>(oy + y + cy)};
   w.text = windowName ? windowName : "";
+  w.serial = ++windows::table().serial;
+  if (!child) w.surface = std::make_shared<gdi::Surface>(cx, cy);  // black, as a new window starts
+  w.needsPaint = w.needsErase = w.needsFrame = true;
   windows::table().windows.emplace(h, std::move(w));
+  if (!child) {
+    windows::table().zorder.push_back(h);
+    windows::BringToTop(h);
+  }
 
   CREATESTRUCT cs{param, hInst, menu, parent, cy, cx, y, x, static_cast<LONG>(style), windowName, className, exStyle};
   if (SendMessage(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
@@ -138,10 +236,14 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   for (HWND d : dependents) DestroyWindow(d);
   if (!Find(hwnd)) return TRUE;  // a dependent's handler may have destroyed it
+  focus::OnDestroy(hwnd);
   SendMessage(hwnd, WM_DESTROY, 0, 0);
   SendMessage(hwnd, WM_NCDESTROY, 0, 0);
   timers::KillAllFor(hwnd);
   windows::table().windows.erase(hwnd);
+  std::erase(windows::table().zorder, hwnd);
+  menu::Forget(hwnd);
+  focus::AfterDestroy(hwnd);
   return TRUE;
 }
 
@@ -165,6 +267,18 @@ LRESULT DispatchMessage(const MSG* msg) {
   return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
+// Switches the activation to the next (or previous) shown top-level window.
+static void SwitchWindow(HWND from, bool previous) {
+  std::vector<HWND> candidates;
+  for (HWND h : windows::ZOrder()) {
+    if (windows::IsShown(h) && windows::IsEnabledChain(h)) candidates.push_back(h);
+  }
+  if (candidates.size() < 2) return;
+  const HWND top = windows::TopLevelOf(from);
+  // The front window goes to the back; the previous one is the backmost.
+  SetActiveWindow(previous ? candidates.back() : candidates[candidates[0] == top ? 1 : 0]);
+}
+
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
@@ -173,12 +287,45 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       DestroyWindow(hwnd);
       return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+          if (menu::CloseEnabled(hwnd)) SendMessage(hwnd, WM_CLOSE, 0, 0);
+          break;
+        case SC_NEXTWINDOW:
+        case SC_PREVWINDOW:
+          SwitchWindow(hwnd, (wParam & 0xFFF0) == SC_PREVWINDOW);
+          break;
+        default:
+          break;
+      }
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F4) SendMessage(windows::TopLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;
     case WM_NCACTIVATE:
       return TRUE;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      const HBRUSH brush = windows::table().classes[w->classAtom - 1].wc.hbrBackground;
+      if (!brush) return 0;
+      RECT r;
+      GetClientRect(hwnd, &r);
+      FillRect(static_cast<HDC>(wParam), &r, brush);
+      return 1;
+    }
+    case WM_SETCURSOR: {
+      const HCURSOR cursor = windows::table().classes[w->classAtom - 1].wc.hCursor;
+      if (cursor) SetCursor(cursor);
+      return 0;
+    }
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+      if (!w->parent) paint::InvalidateFrame(hwnd);
       return TRUE;
     case WM_GETTEXT: {
       if (wParam == 0 || lParam == 0) return 0;
@@ -195,9 +342,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 void GetClientRect(HWND hwnd, RECT* rect) {
   if (!rect) return;
   const Window* w = Find(hwnd);
-  *rect = w ? RECT{0, 0, static_cast<INT>(w->rect.right - w->rect.left),
-                   static_cast<INT>(w->rect.bottom - w->rect.top)}
-            : RECT{0, 0, 0, 0};
+  if (!w) {
+    *rect = RECT{0, 0, 0, 0};
+    return;
+  }
+  const RECT c = windows::ClientScreenRect(*w);
+  *rect = RECT{0, 0, static_cast<INT>(c.right - c.left), static_cast<INT>(c.bottom - c.top)};
 }
 
 void GetWindowRect(HWND hwnd, RECT* rect) {
@@ -230,7 +380,8 @@ INT GetSystemMetrics(INT index) {
   switch (index) {
     case SM_CXSCREEN: return backend::Current().ScreenWidth();
     case SM_CYSCREEN: return backend::Current().ScreenHeight();
-    default: return 0;  // SM_PENWINDOWS among them: no pen extension here
+    case SM_PENWINDOWS: return static_cast<INT>(procinst::PenModule());
+    default: return 0;
   }
 }
 

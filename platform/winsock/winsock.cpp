@@ -330,13 +330,13 @@ INT connect(SOCKET h, const sockaddr* name, INT namelen) {
   if (s->link == Link::Connected) return Fail(WSAEISCONN);
 
   const bsd::Connecting started = bsd::Connect(s->fd, remote.addr, remote.port);
-  if (!s->nonBlocking) {
+  if (!s->nonBlocking && started.state != bsd::ConnectStart::InProgress) {
     if (started.state == bsd::ConnectStart::Connected) {
       s->link = Link::Connected;
       Rearm(h, *s);
       return 0;
     }
-    s->link = Link::Failed;
+    if (IsConnectionFailure(started.error)) s->link = Link::Failed;
     return Fail(static_cast<INT>(started.error));
   }
 

@@ -39,7 +39,8 @@ class Loop : public ::testing::Test {
     ASSERT_NE(RegisterClass(&wc), 0);
   }
   static HWND Make() {
-    return CreateWindowEx(WS_EX_TOPMOST, "TestClass", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, 0, 0, 1, nullptr);
+    // Hidden, so that no painting mixes with the messages under test.
+    return CreateWindowEx(WS_EX_TOPMOST, "TestClass", "", WS_POPUP, 0, 0, 640, 480, 0, 0, 1, nullptr);
   }
   static std::vector<UINT> Messages(HWND hwnd) {
     std::vector<UINT> v;

@@ -72,6 +72,7 @@ TEST_F(GetQuotesFails, PathThatWouldNotFitTheRequestIsRefusedQuietly) {
 
 TEST_F(GetQuotesFails, StartupErrorIsShownWithItsCodeAndEndsInMinusOne) {
   win16::testing::FailWSAStartup(WSASYSNOTREADY);
+  win16::testing::PressKey(VK_RETURN, '\r');  // the user dismisses the box
   EXPECT_EQ(GetQuotes(hwnd, "http://localhost:8080/quotes.html"), INVALID_SOCKET);
   ExpectOneBox("Error while WSAStartup 10091");
 }
@@ -89,6 +90,7 @@ TEST_F(GetQuotesFails, UnknownHostIsShownWithTheWholeAddressAndTheLayerStopped) 
   for (const char* address : {"http://no-such-host.invalid:8080/quotes.html", "http:///quotes.html"}) {
     win16::testing::Reset();
     SetUp();
+    win16::testing::PressKey(VK_RETURN, '\r');
     EXPECT_EQ(GetQuotes(hwnd, address), INVALID_SOCKET) << address;
     ExpectOneBox(std::string("Could not get host address ") + address);
     EXPECT_FALSE(LayerStarted()) << address;

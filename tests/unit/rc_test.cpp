@@ -7,16 +7,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/user/styles.h"
 #include "tools/rc/emit.h"
+#include "tools/rc/ico_format.h"
 #include "tools/rc/lexer.h"
 #include "tools/rc/parser.h"
+#include "tools/rc/style_names.h"
 
 namespace {
 
@@ -175,8 +180,8 @@ TEST(ResourceCompiler, ReportsEachFaultAtItsLine) {
       {"unknown statement", "\n\nFOO 1\n", 3, "expected a statement, found 'FOO'"},
       {"misspelt keyword", "STRINGTALBE DISCARDABLE\nBEGIN END", 1,
        "expected a statement, found 'STRINGTALBE'"},
-      {"resource type not known", "\n2003 DIALOG 0, 0, 10, 10\n", 2,
-       "unknown resource type 'DIALOG'"},
+      {"resource type not known", "\n2003 MENU 0, 0, 10, 10\n", 2,
+       "unknown resource type 'MENU'"},
       {"entry outside a table", "\n1000, \"x\"\n", 2, "expected a statement, found number 1000"},
       {"stray END", "STRINGTABLE BEGIN END\nEND\n", 2, "expected a statement, found 'END'"},
       {"stray string", "\"abc\"", 1, "expected a statement, found a string"},
@@ -244,6 +249,628 @@ TEST(ResourceCompiler, ReportsEachFaultAtItsLine) {
   }
 }
 
+// ---- Dialogs ----------------------------------------------------------------
+
+using namespace win16;  // style names, as the scripts write them
+
+constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
+constexpr uint32_t kDialogDefault = WS_POPUP | WS_BORDER | WS_SYSMENU;
+
+// A control or dialog as the test states it, with the fields the model keeps.
+struct Control {
+  int id;
+  std::string class_name;
+  std::string text;
+  uint32_t style;
+  int x, y, cx, cy;
+  bool operator==(const Control&) const = default;
+};
+
+struct Dialog {
+  int id;
+  uint32_t style;
+  uint32_t ex_style;
+  int x, y, cx, cy;
+  std::string caption;
+  std::string font_name;
+  int point_size;
+  std::vector<Control> controls;
+  bool operator==(const Dialog&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Control& c) {
+  return os << "{" << c.id << " " << c.class_name << " \"" << c.text << "\" 0x" << std::hex
+            << c.style << std::dec << " " << c.x << "," << c.y << " " << c.cx << "x" << c.cy << "}";
+}
+
+std::ostream& operator<<(std::ostream& os, const Dialog& d) {
+  os << "{dialog " << d.id << " 0x" << std::hex << d.style << " ex 0x" << d.ex_style << std::dec
+     << " " << d.x << "," << d.y << " " << d.cx << "x" << d.cy << " \"" << d.caption << "\" \""
+     << d.font_name << "\" " << d.point_size << "\n";
+  for (const Control& c : d.controls) os << "    " << c << "\n";
+  return os << "}";
+}
+
+std::vector<Dialog> Dialogs(const rc::Script& script) {
+  std::vector<Dialog> out;
+  for (const rc::DialogEntry& d : script.dialogs) {
+    Dialog dialog{d.id, d.style,   d.ex_style,  d.x,          d.y, d.cx,
+                  d.cy, d.caption, d.font_name, d.point_size, {}};
+    for (const rc::ControlEntry& c : d.controls) {
+      dialog.controls.push_back(Control{c.id, c.class_name, c.text, c.style, c.x, c.y, c.cx, c.cy});
+    }
+    out.push_back(std::move(dialog));
+  }
+  return out;
+}
+
+struct GoodDialogScript {
+  const char* name;
+  std::string source;
+  std::vector<Dialog> expected;  // in script order
+};
+
+TEST(ResourceCompiler, CompilesGoodDialogs) {
+  const GoodDialogScript rows[] = {
+      {"no statements: the default style",
+       "1 DIALOG 0, 0, 10, 20\nBEGIN\nEND\n",
+       {{1, kDialogDefault, 0, 0, 0, 10, 20, "", "", 0, {}}}},
+      {"FONT alone adds DS_SETFONT to the default",
+       "2 DIALOG 1, 2, 3, 4 FONT 8, \"Helv\" BEGIN END",
+       {{2, kDialogDefault | DS_SETFONT, 0, 1, 2, 3, 4, "", "Helv", 8, {}}}},
+      {"STYLE replaces the default; FONT before it still sets DS_SETFONT",
+       "3 DIALOG 0, 0, 5, 5\nFONT 10, \"MS Sans \" \"Serif\"\nSTYLE WS_POPUP | WS_CAPTION\n"
+       "BEGIN END",
+       {{3, WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 0, 5, 5, "", "MS Sans Serif", 10, {}}}},
+      {"NOT, numbers and every style family in STYLE and EXSTYLE",
+       "4 DIALOG 0, 0, 5, 5\nSTYLE WS_POPUP | WS_CAPTION | NOT WS_BORDER | 0x100 | DS_MODALFRAME\n"
+       "EXSTYLE WS_EX_TOPMOST | 0x20 | NOT WS_EX_TRANSPARENT\nBEGIN END",
+       {{4,
+         WS_POPUP | WS_DLGFRAME | DS_NOIDLEMSG | DS_MODALFRAME,
+         WS_EX_TOPMOST,
+         0,
+         0,
+         5,
+         5,
+         "",
+         "",
+         0,
+         {}}}},
+      {"NOT of a bit never set, and a leading NOT",
+       "5 DIALOG 0, 0, 5, 5 STYLE NOT WS_VISIBLE | WS_CHILD BEGIN END",
+       {{5, WS_CHILD, 0, 0, 0, 5, 5, "", "", 0, {}}}},
+      {"braces, keywords in any case, options in any order, memory options",
+       "6 dialog discardable preload -1, -2, 300, 200 caption \"Tit\" \"le\" style WS_POPUP "
+       "Font 9, \"Helv\" { }",
+       {{6, WS_POPUP | DS_SETFONT, 0, -1, -2, 300, 200, "Title", "Helv", 9, {}}}},
+      {"each control statement's defaults",
+       "7 DIALOG 0, 0, 100, 100\nBEGIN\n"
+       "  LTEXT \"l\", 1, 1, 2, 3, 4\n"
+       "  RTEXT \"r\", 2, 1, 2, 3, 4\n"
+       "  CTEXT \"c\", 3, 1, 2, 3, 4\n"
+       "  PUSHBUTTON \"p\", 4, 1, 2, 3, 4\n"
+       "  DEFPUSHBUTTON \"d\", 5, 1, 2, 3, 4\n"
+       "  GROUPBOX \"g\", 6, 1, 2, 3, 4\n"
+       "  CHECKBOX \"k\", 7, 1, 2, 3, 4\n"
+       "  AUTOCHECKBOX \"a\", 8, 1, 2, 3, 4\n"
+       "  EDITTEXT 9, 1, 2, 3, 4\n"
+       "  ICON \"i\", 10, 1, 2\n"
+       "  CONTROL \"x\", 11, \"Foo\", 0, 1, 2, 3, 4\n"
+       "END\n",
+       {{7,
+         kDialogDefault,
+         0,
+         0,
+         0,
+         100,
+         100,
+         "",
+         "",
+         0,
+         {
+             {1, "STATIC", "l", kChild | SS_LEFT | WS_GROUP, 1, 2, 3, 4},
+             {2, "STATIC", "r", kChild | SS_RIGHT | WS_GROUP, 1, 2, 3, 4},
+             {3, "STATIC", "c", kChild | SS_CENTER | WS_GROUP, 1, 2, 3, 4},
+             {4, "BUTTON", "p", kChild | WS_TABSTOP | BS_PUSHBUTTON, 1, 2, 3, 4},
+             {5, "BUTTON", "d", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 1, 2, 3, 4},
+             {6, "BUTTON", "g", kChild | BS_GROUPBOX, 1, 2, 3, 4},
+             {7, "BUTTON", "k", kChild | WS_TABSTOP | BS_CHECKBOX, 1, 2, 3, 4},
+             {8, "BUTTON", "a", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 1, 2, 3, 4},
+             {9, "EDIT", "", kChild | WS_BORDER | WS_TABSTOP | ES_LEFT, 1, 2, 3, 4},
+             {10, "STATIC", "i", kChild | SS_ICON, 1, 2, 0, 0},
+             {11, "FOO", "x", kChild, 1, 2, 3, 4},
+         }}}},
+      {"a given style is OR-ed into the default, NOT clears from it",
+       "8 DIALOG 0, 0, 100, 100\nBEGIN\n"
+       "  LTEXT \"a\", 1, 0, 0, 9, 9, NOT WS_GROUP | SS_NOPREFIX\n"
+       "  EDITTEXT 2, 0, 0, 9, 9, ES_PASSWORD | NOT WS_BORDER | ES_AUTOHSCROLL\n"
+       "  PUSHBUTTON \"b\", 3, 0, 0, 9, 9, NOT WS_VISIBLE | WS_DISABLED\n"
+       "  DEFPUSHBUTTON \"c\", 4, 0, 0, 9, 9, WS_GROUP\n"
+       "  AUTOCHECKBOX \"d\", 5, 0, 0, 9, 9, NOT WS_TABSTOP\n"
+       "  GROUPBOX \"e\", 6, 0, 0, 9, 9, 0x8000\n"
+       "  ICON \"\", 7, 0, 0, 32, 32, WS_DISABLED\n"
+       "  CONTROL \"f\", 8, \"button\", BS_AUTOCHECKBOX | WS_TABSTOP | NOT WS_VISIBLE, 0, 0, 9, 9\n"
+       "END\n",
+       {{8,
+         kDialogDefault,
+         0,
+         0,
+         0,
+         100,
+         100,
+         "",
+         "",
+         0,
+         {
+             {1, "STATIC", "a", kChild | SS_LEFT | SS_NOPREFIX, 0, 0, 9, 9},
+             {2, "EDIT", "", kChild | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 0, 0, 9, 9},
+             {3, "BUTTON", "b", WS_CHILD | WS_DISABLED | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 9, 9},
+             {4, "BUTTON", "c", kChild | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 9, 9},
+             {5, "BUTTON", "d", kChild | BS_AUTOCHECKBOX, 0, 0, 9, 9},
+             {6, "BUTTON", "e", kChild | BS_GROUPBOX | 0x8000, 0, 0, 9, 9},
+             {7, "STATIC", "", kChild | WS_DISABLED | SS_ICON, 0, 0, 32, 32},
+             {8, "BUTTON", "f", WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 0, 9, 9},
+         }}}},
+      {"CONTROL: class upper case, as a string or a bare name, exstyle 0",
+       "9 DIALOG 0, 0, 50, 50 {\n"
+       "  CONTROL \"\", 1, \"Edit\", ES_LEFT | WS_BORDER, 1, 1, 9, 9, 0\n"
+       "  CONTROL \"s\", 2, static, SS_ICON, 2, 2, 0, 0\n"
+       "}",
+       {{9,
+         kDialogDefault,
+         0,
+         0,
+         0,
+         50,
+         50,
+         "",
+         "",
+         0,
+         {
+             {1, "EDIT", "", kChild | WS_BORDER, 1, 1, 9, 9},
+             {2, "STATIC", "s", kChild | SS_ICON, 2, 2, 0, 0},
+         }}}},
+      {"ids -1, 65535 and 32768 keep their 16-bit pattern; negative positions",
+       "10 DIALOG 0, 0, 50, 50 BEGIN\n"
+       "  LTEXT \"a\", -1, -5, -6, 7, 8\n"
+       "  LTEXT \"b\", 65535, -32768, 32767, 0, 0\n"
+       "  LTEXT \"c\", 32768, 0, 0, 0, 0\n"
+       "  LTEXT \"d\", -32768, 0, 0, 0, 0\n"
+       "END",
+       {{10,
+         kDialogDefault,
+         0,
+         0,
+         0,
+         50,
+         50,
+         "",
+         "",
+         0,
+         {
+             {-1, "STATIC", "a", kChild | SS_LEFT | WS_GROUP, -5, -6, 7, 8},
+             {-1, "STATIC", "b", kChild | SS_LEFT | WS_GROUP, -32768, 32767, 0, 0},
+             {-32768, "STATIC", "c", kChild | SS_LEFT | WS_GROUP, 0, 0, 0, 0},
+             {-32768, "STATIC", "d", kChild | SS_LEFT | WS_GROUP, 0, 0, 0, 0},
+         }}}},
+      {"ICON: a name, a number, a size, a size and a style",
+       "11 DIALOG 0, 0, 50, 50 BEGIN\n"
+       "  ICON \"app\", 1, 1, 2\n"
+       "  ICON 100, 2, 3, 4, 16, 16\n"
+       "  ICON \"#5\", -1, 5, 6, 0, 0, NOT WS_VISIBLE\n"
+       "END",
+       {{11,
+         kDialogDefault,
+         0,
+         0,
+         0,
+         50,
+         50,
+         "",
+         "",
+         0,
+         {
+             {1, "STATIC", "app", kChild | SS_ICON, 1, 2, 0, 0},
+             {2, "STATIC", "#100", kChild | SS_ICON, 3, 4, 16, 16},
+             {-1, "STATIC", "#5", WS_CHILD | SS_ICON, 5, 6, 0, 0},
+         }}}},
+      {"texts: escapes, doubled quotes, adjacent literals across lines",
+       "12 DIALOG 0, 0, 50, 50 CAPTION \"say \"\"hi\"\"\" BEGIN\n"
+       "  LTEXT \"one.  \"\n        \"two\\n\\x41\", 1, 0, 0, 9, 9\n"
+       "END",
+       {{12,
+         kDialogDefault,
+         0,
+         0,
+         0,
+         50,
+         50,
+         "say \"hi\"",
+         "",
+         0,
+         {{1, "STATIC", "one.  two\nA", kChild | SS_LEFT | WS_GROUP, 0, 0, 9, 9}}}}},
+      {"several dialogs among strings, in script order; a dialog may share a string's id",
+       "STRINGTABLE BEGIN 20 \"s\" END\n20 DIALOG 0, 0, 1, 1 BEGIN END\n"
+       "3 DIALOG 0, 0, 2, 2 BEGIN END\n",
+       {{20, kDialogDefault, 0, 0, 0, 1, 1, "", "", 0, {}},
+        {3, kDialogDefault, 0, 0, 0, 2, 2, "", "", 0, {}}}},
+  };
+  for (const GoodDialogScript& row : rows) {
+    SCOPED_TRACE(row.name);
+    try {
+      EXPECT_EQ(Dialogs(rc::Parse(row.source)), row.expected);
+    } catch (const rc::Error& e) {
+      ADD_FAILURE() << "line " << e.line() << ": " << e.what();
+    }
+  }
+}
+
+// The faults of DIALOG and ICON statements. Scripts that name icon files read
+// them from this set.
+const std::map<std::string, std::string>& TestFiles();
+
+void ExpectFaults(const std::vector<BadScript>& rows) {
+  const rc::FileReader reader = [](const std::string& name, std::string& bytes, std::string& why) {
+    const auto it = TestFiles().find(name);
+    if (it == TestFiles().end()) {
+      why = "no such test file";
+      return false;
+    }
+    bytes = it->second;
+    return true;
+  };
+  for (const BadScript& row : rows) {
+    SCOPED_TRACE(row.name);
+    try {
+      rc::Parse(row.source, reader);
+      ADD_FAILURE() << "accepted";
+    } catch (const rc::Error& e) {
+      EXPECT_EQ(e.line(), row.line) << e.what();
+      EXPECT_NE(std::string(e.what()).find(row.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(ResourceCompiler, ReportsEachDialogFaultAtItsLine) {
+  ExpectFaults({
+      {"unknown style name in a control",
+       "1 DIALOG 0, 0, 9, 9\nBEGIN\n LTEXT \"a\", 1, 2, 3, 4, 5, WS_FOO\nEND", 3,
+       "unknown style name 'WS_FOO' in the style of LTEXT"},
+      {"unknown style name in STYLE",
+       "1 DIALOG 0, 0, 9, 9\nSTYLE WS_POPUP |\n WS_POPUPP\nBEGIN END", 3,
+       "unknown style name 'WS_POPUPP' in the STYLE of dialog 1"},
+      {"style names are case-sensitive", "1 DIALOG 0, 0, 9, 9\nEXSTYLE ws_ex_topmost BEGIN END", 2,
+       "unknown style name 'ws_ex_topmost' in the EXSTYLE of dialog 1"},
+      {"'|' with nothing after it", "1 DIALOG 0, 0, 9, 9\nSTYLE WS_POPUP |\nBEGIN END", 3,
+       "expected a style name or number in the STYLE of dialog 1, found 'BEGIN'"},
+      {"NOT with nothing after it",
+       "1 DIALOG 0, 0, 9, 9 BEGIN\n EDITTEXT 1, 2, 3, 4, 5, NOT | WS_GROUP\nEND", 2,
+       "expected a style name or number in the style of EDITTEXT, found '|'"},
+      {"two styles without '|' in STYLE",
+       "1 DIALOG 0, 0, 9, 9\nSTYLE WS_POPUP\n  WS_CAPTION\nBEGIN END", 3,
+       "style name 'WS_CAPTION' here needs a '|' before it"},
+      {"two styles without '|' in a control",
+       "1 DIALOG 0, 0, 9, 9 BEGIN\n LTEXT \"a\", 1, 2, 3, 4, 5, SS_LEFT WS_GROUP\nEND", 2,
+       "style name 'WS_GROUP' here needs a '|' before it"},
+      {"missing height of a control", "1 DIALOG 0, 0, 9, 9\nBEGIN\n LTEXT \"a\", 1, 2, 3, 4\nEND",
+       4, "expected ',' after the width of LTEXT, found 'END'"},
+      {"missing comma", "1 DIALOG 0, 0, 9, 9 BEGIN\n\n EDITTEXT 1 2, 3, 4, 5\nEND", 3,
+       "expected ',' after the id of EDITTEXT, found number 2"},
+      {"missing text", "1 DIALOG 0, 0, 9, 9 BEGIN\n PUSHBUTTON 1, 2, 3, 4, 5\nEND", 2,
+       "expected the text of PUSHBUTTON, found number 1"},
+      {"name as a control id",
+       "1 DIALOG 0, 0, 9, 9 BEGIN\n DEFPUSHBUTTON \"OK\", IDOK, 1, 2, 3, 4\nEND", 2,
+       "expected the id of DEFPUSHBUTTON, found 'IDOK'"},
+      {"minus without a number", "1 DIALOG 0, 0, 9, 9 BEGIN\n GROUPBOX \"g\", 1, -, 2, 3, 4\nEND",
+       2, "expected the x of GROUPBOX, found ','"},
+      {"malformed number", "1 DIALOG 0, 0, 9, 9 BEGIN\n CHECKBOX \"c\", 1, 2, 3x, 4, 5\nEND", 2,
+       "malformed number '3x'"},
+      {"position beyond 16 bits",
+       "1 DIALOG 0, 0, 9, 9 BEGIN\n AUTOCHECKBOX \"c\", 1, 32768, 3, 4, 5\nEND", 2,
+       "the x of AUTOCHECKBOX (32768) is out of range -32768..32767"},
+      {"negative position beyond 16 bits",
+       "1 DIALOG 0, 0, 9, 9 BEGIN\n RTEXT \"c\", 1, 2, -32769, 4, 5\nEND", 2,
+       "the y of RTEXT (-32769) is out of range -32768..32767"},
+      {"control id beyond 16 bits",
+       "1 DIALOG 0, 0, 9, 9 BEGIN\n CTEXT \"c\", 65536, 2, 3, 4, 5\nEND", 2,
+       "the id of CTEXT (65536) is out of range -32768..65535"},
+      {"missing class of CONTROL",
+       "1 DIALOG 0, 0, 9, 9 BEGIN\n CONTROL \"c\", 1, 0, 2, 3, 4, 5\nEND", 2,
+       "expected the class of CONTROL, found number 0"},
+      {"empty class of CONTROL",
+       "1 DIALOG 0, 0, 9, 9 BEGIN\n CONTROL \"c\", 1, \"\", 0, 2, 3, 4, 5\nEND", 2,
+       "the class of CONTROL is empty"},
+      {"missing style of CONTROL",
+       "1 DIALOG 0, 0, 9, 9 BEGIN\n CONTROL \"c\", 1, \"EDIT\", 2, 3, 4, 5\nEND", 3,
+       "expected ',' after the width of CONTROL, found 'END'"},
+      {"extended style of a control",
+       "1 DIALOG 0, 0, 9, 9 BEGIN\n\n CONTROL \"c\", 1, BUTTON, 0, 2, 3, 4, 5, WS_EX_TOPMOST\nEND",
+       3, "the extended style of CONTROL must be 0"},
+      {"ICON without its id", "1 DIALOG 0, 0, 9, 9 BEGIN\n ICON \"i\"\nEND", 3,
+       "expected ',' after the icon name of ICON, found 'END'"},
+      {"ICON with a width but no height", "1 DIALOG 0, 0, 9, 9 BEGIN\n ICON \"i\", 1, 2, 3, 4\nEND",
+       3, "expected ',' after the width of ICON, found 'END'"},
+      {"unknown control statement",
+       "1 DIALOG 0, 0, 9, 9 BEGIN\n LTEXT \"a\", 1, 2, 3, 4, 5\n RADIOBUTTON \"r\", 2, 2, 3, 4, "
+       "5\nEND",
+       3, "expected a control statement or END, found 'RADIOBUTTON'"},
+      {"string in place of a control statement",
+       "1 DIALOG 0, 0, 9, 9 BEGIN\n \"a\", 1, 2, 3, 4, 5\nEND", 2,
+       "expected a control statement or END, found a string"},
+      {"missing END", "1 DIALOG 0, 0, 9, 9\nBEGIN\n LTEXT \"a\", 1, 2, 3, 4, 5\n\n", 2,
+       "no END for the DIALOG opened here"},
+      {"missing BEGIN", "1 DIALOG 0, 0, 9, 9\n LTEXT \"a\", 1, 2, 3, 4, 5\nEND", 2,
+       "expected STYLE, EXSTYLE, CAPTION, FONT or BEGIN, found 'LTEXT'"},
+      {"unknown dialog statement", "1 DIALOG 0, 0, 9, 9\nMENU 5\nBEGIN END", 2,
+       "expected STYLE, EXSTYLE, CAPTION, FONT or BEGIN, found 'MENU'"},
+      {"nothing after the size", "\n1 DIALOG 0, 0, 9, 9\n", 2,
+       "expected BEGIN after DIALOG, found end of file"},
+      {"size incomplete", "1 DIALOG 0, 0, 9\nBEGIN END", 2,
+       "expected ',' after the width of DIALOG, found 'BEGIN'"},
+      {"size missing", "1 DIALOG\nBEGIN END", 2, "expected the x of DIALOG, found 'BEGIN'"},
+      {"unknown load option", "1 DIALOG DISCARDBLE 0, 0, 9, 9 BEGIN END", 1,
+       "unknown DIALOG option 'DISCARDBLE'"},
+      {"second STYLE",
+       "1 DIALOG 0, 0, 9, 9\nSTYLE WS_POPUP\nCAPTION \"a\"\nSTYLE WS_CHILD\nBEGIN END", 4,
+       "second STYLE in dialog 1 (first on line 2)"},
+      {"second FONT", "1 DIALOG 0, 0, 9, 9\nFONT 8, \"a\" font 9, \"b\"\nBEGIN END", 2,
+       "second FONT in dialog 1 (first on line 2)"},
+      {"CAPTION without text", "1 DIALOG 0, 0, 9, 9\nCAPTION\nBEGIN END", 3,
+       "expected the CAPTION of dialog 1, found 'BEGIN'"},
+      {"FONT without a face", "1 DIALOG 0, 0, 9, 9\nFONT 8\nBEGIN END", 3,
+       "expected ',' after the FONT point size of dialog 1, found 'BEGIN'"},
+      {"FONT with an empty face", "1 DIALOG 0, 0, 9, 9\nFONT 8, \"\"\nBEGIN END", 2,
+       "the FONT face of dialog 1 is empty"},
+      {"FONT of no size", "1 DIALOG 0, 0, 9, 9\nFONT 0, \"Helv\"\nBEGIN END", 2,
+       "the FONT point size of dialog 1 (0) is out of range 1..65535"},
+      {"dialog named, not numbered", "\nIDD_MAIN DIALOG 0, 0, 9, 9 BEGIN END", 2,
+       "dialog id must be a number, found 'IDD_MAIN'"},
+      {"dialog id beyond 16 bits", "70000 DIALOG 0, 0, 9, 9 BEGIN END", 1,
+       "dialog id 70000 is out of range 0..65535"},
+      {"duplicate dialog id", "5 DIALOG 0, 0, 9, 9 BEGIN END\n\n0x5 DIALOG 0, 0, 9, 9 BEGIN END", 3,
+       "duplicate dialog id 5 (first defined on line 1)"},
+  });
+}
+
+// ---- Icons ------------------------------------------------------------------
+
+struct IcoImage {
+  uint32_t size;    // the directory's byte count
+  uint32_t offset;  // where the directory says the image starts
+};
+
+void PutLe16(std::string& out, uint32_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+void PutLe32(std::string& out, uint32_t v) {
+  PutLe16(out, v & 0xFFFF);
+  PutLe16(out, v >> 16);
+}
+
+// An .ico header and directory as given, then `tail` bytes of image data.
+std::string Ico(uint32_t reserved, uint32_t type, const std::vector<IcoImage>& images,
+                size_t tail) {
+  std::string out;
+  PutLe16(out, reserved);
+  PutLe16(out, type);
+  PutLe16(out, static_cast<uint32_t>(images.size()));
+  for (const IcoImage& image : images) {
+    out += std::string("\x20\x20\x00\x00", 4);  // 32x32, no palette
+    PutLe16(out, 1);                            // planes
+    PutLe16(out, 32);                           // bits per pixel
+    PutLe32(out, image.size);
+    PutLe32(out, image.offset);
+  }
+  for (size_t i = 0; i < tail; ++i) out += static_cast<char>(i * 7);
+  return out;
+}
+
+// A well-formed file: a directory of two images and the 300 bytes they fill.
+const std::string kGoodIco = Ico(0, 1, {{100, 38}, {200, 138}}, 300);
+
+const std::map<std::string, std::string>& TestFiles() {
+  static const std::map<std::string, std::string> files = {
+      {"good.ico", kGoodIco},
+      {"sub/other.ico", Ico(0, 1, {{4, 22}}, 4)},
+      {"type2.ico", Ico(0, 2, {{4, 22}}, 4)},
+      {"short.ico", std::string("\0\0\1", 3)},
+  };
+  return files;
+}
+
+TEST(IcoFormat, AcceptsWellFormedFilesAndNamesEachFault) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    const char* fault;  // contained in the message; nullptr when well-formed
+  };
+  const Row rows[] = {
+      {"two images filling the file", kGoodIco, nullptr},
+      {"image data after the last image is allowed", Ico(0, 1, {{4, 22}}, 10), nullptr},
+      {"images in either order, sharing no bytes", Ico(0, 1, {{4, 42}, {4, 38}}, 8), nullptr},
+      {"empty file", "", "shorter than the 6-byte header"},
+      {"five bytes", std::string("\0\0\1\0\1", 5), "shorter than the 6-byte header"},
+      {"reserved not 0", Ico(1, 1, {{4, 22}}, 4), "reserved field is not 0"},
+      {"cursor type", Ico(0, 2, {{4, 22}}, 4), "type is 2, not 1"},
+      {"bitmap-like type", Ico(0, 0x4D42, {{4, 22}}, 4), "type is 19778, not 1"},
+      {"no images", Ico(0, 1, {}, 0), "no images"},
+      {"directory cut short", Ico(0, 1, {{4, 22}}, 0).substr(0, 21),
+       "directory of 1 images runs past the end"},
+      {"empty image", Ico(0, 1, {{0, 22}}, 4), "image 1 is empty"},
+      {"image inside the directory", Ico(0, 1, {{4, 21}}, 4), "image 1 starts inside the header"},
+      {"image one byte past the end", Ico(0, 1, {{5, 22}}, 4), "image 1 runs past the end"},
+      {"second image past the end", Ico(0, 1, {{4, 38}, {4, 40}}, 5), "image 2 runs past the end"},
+      {"offset and size that wrap in 32 bits", Ico(0, 1, {{0xFFFFFFF0u, 0x20}}, 4),
+       "image 1 runs past the end"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::optional<std::string> fault = rc::IcoFault(row.bytes);
+    if (!row.fault) {
+      EXPECT_EQ(fault, std::nullopt);
+    } else if (!fault) {
+      ADD_FAILURE() << "accepted";
+    } else {
+      EXPECT_NE(fault->find(row.fault), std::string::npos) << *fault;
+    }
+  }
+}
+
+TEST(ResourceCompiler, EmbedsEachIconFileWhole) {
+  const rc::FileReader reader = [](const std::string& name, std::string& bytes, std::string&) {
+    bytes = TestFiles().at(name);
+    return true;
+  };
+  const rc::Script script =
+      rc::Parse("// icons\n100 ICON \"good.ico\"\n7 icon discardable \"sub/other.ico\"\n", reader);
+  ASSERT_EQ(script.icons.size(), 2u);
+  EXPECT_EQ(script.icons[0].id, 100);
+  EXPECT_EQ(script.icons[0].file, "good.ico");
+  EXPECT_EQ(script.icons[0].bytes, kGoodIco);
+  EXPECT_EQ(script.icons[0].line, 2);
+  EXPECT_EQ(script.icons[1].id, 7);
+  EXPECT_EQ(script.icons[1].bytes, TestFiles().at("sub/other.ico"));
+}
+
+TEST(ResourceCompiler, ReportsEachIconFaultAtItsLine) {
+  ExpectFaults({
+      {"file not found", "\n100 ICON \"missing.ico\"", 2,
+       "cannot read 'missing.ico': no such test file"},
+      {"not an icon", "100 ICON\n\"type2.ico\"", 2,
+       "'type2.ico' is not an icon file: header type is 2, not 1"},
+      {"truncated", "100 ICON \"short.ico\"", 1,
+       "'short.ico' is not an icon file: shorter than the 6-byte header"},
+      {"no file name", "100 ICON\n5", 2, "expected the file name of icon 100, found number 5"},
+      {"unknown load option", "100 ICON LOADONCALL PRELOADED \"good.ico\"", 1,
+       "unknown ICON option 'PRELOADED'"},
+      {"named, not numbered", "APPICON ICON \"good.ico\"", 1,
+       "icon id must be a number, found 'APPICON'"},
+      {"duplicate id", "1 ICON \"good.ico\"\n1 ICON \"sub/other.ico\"", 2,
+       "duplicate icon id 1 (first defined on line 1)"},
+  });
+  try {
+    rc::Parse("\n1 ICON \"good.ico\"");
+    ADD_FAILURE() << "an icon was read with no folder to read it from";
+  } catch (const rc::Error& e) {
+    EXPECT_EQ(e.line(), 2);
+    EXPECT_NE(std::string(e.what()).find("cannot read 'good.ico'"), std::string::npos) << e.what();
+  }
+}
+
+// ---- Style names ------------------------------------------------------------
+
+// The compiler's names must be exactly those of the platform's header, with
+// its values: read the header itself and hold the table to it.
+TEST(StyleNames, EveryNameOfThePlatformHeaderIsKnownWithItsValue) {
+  const fs::path header =
+      fs::path(__FILE__).parent_path().parent_path().parent_path() / "platform/user/styles.h";
+  std::ifstream in(header);
+  ASSERT_TRUE(in) << header;
+  static const std::regex kDefinition(
+      R"(^inline constexpr uint32_t (\w+) = (0x[0-9A-Fa-f]+|[0-9]+);)");
+  int definitions = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, kDefinition)) continue;
+    ++definitions;
+    SCOPED_TRACE(m[1].str());
+    EXPECT_EQ(rc::LookUpStyle(m[1].str()),
+              static_cast<uint32_t>(std::stoul(m[2].str(), nullptr, 0)));
+  }
+  EXPECT_GE(definitions, 60) << "the header's definitions were not recognised";
+  for (const char* unknown : {"ws_popup", "WS_POPUPX", "WS_", "", "NOT", "win16::WS_POPUP"}) {
+    SCOPED_TRACE(unknown);
+    EXPECT_EQ(rc::LookUpStyle(unknown), std::nullopt);
+  }
+}
+
+// ---- The generated tables of dialogs and icons ------------------------------
+
+// The values of `.field = <value>` in the rows of the table `name`, in order.
+std::vector<std::string> TableColumn(const std::string& cpp, const std::string& table,
+                                     const std::string& field) {
+  std::vector<std::string> values;
+  const size_t start = cpp.find(" " + table + "[] = {\n");
+  if (start == std::string::npos) return values;
+  const size_t end = cpp.find("\n};\n", start);
+  std::istringstream rows(cpp.substr(start, end - start));
+  std::string row;
+  std::getline(rows, row);  // the opening line
+  const std::regex value("\\." + field + " = ([^,}]+)");
+  while (std::getline(rows, row)) {
+    std::smatch m;
+    values.push_back(std::regex_search(row, m, value) ? m[1].str() : "<missing>");
+  }
+  return values;
+}
+
+// The bytes of `const uint8_t <name>[] = { 0x.., ... };`.
+std::optional<std::string> ByteArray(const std::string& cpp, const std::string& name) {
+  const size_t start = cpp.find("const uint8_t " + name + "[] = {");
+  if (start == std::string::npos) return std::nullopt;
+  const size_t end = cpp.find("};", start);
+  const std::string body = cpp.substr(start, end - start);
+  static const std::regex kByte("0x([0-9A-F]{2}),");
+  std::string bytes;
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), kByte);
+       it != std::sregex_iterator(); ++it) {
+    bytes += static_cast<char>(std::stoi((*it)[1].str(), nullptr, 16));
+  }
+  return bytes;
+}
+
+TEST(ResourceCompiler, EmitsDialogsAndIconsSortedById) {
+  const rc::FileReader reader = [](const std::string& name, std::string& bytes, std::string&) {
+    bytes = TestFiles().at(name);
+    return true;
+  };
+  const std::string cpp = rc::EmitCpp(
+      rc::Parse("30 DIALOG 0, 0, 1, 1 CAPTION \"t\\\"?\" BEGIN LTEXT \"a\\n\", -1, 1, 2, 3, 4 END\n"
+                "2 DIALOG 0, 0, 1, 1 BEGIN END\n"
+                "7 DIALOG 0, 0, 1, 1 STYLE 0xFFFFFFFF BEGIN EDITTEXT 5, -1, -2, 3, 4 END\n"
+                "9 ICON \"good.ico\"\n1 ICON \"sub/other.ico\"\n",
+                reader),
+      "t.rc");
+  EXPECT_EQ(TableColumn(cpp, "kDialogs", "id"), (std::vector<std::string>{"2", "7", "30"}));
+  EXPECT_EQ(TableColumn(cpp, "kDialogs", "items"),
+            (std::vector<std::string>{"nullptr", "kDialog7Items", "kDialog30Items"}))
+      << "a dialog without controls has no array";
+  EXPECT_EQ(TableColumn(cpp, "kDialogs", "itemCount"), (std::vector<std::string>{"0", "1", "1"}));
+  EXPECT_EQ(TableColumn(cpp, "kDialogs", "style"),
+            (std::vector<std::string>{"0x80880000u", "0xFFFFFFFFu", "0x80880000u"}));
+  EXPECT_EQ(TableColumn(cpp, "kDialog7Items", "x"), std::vector<std::string>{"-1"});
+  EXPECT_EQ(TableColumn(cpp, "kDialog7Items", "className"), std::vector<std::string>{"\"EDIT\""});
+  const std::vector<std::string> captions = TableColumn(cpp, "kDialogs", "caption");
+  ASSERT_EQ(captions.size(), 3u);
+  EXPECT_EQ(DecodeEmittedLiteral(captions[2]), "t\"?");
+  const std::vector<std::string> texts = TableColumn(cpp, "kDialog30Items", "text");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(DecodeEmittedLiteral(texts[0]), "a\n");
+
+  EXPECT_EQ(TableColumn(cpp, "kIcons", "id"), (std::vector<std::string>{"1", "9"}));
+  EXPECT_EQ(TableColumn(cpp, "kIcons", "size"),
+            (std::vector<std::string>{std::to_string(TestFiles().at("sub/other.ico").size()),
+                                      std::to_string(kGoodIco.size())}));
+  EXPECT_EQ(ByteArray(cpp, "kIcon9Bytes"), kGoodIco);
+  EXPECT_EQ(ByteArray(cpp, "kIcon1Bytes"), TestFiles().at("sub/other.ico"));
+  EXPECT_NE(
+      cpp.find(".dialogs = kDialogs,\n    .dialog_count = sizeof kDialogs / sizeof kDialogs[0],"),
+      std::string::npos);
+  EXPECT_NE(cpp.find(".icons = kIcons,\n    .icon_count = sizeof kIcons / sizeof kIcons[0],"),
+            std::string::npos);
+}
+
+TEST(ResourceCompiler, AbsentKindsAreNullTables) {
+  const std::string cpp = rc::EmitCpp(rc::Parse("STRINGTABLE { 1 \"a\" }"), "x.rc");
+  EXPECT_NE(cpp.find(".dialogs = nullptr,\n    .dialog_count = 0,"), std::string::npos) << cpp;
+  EXPECT_NE(cpp.find(".icons = nullptr,\n    .icon_count = 0,"), std::string::npos) << cpp;
+  EXPECT_EQ(cpp.find("kDialogs"), std::string::npos);
+  EXPECT_EQ(cpp.find("kIcons"), std::string::npos);
+}
+
 // ---- The tool as the build runs it ------------------------------------------
 
 std::string Quote(const fs::path& path) {
@@ -305,6 +932,45 @@ TEST_F(RcTool, WritesTheTablesOfAGoodScript) {
   EXPECT_EQ(err_, "");
   EXPECT_EQ(EmittedStrings(ReadFile(out)), (Strings{{1, "one"}, {2, "two"}}));
   EXPECT_EQ(Leftovers({in, out}), std::vector<std::string>{});
+}
+
+// The build runs the tool from its own folder: icon files are found beside
+// the script, not in the working directory.
+TEST_F(RcTool, ReadsIconFilesFromTheScriptsFolder) {
+  fs::create_directories(dir_ / "res" / "art");
+  const fs::path in = dir_ / "res" / "app.rc";
+  const fs::path out = dir_ / "app.cpp";
+  WriteFile(in, "// app\n5 ICON \"art/app.ico\"\n");
+  WriteFile(dir_ / "res" / "art" / "app.ico", kGoodIco);
+  ASSERT_NE(fs::current_path(), in.parent_path());
+  EXPECT_EQ(Run(Quote(in) + " " + Quote(out)), 0);
+  EXPECT_EQ(err_, "");
+  EXPECT_EQ(ByteArray(ReadFile(out), "kIcon5Bytes"), kGoodIco);
+}
+
+TEST_F(RcTool, MissingOrBadIconFailsAtItsLine) {
+  struct Row {
+    const char* name;
+    std::string icon;  // written as x.ico unless empty
+    std::string error;
+  };
+  const Row rows[] = {
+      {"missing", "", ":2: error: cannot read 'x.ico': No such file or directory\n"},
+      {"not an icon", "BM not an icon",
+       ":2: error: 'x.ico' is not an icon file: header "
+       "reserved field is not 0\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path in = dir_ / "i.rc";
+    const fs::path out = dir_ / "i.cpp";
+    fs::remove(dir_ / "x.ico");
+    if (!row.icon.empty()) WriteFile(dir_ / "x.ico", row.icon);
+    WriteFile(in, "\n1 ICON \"x.ico\"\n");
+    EXPECT_EQ(Run(Quote(in) + " " + Quote(out)), 1);
+    EXPECT_EQ(err_, in.string() + row.error);
+    EXPECT_FALSE(fs::exists(out));
+  }
 }
 
 TEST_F(RcTool, BadScriptFailsWithFileAndLineAndLeavesNoOutput) {

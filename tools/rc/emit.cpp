@@ -1,6 +1,7 @@
 #include "tools/rc/emit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace marvisto::rc {
@@ -10,23 +11,107 @@ bool NeedsEscape(unsigned char c) {
   return c < 0x20 || c >= 0x7F || c == '"' || c == '\\' || c == '?';
 }
 
-std::vector<const StringEntry*> SortedById(const Script& script) {
-  std::vector<const StringEntry*> sorted;
-  sorted.reserve(script.strings.size());
-  for (const StringEntry& entry : script.strings) sorted.push_back(&entry);
+template <typename Entry>
+std::vector<const Entry*> SortedById(const std::vector<Entry>& entries) {
+  std::vector<const Entry*> sorted;
+  sorted.reserve(entries.size());
+  for (const Entry& entry : entries) sorted.push_back(&entry);
   std::sort(sorted.begin(), sorted.end(),
-            [](const StringEntry* a, const StringEntry* b) { return a->id < b->id; });
+            [](const Entry* a, const Entry* b) { return a->id < b->id; });
   return sorted;
 }
 
+std::string Hex32(uint32_t value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08Xu", static_cast<unsigned>(value));
+  return buf;
+}
+
+std::string Num(int value) { return std::to_string(value); }
+
 std::string StringTable(const Script& script) {
   std::string out = "const win16::res::StringResource kStrings[] = {\n";
-  for (const StringEntry* entry : SortedById(script)) {
+  for (const StringEntry* entry : SortedById(script.strings)) {
     out += "    {" + std::to_string(entry->id) + ", " + std::to_string(entry->text.size()) + ", " +
            CppStringLiteral(entry->text) + "},\n";
   }
   out += "};\n";
   return out;
+}
+
+std::string ItemsName(const DialogEntry& dialog) {
+  return "kDialog" + std::to_string(dialog.id) + "Items";
+}
+
+std::string DialogItems(const DialogEntry& dialog) {
+  std::string out = "const win16::res::DialogItem " + ItemsName(dialog) + "[] = {\n";
+  for (const ControlEntry& c : dialog.controls) {
+    out += "    {.id = " + Num(c.id) + ", .className = " + CppStringLiteral(c.class_name) +
+           ", .text = " + CppStringLiteral(c.text) + ", .style = " + Hex32(c.style) +
+           ", .x = " + Num(c.x) + ", .y = " + Num(c.y) + ", .cx = " + Num(c.cx) +
+           ", .cy = " + Num(c.cy) + "},\n";
+  }
+  out += "};\n";
+  return out;
+}
+
+std::string DialogTable(const Script& script) {
+  std::string out;
+  for (const DialogEntry* dialog : SortedById(script.dialogs)) {
+    if (!dialog->controls.empty()) out += DialogItems(*dialog) + "\n";
+  }
+  out += "const win16::res::DialogResource kDialogs[] = {\n";
+  for (const DialogEntry* d : SortedById(script.dialogs)) {
+    const bool has_items = !d->controls.empty();
+    out += "    {.id = " + Num(d->id) + ", .style = " + Hex32(d->style) +
+           ", .exStyle = " + Hex32(d->ex_style) + ", .x = " + Num(d->x) + ", .y = " + Num(d->y) +
+           ", .cx = " + Num(d->cx) + ", .cy = " + Num(d->cy) +
+           ", .caption = " + CppStringLiteral(d->caption) +
+           ", .fontName = " + CppStringLiteral(d->font_name) +
+           ", .pointSize = " + Num(d->point_size) +
+           ", .items = " + (has_items ? ItemsName(*d) : std::string("nullptr")) +
+           ", .itemCount = " + std::to_string(d->controls.size()) + "},\n";
+  }
+  out += "};\n";
+  return out;
+}
+
+std::string IconBytesName(const IconEntry& icon) {
+  return "kIcon" + std::to_string(icon.id) + "Bytes";
+}
+
+std::string IconBytes(const IconEntry& icon) {
+  constexpr size_t kPerLine = 16;
+  std::string out = "// " + icon.file + "\nconst uint8_t " + IconBytesName(icon) + "[] = {";
+  for (size_t i = 0; i < icon.bytes.size(); ++i) {
+    out += (i % kPerLine == 0) ? "\n    " : " ";
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X,", static_cast<unsigned char>(icon.bytes[i]));
+    out += buf;
+  }
+  out += "\n};\n";
+  return out;
+}
+
+std::string IconTable(const Script& script) {
+  std::string out;
+  for (const IconEntry* icon : SortedById(script.icons)) out += IconBytes(*icon) + "\n";
+  out += "const win16::res::IconResource kIcons[] = {\n";
+  for (const IconEntry* icon : SortedById(script.icons)) {
+    out += "    {.id = " + Num(icon->id) + ", .bytes = " + IconBytesName(*icon) +
+           ", .size = " + std::to_string(icon->bytes.size()) + "},\n";
+  }
+  out += "};\n";
+  return out;
+}
+
+// The two fields of one table in kModuleResources.
+std::string TableFields(bool present, std::string_view field, std::string_view count,
+                        std::string_view array) {
+  const std::string a(array);
+  return "    ." + std::string(field) + " = " + (present ? a : "nullptr") + ",\n    ." +
+         std::string(count) + " = " + (present ? "sizeof " + a + " / sizeof " + a + "[0]" : "0") +
+         ",\n";
 }
 
 }  // namespace
@@ -49,18 +134,23 @@ std::string CppStringLiteral(std::string_view bytes) {
 }
 
 std::string EmitCpp(const Script& script, std::string_view source_name) {
+  const bool has_strings = !script.strings.empty();
+  const bool has_dialogs = !script.dialogs.empty();
+  const bool has_icons = !script.icons.empty();
   std::string out;
   out += "// Generated by marvisto_rc from " + std::string(source_name) + ". Do not edit.\n";
   out += "#include \"platform/kernel/resources.h\"\n\n";
-  const bool has_strings = !script.strings.empty();
-  if (has_strings) {
-    out += "namespace {\n\n" + StringTable(script) + "\n}  // namespace\n\n";
+  if (has_strings || has_dialogs || has_icons) {
+    out += "namespace {\n\n";
+    if (has_strings) out += StringTable(script) + "\n";
+    if (has_dialogs) out += DialogTable(script) + "\n";
+    if (has_icons) out += IconTable(script) + "\n";
+    out += "}  // namespace\n\n";
   }
   out += "const win16::res::ResourceTables win16::res::kModuleResources = {\n";
-  if (has_strings) {
-    out += "    .strings = kStrings,\n";
-    out += "    .string_count = sizeof kStrings / sizeof kStrings[0],\n";
-  }
+  out += TableFields(has_strings, "strings", "string_count", "kStrings");
+  out += TableFields(has_dialogs, "dialogs", "dialog_count", "kDialogs");
+  out += TableFields(has_icons, "icons", "icon_count", "kIcons");
   out += "};\n";
   return out;
 }

@@ -14,7 +14,8 @@ namespace marvisto::rc {
 std::string CppStringLiteral(std::string_view bytes);
 
 // The whole generated file; `source_name` appears only in its header comment.
-// Strings are sorted by id so that look-ups can bisect.
+// Every table is sorted by id so that look-ups can bisect; an empty one is a
+// null pointer, as C++ has no zero-length arrays.
 std::string EmitCpp(const Script& script, std::string_view source_name);
 
 }  // namespace marvisto::rc

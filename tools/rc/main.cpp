@@ -1,5 +1,6 @@
 // marvisto_rc <input.rc> <output.cpp>: compiles a resource script into the C++
-// tables the platform layer reads. A fault in the script is reported as
+// tables the platform layer reads; files it names, such as icons, are read
+// from the script's own folder. A fault in the script is reported as
 // "<file>:<line>: error: <message>", exits with 1 and leaves no output file, so
 // a bad script can never build into the program.
 #include <cerrno>
@@ -82,7 +83,15 @@ int main(int argc, char** argv) {
 
   std::string cpp;
   try {
-    cpp = rc::EmitCpp(rc::Parse(source), fs::path(input_name).filename().string());
+    // Files the script names are found beside it, wherever the build runs.
+    const fs::path folder = fs::path(input_name).parent_path();
+    const rc::FileReader read_beside = [&folder](const std::string& name, std::string& bytes,
+                                                 std::string& why) {
+      if (ReadWholeFile(folder / name, bytes)) return true;
+      why = std::strerror(errno);
+      return false;
+    };
+    cpp = rc::EmitCpp(rc::Parse(source, read_beside), fs::path(input_name).filename().string());
   } catch (const rc::Error& e) {
     std::cerr << input_name << ':' << e.line() << ": error: " << e.what() << '\n';
     return Fail(output);

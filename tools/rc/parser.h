@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +21,49 @@ struct StringEntry {
   int line = 0;      // where the script defines it
 };
 
-struct Script {
-  std::vector<StringEntry> strings;  // in script order; ids are unique
+// One control of a dialog, with its statement's default style folded in.
+struct ControlEntry {
+  int16_t id = 0;          // ids above 32767 keep their 16-bit pattern (65535 is -1)
+  std::string class_name;  // upper case
+  std::string text;
+  uint32_t style = 0;
+  int16_t x = 0, y = 0, cx = 0, cy = 0;
+  int line = 0;
 };
 
-// Throws Error at the first fault of the script.
-Script Parse(std::string_view source);
+struct DialogEntry {
+  uint16_t id = 0;
+  uint32_t style = 0;
+  uint32_t ex_style = 0;
+  int16_t x = 0, y = 0, cx = 0, cy = 0;
+  std::string caption;    // empty when none
+  std::string font_name;  // empty when none
+  uint16_t point_size = 0;
+  std::vector<ControlEntry> controls;  // in template order
+  int line = 0;
+};
+
+struct IconEntry {
+  uint16_t id = 0;
+  std::string file;   // as the script names it
+  std::string bytes;  // the whole .ico file
+  int line = 0;
+};
+
+struct Script {
+  // In script order; ids are unique within each kind.
+  std::vector<StringEntry> strings;
+  std::vector<DialogEntry> dialogs;
+  std::vector<IconEntry> icons;
+};
+
+// Gives the bytes of a file that the script names, such as an icon. On failure
+// returns false and says why.
+using FileReader =
+    std::function<bool(const std::string& name, std::string& bytes, std::string& why)>;
+
+// Throws Error at the first fault of the script. Without a reader, a statement
+// that names a file is a fault.
+Script Parse(std::string_view source, const FileReader& read_file = {});
 
 }  // namespace marvisto::rc

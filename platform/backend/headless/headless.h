@@ -1,7 +1,10 @@
 // The in-memory backend that tests use.
-// Implements: screen size. Not yet: framebuffer, input, cursor (they arrive
-// with drawing and dialogs).
+// Implements: screen size, input queued by the test seams, the pointer
+// position (with the platform's clipping). Frames stay in the windows'
+// surfaces, where the test seams read them.
 #pragma once
+
+#include <deque>
 
 #include "platform/backend/backend.h"
 
@@ -12,14 +15,33 @@ class Headless final : public Backend {
   const char* Name() const override { return "headless"; }
   INT ScreenWidth() const override { return width_; }
   INT ScreenHeight() const override { return height_; }
+  bool NextInput(InputEvent* event) override {
+    if (input_.empty()) return false;
+    *event = input_.front();
+    input_.pop_front();
+    return true;
+  }
+  POINT CursorPos() const override { return cursor_; }
+  void SetCursorPos(INT x, INT y) override {
+    cursor_ = {Clip(x, width_), Clip(y, height_)};
+  }
+  void ShowCursor(bool show) override { cursorShown_ = show; }
+
   void SetScreenSize(INT width, INT height) {
     width_ = width;
     height_ = height;
   }
+  void Queue(const InputEvent& event) { input_.push_back(event); }
+  bool CursorShown() const { return cursorShown_; }
 
  private:
+  static INT Clip(INT v, INT size) { return v < 0 ? INT{0} : v >= size ? static_cast<INT>(size - 1) : v; }
+
   INT width_ = 640;
   INT height_ = 480;
+  std::deque<InputEvent> input_;
+  POINT cursor_{0, 0};
+  bool cursorShown_ = true;
 };
 
 }  // namespace win16::backend::headless

@@ -1,0 +1,38 @@
+#include "platform/gdi/canvas.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace win16::gdi {
+
+Canvas::Canvas(Surface* surface, int originX, int originY, const Box& clip)
+    : surface_(surface), ox_(originX), oy_(originY), clip_(surface ? clip.Intersect(surface->Bounds()) : Box{}) {}
+
+Canvas Canvas::Clipped(const Box& box) const {
+  Canvas c = *this;
+  c.clip_ = clip_.Intersect(box.Offset(ox_, oy_));
+  return c;
+}
+
+void Canvas::Fill(const Box& box, uint32_t xrgb) {
+  if (!CanDraw()) return;
+  surface_->Fill(box.Offset(ox_, oy_).Intersect(clip_), xrgb);
+}
+
+void Canvas::Plot(int x, int y, uint32_t xrgb) {
+  if (CanDraw() && clip_.Contains(x + ox_, y + oy_)) surface_->SetPixel(x + ox_, y + oy_, xrgb);
+}
+
+void Canvas::BlendMask(int x, int y, int width, int height, const uint8_t* mask, uint32_t xrgb) {
+  if (!CanDraw() || !mask) return;
+  const Box area = Box{x, y, x + width, y + height}.Offset(ox_, oy_).Intersect(clip_);
+  if (area.Empty()) return;
+  const int sx = x + ox_;
+  const int sy = y + oy_;
+  for (int py = area.top; py < area.bottom; ++py) {
+    const uint8_t* row = mask + static_cast<ptrdiff_t>(py - sy) * width;
+    for (int px = area.left; px < area.right; ++px) surface_->Blend(px, py, xrgb, row[px - sx]);
+  }
+}
+
+}  // namespace win16::gdi

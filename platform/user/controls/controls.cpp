@@ -1,0 +1,28 @@
+// The system control classes, and the reset of their state.
+#include "platform/user/controls/controls.h"
+
+#include "platform/user/controls/common.h"
+
+namespace win16::controls {
+
+void RegisterSystemClasses() {
+  struct ClassDef {
+    const char* name;
+    WNDPROC proc;
+  };
+  // Each control paints itself in WM_PAINT, so no class has a brush.
+  for (const ClassDef& c : {ClassDef{"BUTTON", ButtonProc}, ClassDef{"EDIT", EditProc}, ClassDef{"STATIC", StaticProc}}) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = c.proc;
+    wc.lpszClassName = c.name;
+    RegisterClass(&wc);  // 0 when already registered, which is as good
+  }
+}
+
+void Reset() {
+  ResetButtons();
+  ResetEdits();
+  ResetStatics();
+}
+
+}  // namespace win16::controls

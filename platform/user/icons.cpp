@@ -1,0 +1,98 @@
+// LoadIcon and DrawIcon. Handles are 1-based indices into one table; each
+// icon is loaded once and keeps its handle for the life of the process, as
+// the platform's shared icons do.
+#include <string>
+
+#include "platform/gdi/dc.h"
+#include "platform/kernel/resources.h"
+#include "platform/user/icons.h"
+
+namespace win16 {
+namespace icons {
+namespace {
+
+struct Entry {
+  bool stock;
+  WORD id;
+  Image image;
+};
+
+std::vector<Entry>& Table() {
+  static std::vector<Entry> table;
+  return table;
+}
+
+HICON Remember(bool stock, WORD id, Image image) {
+  auto& t = Table();
+  if (t.size() >= 0xFFFE) return 0;
+  t.push_back({stock, id, std::move(image)});
+  return static_cast<HICON>(t.size());
+}
+
+HICON Cached(bool stock, WORD id) {
+  const auto& t = Table();
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].stock == stock && t[i].id == id) return static_cast<HICON>(i + 1);
+  }
+  return 0;
+}
+
+// MAKEINTRESOURCE(id) or "#id"; named icons are not used by this program.
+bool ResourceId(LPCSTR name, WORD* id) {
+  const auto bits = reinterpret_cast<uintptr_t>(name);
+  if (bits <= 0xFFFF) {
+    *id = static_cast<WORD>(bits);
+    return bits != 0;
+  }
+  if (name[0] != '#' || name[1] == '\0') return false;
+  unsigned long value = 0;
+  for (const char* p = name + 1; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + static_cast<unsigned long>(*p - '0');
+    if (value > 0xFFFF) return false;
+  }
+  *id = static_cast<WORD>(value);
+  return true;
+}
+
+}  // namespace
+
+const Image* Find(HICON icon) {
+  const auto& t = Table();
+  return icon >= 1 && icon <= t.size() ? &t[icon - 1].image : nullptr;
+}
+
+}  // namespace icons
+
+HICON LoadIcon(HINSTANCE hInst, LPCSTR name) {
+  WORD id = 0;
+  if (!icons::ResourceId(name, &id)) return 0;
+  const bool stock = hInst == 0;
+  if (const HICON known = icons::Cached(stock, id)) return known;
+  std::optional<icons::Image> image;
+  if (stock) {
+    image = icons::StockImage(id);
+  } else if (const res::IconResource* r = res::FindIcon(id)) {
+    image = icons::DecodeIco({r->bytes, r->size});
+  }
+  return image ? icons::Remember(stock, id, std::move(*image)) : 0;
+}
+
+// Each pixel is mixed over what the context already shows by its alpha, so
+// the icon's soft edges suit any background.
+BOOL DrawIcon(HDC hdc, INT x, INT y, HICON icon) {
+  const icons::Image* image = icons::Find(icon);
+  const gdi::dc::Context* dc = gdi::dc::Find(hdc);
+  if (!image || !dc) return FALSE;
+  gdi::Canvas canvas = dc->Paint();
+  for (int row = 0; row < image->height; ++row) {
+    for (int col = 0; col < image->width; ++col) {
+      const uint32_t px = image->At(col, row);
+      const auto alpha = static_cast<uint8_t>(px >> 24);
+      if (alpha) canvas.BlendMask(x + col, y + row, 1, 1, &alpha, px & 0xFFFFFF);
+    }
+  }
+  return TRUE;
+}
+
+}  // namespace win16

@@ -1,0 +1,48 @@
+// Messages registered by name, and the help engine this platform lacks.
+#include <string>
+#include <vector>
+
+#include "platform/kernel/ansi.h"
+#include "platform/user/registered.h"
+#include "platform/win16.h"
+
+namespace win16 {
+namespace registered {
+namespace {
+
+// The platform hands out registered numbers from 0xC000 up.
+constexpr UINT kFirst = 0xC000;
+
+struct State {
+  std::vector<std::string> names;
+  bool fail = false;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+}  // namespace
+
+void SetFailure(bool fail) { state().fail = fail; }
+void Reset() { state() = State{}; }
+
+}  // namespace registered
+
+UINT RegisterWindowMessage(LPCSTR name) {
+  auto& s = registered::state();
+  if (s.fail || !name || !*name) return 0;
+  for (size_t i = 0; i < s.names.size(); ++i) {
+    if (ansi::CompareNoCase(s.names[i].c_str(), name) == 0) return static_cast<UINT>(registered::kFirst + i);
+  }
+  if (s.names.size() >= 0x3FFF) return 0;
+  s.names.emplace_back(name);
+  return static_cast<UINT>(registered::kFirst + s.names.size() - 1);
+}
+
+// There is no help engine on this platform: every request fails, as when
+// the engine cannot start.
+BOOL WinHelp(HWND, LPCSTR, UINT, DWORD) { return FALSE; }
+
+}  // namespace win16

@@ -1,0 +1,294 @@
+// Frames of the saver screen on the headless framebuffer. The expected colour
+// and place of each frame are worked out here from the same seeded generator
+// and an independently made font of the same request.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "display/marvisto.h"
+#include "platform/testing.h"
+#include "retrieval/scanner.h"
+#include "tests/unit/pixels.h"
+
+namespace {
+
+using win16::testing::Capture;
+using win16::testing::Frame;
+
+struct Expected {
+  uint32_t colour;  // 0x00RRGGBB
+  RECT rect;
+  int lineHeight;
+  std::vector<INT> nextDraws;  // what rand() gives after the frame
+};
+
+// The font height each screen width asks for: width / 60 points at 96 pixels
+// per inch, rounded to the nearest pixel.
+INT HeightFor(INT width) {
+  switch (width) {
+    case 50: return 0;  // below 60 pixels: the default height
+    case 640: return -13;
+    case 800: return -17;
+    case 1024: return -23;
+    case 1920: return -43;
+    default: ADD_FAILURE() << "no height for " << width; return 0;
+  }
+}
+
+// The frame's draws: blue, green, red, then the left edge and the top when
+// the text leaves room for them.
+Expected Expect(UINT seed, const std::string& words, INT width, INT height) {
+  win16::srand(seed);
+  const int blue = win16::rand() % 256, green = win16::rand() % 256, red = win16::rand() % 256;
+  LOGFONT lf{};
+  lf.lfHeight = HeightFor(width);
+  std::strcpy(lf.lfFaceName, "Arial Bold");
+  const HDC dc = GetDC(0);
+  const HFONT font = CreateFontIndirect(&lf);
+  const HGDIOBJ old = SelectObject(dc, font);
+  int w = 0, lines = 0, cell = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = std::min(words.find('\n', start), words.size());
+    std::string line = words.substr(start, end - start);
+    std::erase(line, '\r');
+    const DWORD e = GetTextExtent(dc, line.c_str(), static_cast<INT>(line.size()));
+    w = std::max<int>(w, LOWORD(e));
+    cell = HIWORD(e);
+    ++lines;
+    if (end == words.size()) break;
+    start = end + 1;
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(0, dc);
+  const int h = cell * lines;
+  const int left = w >= width ? 0 : win16::rand() % (width - w);
+  const int top = h >= height ? 0 : win16::rand() % (height - h);
+  Expected e{static_cast<uint32_t>((red << 16) | (green << 8) | blue),
+             {static_cast<INT>(left), static_cast<INT>(top), static_cast<INT>(left + w), static_cast<INT>(top + h)},
+             cell,
+             {}};
+  for (int i = 0; i < 3; ++i) e.nextDraws.push_back(win16::rand());
+  return e;
+}
+
+class Render : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "RenderTest";
+    ASSERT_NE(RegisterClass(&wc), 0);
+  }
+  void TearDown() override {
+    done_reading = 0;
+    szQuote[0] = '\0';
+    screen_rect = RECT{};
+  }
+
+  HWND Screen(INT width, INT height) {
+    win16::testing::SetScreenSize(width, height);
+    hwnd_ = CreateWindowEx(WS_EX_TOPMOST, "RenderTest", "", WS_POPUP, 0, 0, width, height, 0, 0, 0, nullptr);
+    screen_rect = RECT{0, 0, width, height};
+    return hwnd_;
+  }
+  void Quote(const std::string& text) {
+    done_reading = 1;
+    lstrcpyn(szQuote, text.c_str(), QUOTE_SIZE);
+  }
+  // A frame from `seed`, and what rand() gives after it.
+  Frame Shoot(UINT seed, std::vector<INT>* after = nullptr) {
+    win16::srand(seed);
+    StartQuote(hwnd_);
+    if (after) {
+      for (int i = 0; i < 3; ++i) after->push_back(win16::rand());
+    }
+    return Capture(hwnd_);
+  }
+
+  HWND hwnd_ = 0;
+};
+
+// Every lit pixel inside the rectangle, and in the frame's colour.
+void ExpectInsideAndInColour(const Frame& f, const Expected& e, const char* what) {
+  for (int y = 0; y < f.height; ++y) {
+    for (int x = 0; x < f.width; ++x) {
+      const uint32_t p = f.At(x, y);
+      if (!p) continue;
+      ASSERT_TRUE(x >= e.rect.left && x < e.rect.right && y >= e.rect.top && y < e.rect.bottom)
+          << what << ": lit pixel at " << x << "," << y << " outside " << e.rect.left << "," << e.rect.top << "-"
+          << e.rect.right << "," << e.rect.bottom;
+      ASSERT_TRUE(pixels::IsBlendOverBlack(p, e.colour)) << what << ": " << std::hex << p << " vs " << e.colour;
+    }
+  }
+}
+
+bool Visible(uint32_t colour) {
+  return std::max({pixels::Channel(colour, 0), pixels::Channel(colour, 1), pixels::Channel(colour, 2)}) >= 48;
+}
+
+TEST_F(Render, AnEmptyQuotationAfterThePageEndIsABlackScreen) {
+  const HWND w = Screen(640, 480);
+  const HDC dc = GetDC(w);
+  FillRect(dc, &screen_rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));  // last frame's leftovers
+  ReleaseDC(w, dc);
+  Quote("");
+  std::vector<INT> after;
+  const Frame f = Shoot(31, &after);
+  EXPECT_TRUE(pixels::LitBox(f).Empty());
+  // Colour and place were still drawn: five draws, as for any text.
+  EXPECT_EQ(after, Expect(31, "", 640, 480).nextDraws);
+  // The frame handed back its context and deleted its font.
+  EXPECT_EQ(win16::testing::LiveDCs(), 0);
+  EXPECT_EQ(win16::testing::LiveGdiObjects(), 0);
+}
+
+TEST_F(Render, AnAsteriskUntilThePageEndAtEveryScreenSize) {
+  struct Row {
+    INT width, height;
+  } rows[] = {{640, 480}, {800, 600}, {1024, 768}, {50, 40}};  // 50 wide: font size 0, the default height
+  for (const Row& r : rows) {
+    win16::testing::Reset();
+    SetUp();
+    Screen(r.width, r.height);
+    done_reading = 0;
+    std::strcpy(szQuote, "Not drawn before the page end");
+    for (UINT seed : {3u, 1000u, 65535u}) {
+      const Expected e = Expect(seed, "*", r.width, r.height);
+      std::vector<INT> after;
+      const Frame f = Shoot(seed, &after);
+      ExpectInsideAndInColour(f, e, "*");
+      EXPECT_EQ(after, e.nextDraws);
+      if (Visible(e.colour)) {
+        EXPECT_GT(pixels::CountLit(f, 0, 0, f.width, f.height), 0) << r.width << " " << seed;
+      }
+    }
+  }
+}
+
+TEST_F(Render, AQuotationStaysInItsRectangleInTheFramesColour) {
+  Screen(1024, 768);
+  const std::string text = "Nothing is so firmly believed\r\nas that which we least know.\n-- Michel de Montaigne";
+  Quote(text);
+  int visible = 0;
+  for (UINT seed = 1; seed <= 12; ++seed) {
+    const Expected e = Expect(seed, text, 1024, 768);
+    std::vector<INT> after;
+    const Frame f = Shoot(seed, &after);
+    ExpectInsideAndInColour(f, e, "quotation");
+    EXPECT_EQ(after, e.nextDraws);
+    if (!Visible(e.colour)) continue;
+    ++visible;
+    // Three lines, each in its own band of the rectangle.
+    for (int band = 0; band < 3; ++band) {
+      EXPECT_GT(pixels::CountLit(f, e.rect.left, e.rect.top + band * e.lineHeight, e.rect.right,
+                                 e.rect.top + (band + 1) * e.lineHeight),
+                0)
+          << "seed " << seed << " line " << band;
+    }
+  }
+  EXPECT_GT(visible, 4);
+  EXPECT_EQ(win16::testing::LiveDCs(), 0);
+  EXPECT_EQ(win16::testing::LiveGdiObjects(), 0);
+}
+
+TEST_F(Render, MoveQuoteDrawsTheSameFrame) {
+  Screen(800, 600);
+  Quote("The same\nframe");
+  const Frame started = Shoot(77);
+  const HDC dc = GetDC(hwnd_);
+  FillRect(dc, &screen_rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ReleaseDC(hwnd_, dc);
+  win16::srand(77);
+  MoveQuote(hwnd_);
+  EXPECT_EQ(Capture(hwnd_).pixels, started.pixels);
+  EXPECT_GT(pixels::CountLit(started, 0, 0, 800, 600), 0);
+}
+
+TEST_F(Render, TextAsWideOrAsTallAsTheScreenStartsAtItsEdge) {
+  Screen(640, 480);
+  struct Row {
+    std::string text;
+    bool wide, tall;
+  } rows[] = {
+      {std::string(80, 'W'), true, false},
+      {std::string(60, '\n') + "x", false, true},
+  };
+  for (const Row& r : rows) {
+    Quote(r.text);
+    const Expected e = Expect(5, r.text, 640, 480);
+    ASSERT_EQ(e.rect.right - e.rect.left >= 640, r.wide);
+    ASSERT_EQ(e.rect.bottom - e.rect.top >= 480, r.tall);
+    std::vector<INT> after;
+    const Frame f = Shoot(5, &after);
+    EXPECT_EQ(after, e.nextDraws);  // one draw fewer for the full axis
+    const pixels::Box lit = pixels::LitBox(f);
+    if (r.wide) {
+      EXPECT_EQ(e.rect.left, 0);
+      EXPECT_LT(lit.left, 4);
+      EXPECT_GT(lit.right, 620);  // cut at the right edge, not wrapped
+      EXPECT_LE(lit.bottom - lit.top, e.lineHeight);
+    }
+    if (r.tall) {
+      EXPECT_EQ(e.rect.top, 0);
+      EXPECT_GT(lit.top, 440);  // the last line is past the screen's bottom: only "x" at the end shows
+    }
+  }
+}
+
+TEST_F(Render, AnAmpersandUnderlinesTheNextCharacter) {
+  Screen(1024, 768);
+  const UINT seed = 4;
+  Quote("&Hello");
+  const Expected em = Expect(seed, "&Hello", 1024, 768);
+  const Frame marked = Shoot(seed);
+  Quote("Hello");
+  const Expected ep = Expect(seed, "Hello", 1024, 768);
+  const Frame plain = Shoot(seed);
+  ASSERT_TRUE(Visible(ep.colour));
+
+  // Both drawn from their rectangles' corners: compare them there.
+  const HDC dc = GetDC(0);
+  LOGFONT lf{};
+  lf.lfHeight = -23;
+  std::strcpy(lf.lfFaceName, "Arial Bold");
+  const HFONT font = CreateFontIndirect(&lf);
+  const HGDIOBJ old = SelectObject(dc, font);
+  const int hWidth = LOWORD(GetTextExtent(dc, "H", 1));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(0, dc);
+
+  int added = 0;
+  for (int y = 0; y < ep.lineHeight; ++y) {
+    for (int x = 0; x < ep.rect.right - ep.rect.left; ++x) {
+      const uint32_t a = marked.At(em.rect.left + x, em.rect.top + y);
+      const uint32_t b = plain.At(ep.rect.left + x, ep.rect.top + y);
+      if (a == b) continue;
+      ++added;
+      EXPECT_LT(x, hWidth) << "only the 'H' is underlined";
+      EXPECT_GE(y, tm.tmAscent) << "below the baseline";
+    }
+  }
+  EXPECT_GE(added, hWidth - 2);
+}
+
+TEST_F(Render, AFullHdFrameCanBeDumpedAsPng) {
+  Screen(1920, 1080);
+  Quote("The only way to make sense out of change\nis to plunge into it, move with it,\nand join the dance.");
+  UINT seed = 1;
+  while (!Visible(Expect(seed, szQuote, 1920, 1080).colour)) ++seed;
+  const Frame f = Shoot(seed);
+  ASSERT_GT(pixels::CountLit(f, 0, 0, f.width, f.height), 1000);
+  const std::string path = "/tmp/marvisto-frame.png";
+  ASSERT_TRUE(win16::testing::WritePng(hwnd_, path));
+  EXPECT_GT(std::filesystem::file_size(path), static_cast<uintmax_t>(1920 * 1080 * 3));
+}
+
+}  // namespace

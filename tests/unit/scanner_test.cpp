@@ -1,0 +1,400 @@
+// The page scanner: lines, items and the end of the body from chunks of page
+// text, and the taking of a chunk from a real loopback socket.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/marvisto.h"
+#include "display/settings.h"
+#include "platform/testing.h"
+#include "retrieval/network.h"
+#include "retrieval/scanner.h"
+#include "shell/skeleton.h"
+#include "tests/temp_windir.h"
+#include "tests/unit/loopback_server.h"
+
+namespace {
+
+using namespace std::string_literals;
+using loopback::Server;
+using loopback::Step;
+
+// The scanner's globals as the program starts them; the layer's Reset does
+// not know them.
+void ResetScanner(INT quoteNum) {
+  std::memset(szQuote, 0, sizeof szQuote);
+  std::memset(cur_input, 0, sizeof cur_input);
+  cur_input_idx = 0;
+  iQuoteCnt = 0;
+  iCurQuoteFound = 0;
+  done_reading = 0;
+  profile_written = 0;
+  iCurQuoteNum = quoteNum;
+  is_connected = 0;
+  s = INVALID_SOCKET;
+}
+
+// What a page leaves in the scanner.
+struct Outcome {
+  std::string quote;
+  INT items = 0;
+  INT found = 0;
+  INT done = 0;
+  std::string line;  // the unfinished last line
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  return os << "{quote \"" << o.quote << "\", items " << o.items << ", found " << o.found << ", done " << o.done
+            << ", line \"" << o.line << "\"}";
+}
+
+Outcome Observed() {
+  return {szQuote, iQuoteCnt, iCurQuoteFound, done_reading, std::string(cur_input, static_cast<size_t>(cur_input_idx))};
+}
+
+// Scans `page` as chunks that end before each of `cuts` (ascending).
+void Feed(const std::string& page, const std::vector<size_t>& cuts) {
+  size_t from = 0;
+  for (const size_t cut : cuts) {
+    ScanChunk(page.data() + from, static_cast<INT>(cut - from));
+    from = cut;
+  }
+  ScanChunk(page.data() + from, static_cast<INT>(page.size() - from));
+}
+
+// Cutting here would separate a line feed from the "<" that makes it a line end.
+bool SplitsALineEnd(const std::string& page, size_t cut) { return page[cut - 1] == '\n' && page[cut] == '<'; }
+
+// Scans a page of any length in chunks of about `step` bytes, never cutting
+// behind a line feed, so every line end stays inside its chunk.
+void FeedInPieces(const std::string& page, size_t step) {
+  std::vector<size_t> cuts;
+  for (size_t cut = step; cut < page.size(); cut += step) {
+    while (cut < page.size() && page[cut - 1] == '\n') ++cut;
+    if (cut < page.size()) cuts.push_back(cut);
+  }
+  Feed(page, cuts);
+}
+
+// Digits going round, so a cut-off copy shows where it was cut.
+std::string Pattern(size_t n) {
+  std::string p;
+  for (size_t i = 0; i < n; ++i) p += static_cast<char>('0' + i % 10);
+  return p;
+}
+
+TEST(ScanChunk, PagesAndChunkings) {
+  const std::string three = "<li>first\n<li>second\n<li>third\n</BODY>\n<p>after</p>";
+  struct Row {
+    const char* what;
+    std::string page;
+    std::vector<size_t> cuts;
+    INT quoteNum;
+    std::string quoteBefore;
+    Outcome want;
+  } rows[] = {
+      {"a chunk that ends on an item's line feed loses the line end", "<li>one\n<li>two\n</BODY>\n<x>", {8}, 0, "",
+       {"one\n<li>two", 1, 1, 1, "<x>"}},
+      {"three items, number 0", three, {}, 0, "", {"first", 3, 1, 1, "<p>after</p>"}},
+      {"three items, number 2", three, {}, 2, "", {"third", 3, 1, 1, "<p>after</p>"}},
+      {"three items, number 3 is past the last", three, {}, 3, "", {"first", 3, 0, 1, "<p>after</p>"}},
+      {"the end of the body on the last line never ends", "<li>first\n<li>second\n<li>third\n</BODY>", {}, 0, "",
+       {"first", 3, 1, 0, "</BODY>"}},
+      {"a line feed as the page's last byte ends nothing", "<li>first\n<li>second\n</BODY>\n", {}, 1, "",
+       {"second", 2, 1, 0, "</BODY>\n"}},
+      {"CR LF line ends", "<li>first\r\n<li>second\r\n</BODY>\r\n</HTML>\r\n", {}, 1, "",
+       {"second", 2, 1, 1, "</HTML>\n"}},
+      {"tabs, controls, DEL and bytes 0x80-0xFF are dropped",
+       "<li>one\ttwo \x80three\xFF \xE9t\xE9\x7F\x01\x1B!~\n</BODY>\n<x>", {}, 0, "",
+       {"onetwo three t!~", 1, 1, 1, "<x>"}},
+      {"NUL is dropped and a line feed before it ends nothing", "<li>a\0b\n\0<li>c\n</BODY>\n<x>"s, {}, 0, "",
+       {"ab\n<li>c", 1, 1, 1, "<x>"}},
+      {"an item over two source lines keeps its line feed and closing tags",
+       "<li>first half\nsecond <i>half</i></li>\n</BODY>\n<x>", {}, 0, "",
+       {"first half\nsecond <i>half</i></li>", 1, 1, 1, "<x>"}},
+      {"a blank line after an item leaves a trailing line feed", "<li>first\n\n<li>second\n</BODY>\n<x>", {}, 0, "",
+       {"first\n", 2, 1, 1, "<x>"}},
+      {"a 1,100-character line keeps its first 1,023 and the next line is found",
+       "<li>" + Pattern(1096) + "\n<li>next\n</BODY>\n<x>", {}, 0, "", {Pattern(1019), 2, 1, 1, "<x>"}},
+      {"a line feed into a full line is dropped, its end is still found",
+       "<li>" + Pattern(1019) + "\nlost\n<li>next\n</BODY>\n<x>", {}, 0, "", {Pattern(1019), 2, 1, 1, "<x>"}},
+      {"a line feed ending a chunk takes the last place of the line",
+       "<li>" + Pattern(1018) + "\nZ\n<li>next\n</BODY>\n<x>", {4 + 1018 + 1}, 0, "",
+       {Pattern(1018) + "\n", 2, 1, 1, "<x>"}},
+      {"the end of the body with no item keeps the earlier text", "<html>\n<p>nothing</p>\n</BODY> trailing\n</HTML>",
+       {}, 0, "earlier", {"earlier", 0, 0, 1, "</HTML>"}},
+      {"items after the end of the body in the same chunk", "<li>first\n</BODY>\n<li>second\n<li>third\n</HTML>",
+       {}, 2, "", {"third", 3, 1, 1, "</HTML>"}},
+      {"tags in other letter cases and an indented item are not recognised",
+       "<LI>upper\n<Li>mixed\n<li>lower\n  <li>indented\n</body>\n</Body>\n<x>", {}, 0, "",
+       {"lower\n  <li>indented", 1, 1, 0, "<x>"}},
+      {"status and header lines fall into the first line",
+       "HTTP/1.0 200 OK\nContent-type: text/html\n\n<li>first\n</BODY>\n<x>", {}, 0, "",
+       {"first", 1, 1, 1, "<x>"}},
+  };
+  for (const Row& r : rows) {
+    ResetScanner(r.quoteNum);
+    std::strcpy(szQuote, r.quoteBefore.c_str());
+    Feed(r.page, r.cuts);
+    EXPECT_EQ(Observed(), r.want) << r.what;
+    EXPECT_EQ(iCurQuoteNum, r.quoteNum) << r.what;  // the rotation is not the scanner's business
+  }
+}
+
+TEST(ScanChunk, EveryCutExceptBetweenALineFeedAndItsLtGivesTheOneChunkResult) {
+  const std::string page =
+      "HTTP/1.0 200 OK\r\n\r\n<html><body>\r\n<li>Alpha\tone\r\n<li>Beta \xC3\xA9 two\r\nsecond line</li>\r\n\r\n"
+      "<li>Gamma\r\n</BODY>\r\n<li>Delta\r\n</html>\r\n";
+  const struct {
+    INT quoteNum;
+    Outcome want;
+  } cases[] = {
+      {0, {"Alphaone", 4, 1, 1, "</html>\n"}},
+      {1, {"Beta  two\nsecond line</li>\n", 4, 1, 1, "</html>\n"}},
+      {3, {"Delta", 4, 1, 1, "</html>\n"}},
+      {4, {"Alphaone", 4, 0, 1, "</html>\n"}},
+  };
+  for (const auto& c : cases) {
+    ResetScanner(c.quoteNum);
+    Feed(page, {});
+    ASSERT_EQ(Observed(), c.want) << "in one chunk, number " << c.quoteNum;
+    int splits = 0;
+    for (size_t i = 1; i < page.size(); ++i) {
+      if (SplitsALineEnd(page, i)) continue;
+      for (size_t j = i; j < page.size(); ++j) {
+        if (SplitsALineEnd(page, j)) continue;
+        ResetScanner(c.quoteNum);
+        Feed(page, j == i ? std::vector<size_t>{i} : std::vector<size_t>{i, j});
+        ASSERT_EQ(Observed(), c.want) << "cut at " << i << " and " << j << ", number " << c.quoteNum;
+        ++splits;
+      }
+    }
+    EXPECT_GT(splits, 5000);
+  }
+}
+
+// ---- Taking a chunk from the socket -------------------------------------
+
+int g_connects = 0;
+
+// The connect event sends the request as the saver window would; read events
+// are left alone so that each test takes its chunks itself.
+LRESULT ConnectOnly(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NETWORK) {
+    if (WSAGETSELECTEVENT(lParam) == FD_CONNECT) {
+      ++g_connects;
+      OnNetConnect();
+    }
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+win16::u_long Waiting() {
+  win16::u_long n = 0;
+  ioctlsocket(s, FIONREAD, &n);
+  return n;
+}
+
+std::string StoredQuoteNumber() {
+  char buf[40];
+  GetPrivateProfileString(szAppName, szCurQuoteNum, "absent", buf, sizeof buf, szIniFile);
+  return buf;
+}
+
+// A page of more than one scan's worth: short items, then a pad item sized
+// so that `seam`, which begins with the pad item's line end, has its byte
+// `at` first in the second part that a read event takes; then "</BODY>" and
+// a last line. The pad item's number goes to `padNumber`, its text to `padText`.
+std::string AcrossTheSeam(const std::string& seam, size_t at, int* padNumber, std::string* padText) {
+  const size_t firstOfNext = static_cast<size_t>(MAX_CHUNK);
+  std::string page = "<html>\n";
+  int n = 0;
+  while (page.size() + 60 + at < firstOfNext) page += "<li>Quote " + std::to_string(n++) + "\n";
+  *padNumber = n;
+  *padText = "Pad " + std::string(firstOfNext - at - page.size() - 8, 'p');
+  page += "<li>" + *padText + seam + "</BODY>\n</HTML>\n";
+  return page;
+}
+
+class ScanFromSocket : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetScanner(0);
+    g_connects = 0;
+    hMainInstance = 1;
+    LoadString(hMainInstance, 1007, szAppName, sizeof szAppName);
+    GetIniEntries();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ConnectOnly;
+    wc.lpszClassName = "Saver";
+    RegisterClass(&wc);
+    hwnd = CreateWindowEx(0, "Saver", "", WS_POPUP, 0, 0, 640, 480, 0, 0, 1, nullptr);
+  }
+  // A new start of the layer and the scanner, for the next row of a table.
+  void Restart() {
+    win16::testing::Reset();
+    win16::testing::SetWatchdog(10000);
+    SetUp();
+  }
+  // Starts the fetch from `server` and takes its connect event.
+  void Connect(const Server& server) {
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.Port()) + "/quotes.html";
+    s = GetQuotes(hwnd, address.c_str());
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_TRUE(win16::testing::PumpUntil([] { return g_connects == 1; }, 5000));
+  }
+  // Waits, without taking anything, until all `n` bytes that the server sent
+  // wait on the socket; they only have to cross the loopback device.
+  static void AwaitWaiting(const Server& server, win16::u_long n) {
+    ASSERT_TRUE(server.WaitUntilScriptDone(5000));
+    for (int i = 0; i < 500 && Waiting() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(Waiting(), n);
+  }
+  TempWindir dir;
+  HWND hwnd = 0;
+};
+
+TEST_F(ScanFromSocket, AWaitingCountBeyondOneScanIsTakenInPartsLikeOneChunk) {
+  struct Row {
+    const char* what;
+    std::string seam;
+    size_t at;          // the byte of `seam` that begins the second part
+    int show;           // the item to show, counted from the pad item
+    std::string quote;  // its text; behind the pad item's text when `show` is 0
+    int items;          // items counted from the pad item on
+  } rows[] = {
+      {"a line end split between the parts", "\n<li>Behind\n", 1, 1, "Behind", 2},
+      {"a line feed ending the part, not followed by <", "\nmore</li>\n<li>Behind\n", 1, 0, "\nmore</li>", 2},
+      {"two line feeds, the second ending the part", "\n\n<li>Behind\n", 2, 0, "\n", 2},
+      {"a carriage return ending the part", "\r\n<li>Behind\n", 1, 1, "Behind", 2},
+      {"a line end just inside the first part", "\n<li>Behind\n", 2, 1, "Behind", 2},
+      {"the end of the body just behind the seam", "\n", 1, 0, "", 1},
+      {"a full line whose line end is split", "\n<li>" + Pattern(1019) + "\n<li>Behind\n", 1025, 2, "Behind", 3},
+  };
+  for (const Row& r : rows) {
+    Restart();
+    int pad = 0;
+    std::string padText;
+    const std::string page = AcrossTheSeam(r.seam, r.at, &pad, &padText);
+    ASSERT_EQ(page[MAX_CHUNK], (r.seam + "</BODY>")[r.at]) << r.what;
+    ASSERT_GT(page.size(), static_cast<size_t>(MAX_CHUNK)) << r.what;
+    const INT quoteNum = static_cast<INT>(pad + r.show);
+    iCurQuoteNum = quoteNum;
+    Server server({Step::Await("Content-length: 0\n"), Step::Send(page)});
+    Connect(server);
+    AwaitWaiting(server, static_cast<win16::u_long>(page.size()));
+
+    EXPECT_EQ(CheckNetwork(s), 0);
+    const Outcome taken = Observed();
+    EXPECT_EQ(Waiting(), 0u) << r.what;  // this one read event took it all
+    EXPECT_EQ(is_connected, 1) << r.what;
+    EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0) << r.what;
+    EXPECT_EQ(taken, (Outcome{(r.show == 0 ? padText : "") + r.quote, static_cast<INT>(pad + r.items), 1, 1,
+                              "</HTML>\n"}))
+        << r.what;
+
+    ResetScanner(quoteNum);
+    FeedInPieces(page, 1000);
+    EXPECT_EQ(taken, Observed()) << r.what << ": not the result of chunks that keep every line end";
+  }
+}
+
+TEST_F(ScanFromSocket, AFailedTakeLeavesItsTextAndTheBytesNotTakenWaiting) {
+  int pad = 0;
+  std::string padText;
+  const std::string big = AcrossTheSeam("\n<li>Behind\n", 1, &pad, &padText);
+  const std::string small = "<li>Only\n</BODY>\n</HTML>\n";
+  const Outcome smallTaken{"Only", 1, 1, 1, "</HTML>\n"};
+  // A failure in the second part ends the chunk after the first part: the
+  // line feed held back from it stays in the pad item's line, and the rest
+  // continues that line, as behind any chunk that ends on a line feed.
+  const Outcome bigTaken{padText + "\n<li>Behind", static_cast<INT>(pad + 1), 1, 1, "</HTML>\n"};
+  struct Row {
+    const char* what;
+    void (*inject)(int);
+    int skip;  // the parts that are still taken
+    const std::string* page;
+    INT quoteNum;
+    const char* text;
+    Outcome failed;   // the scanner right after the failure, the text aside
+    INT connected;    // is_connected then
+    size_t left;      // the bytes still waiting then
+    Outcome taken;    // after the next read event has taken the rest
+  } rows[] = {
+      {"no block", win16::testing::FailGlobalAlloc, 0, &small, 0, "Out of Memory", {}, 0, small.size(), smallTaken},
+      {"no lock", win16::testing::FailGlobalLock, 0, &small, 0, "Cannot lock Memory", {}, 0, small.size(),
+       smallTaken},
+      {"no block for the second part", win16::testing::FailGlobalAlloc, 1, &big, static_cast<INT>(pad),
+       "Out of Memory", {"", static_cast<INT>(pad), 0, 0, "<li>" + padText + "\n"}, 1, big.size() - MAX_CHUNK,
+       bigTaken},
+      {"no lock for the second part", win16::testing::FailGlobalLock, 1, &big, static_cast<INT>(pad),
+       "Cannot lock Memory", {"", static_cast<INT>(pad), 0, 0, "<li>" + padText + "\n"}, 1,
+       big.size() - MAX_CHUNK, bigTaken},
+  };
+  for (const Row& r : rows) {
+    Restart();
+    iCurQuoteNum = r.quoteNum;
+    Server server({Step::Await("Content-length: 0\n"), Step::Send(*r.page)});
+    Connect(server);
+    AwaitWaiting(server, static_cast<win16::u_long>(r.page->size()));
+    std::strcpy(szQuote, "Earlier");
+
+    r.inject(r.skip);
+    EXPECT_EQ(CheckNetwork(s), 0);
+    Outcome failed = r.failed;
+    failed.quote = r.text;
+    EXPECT_EQ(Observed(), failed) << r.what;
+    EXPECT_EQ(is_connected, r.connected) << r.what;
+    EXPECT_EQ(Waiting(), static_cast<win16::u_long>(r.left)) << r.what;
+    EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0) << r.what;  // a block that could not be locked is freed too
+
+    CheckNetwork(s);
+    EXPECT_EQ(Observed(), r.taken) << r.what;
+    EXPECT_EQ(is_connected, 1) << r.what;
+    EXPECT_EQ(Waiting(), 0u) << r.what;
+    EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0) << r.what;
+  }
+}
+
+TEST_F(ScanFromSocket, NothingToTakeGivesNoBytes) {
+  Server server({Step::Await("Content-length: 0\n")});
+  Connect(server);
+  ASSERT_TRUE(server.WaitUntilScriptDone(5000));
+  std::strcpy(szQuote, "Earlier");
+  OnNetRead();  // before the page
+  EXPECT_STREQ(szQuote, "no bytes");
+  EXPECT_EQ(is_connected, 0);
+  EXPECT_EQ(StoredQuoteNumber(), "absent");
+
+  const std::string page = "<li>Only\n</BODY>\n</HTML>\n";
+  server.Then(Step::Send(page));
+  AwaitWaiting(server, static_cast<win16::u_long>(page.size()));
+  OnNetRead();
+  EXPECT_STREQ(szQuote, "Only");
+  EXPECT_EQ(StoredQuoteNumber(), "1");
+
+  // After the end of the body the text replaces the quotation for good, and
+  // the rotation is not settled again.
+  OnNetRead();
+  EXPECT_STREQ(szQuote, "no bytes");
+  EXPECT_EQ(done_reading, 1);
+  EXPECT_EQ(iCurQuoteNum, 1);
+  EXPECT_EQ(StoredQuoteNumber(), "1");
+  EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0);
+
+  // A socket whose count cannot be learned.
+  closesocket(s);
+  std::strcpy(szQuote, "Earlier");
+  EXPECT_EQ(CheckNetwork(s), 0);
+  EXPECT_STREQ(szQuote, "no bytes");
+  EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// What every statement parser needs: the tokens, readers for the fields that
+// statements share, and the script being built, which refuses duplicate ids.
+// Internal to the compiler; the public face is Parse() in parser.h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "tools/rc/lexer.h"
+#include "tools/rc/parser.h"
+
+namespace marvisto::rc {
+
+// The opening of a statement: the resource's identifier (named form only) and
+// the keyword that chose the statement.
+struct StatementHead {
+  std::optional<Token> name;
+  Token keyword;
+};
+
+class Reader {
+ public:
+  Reader(std::string_view source, const FileReader& read_file)
+      : lexer_(source), read_file_(read_file) {}
+
+  const Token& Peek() { return lexer_.Peek(); }
+  Token Next() { return lexer_.Next(); }
+
+  static bool IsBegin(const Token& t) { return IsKeyword(t, "BEGIN") || IsPunct(t, '{'); }
+  static bool IsEnd(const Token& t) { return IsKeyword(t, "END") || IsPunct(t, '}'); }
+
+  // Load and memory options after a resource keyword, read and dropped.
+  void SkipMemoryOptions(std::string_view statement);
+  Token ExpectBegin(std::string_view statement);
+
+  // A 16-bit unsigned number already read.
+  uint16_t ReadId(const Token& token, std::string_view what) const;
+  // The numeric identifier of a named resource.
+  uint16_t ResourceId(const StatementHead& head, std::string_view what) const;
+
+  // One or more adjacent string literals, joined.
+  std::string ReadText(const std::string& what);
+  // A number with an optional minus sign, within [min, max].
+  int32_t ReadSigned(const std::string& what, int32_t min, int32_t max);
+  void ExpectComma(const std::string& after);
+  // Takes a ',' if one comes next: the start of an optional field.
+  bool TakeComma();
+  // Terms joined by '|': a style name of platform/user/styles.h or a number
+  // sets its bits, NOT <term> clears them; applied left to right to `base`.
+  uint32_t ReadStyle(uint32_t base, const std::string& what);
+
+  // The bytes of a file the script names; `at` is where it is named.
+  std::string ReadFile(const Token& at, const std::string& name);
+
+  void AddString(uint16_t id, std::string text, int line);
+  void AddDialog(DialogEntry dialog);
+  void AddIcon(IconEntry icon);
+
+  Script TakeScript() { return std::move(script_); }
+
+ private:
+  Lexer lexer_;
+  const FileReader& read_file_;
+  Script script_;
+  std::unordered_map<uint16_t, int> string_lines_;
+  std::unordered_map<uint16_t, int> dialog_lines_;
+  std::unordered_map<uint16_t, int> icon_lines_;
+};
+
+}  // namespace marvisto::rc
