@@ -23,6 +23,10 @@ BOOL fnGetPassword(HWND hWnd);
 BOOL DLGGETPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL DLGINVALIDPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// Where a window from `low` to `high` starts when centred on a screen of
+// `screen` pixels, halves truncated toward zero in 16 bits.
+INT CentredOrigin(INT screen, INT low, INT high);
+
 // Set while the wrong-password notice is up; set once the notice got a command.
 extern BOOL bInvalidPWShown;
 extern BOOL bInvalidPWDismissed;

@@ -25,6 +25,10 @@ BOOL fnGetPassword(HWND hWnd) {
   return result == -1 ? FALSE : static_cast<BOOL>(result);
 }
 
+INT CentredOrigin(INT screen, INT low, INT high) {
+  return static_cast<INT>(screen / 2 + static_cast<INT>(low - high) / 2);
+}
+
 static BOOL PromptStart(HWND hDlg) {
   SendDlgItemMessage(hDlg, ID_ICON, STM_SETICON, LoadIcon(0, MAKEINTRESOURCE(IDI_EXCLAMATION)), 0);
   SetWindowText(hDlg, szName);
@@ -32,8 +36,8 @@ static BOOL PromptStart(HWND hDlg) {
   // Centred on the screen, whatever the template says.
   RECT rc;
   GetWindowRect(hDlg, &rc);
-  const INT x = static_cast<INT>(GetSystemMetrics(SM_CXSCREEN) / 2 + static_cast<INT>(rc.left - rc.right) / 2);
-  const INT y = static_cast<INT>(GetSystemMetrics(SM_CYSCREEN) / 2 + static_cast<INT>(rc.top - rc.bottom) / 2);
+  const INT x = CentredOrigin(static_cast<INT>(GetSystemMetrics(SM_CXSCREEN)), rc.left, rc.right);
+  const INT y = CentredOrigin(static_cast<INT>(GetSystemMetrics(SM_CYSCREEN)), rc.top, rc.bottom);
   MoveWindow(hDlg, x, y, static_cast<INT>(rc.right - rc.left), static_cast<INT>(rc.bottom - rc.top), FALSE);
 
   PostMessage(GetDlgItem(hDlg, ID_PASSWORD), EM_LIMITTEXT, 20, 0);

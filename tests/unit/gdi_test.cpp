@@ -475,6 +475,29 @@ TEST_F(Gdi, GlyphsAreAntialiasedBlendsOfTheTextColour) {
   EXPECT_LT(partial, lit);
 }
 
+TEST_F(Gdi, AnsiCharactersDrawTheirOwnGlyphsOnTheBaseline) {
+  Open(60, 40, "MS Sans Serif", -11);  // small: an accented capital rises above the ascent
+  const auto ink = [&](const char* text) {
+    Clear();
+    TextOut(hdc_, 10, 10, text, static_cast<INT>(std::strlen(text)));
+    return pixels::LitBox(Capture(hwnd_));
+  };
+  const pixels::Box a = ink("A");
+  const pixels::Box aAcute = ink("\xC1");  // code page 1252: A with acute
+  EXPECT_EQ(aAcute.bottom, a.bottom);      // both stand on the baseline
+  EXPECT_LT(aAcute.top, a.top);            // the accent is above the letter
+
+  // 0x80 is the euro sign, not the box of a missing glyph (0x81 has none).
+  Clear();
+  TextOut(hdc_, 10, 10, "\x80", 1);
+  const Frame euro = Capture(hwnd_);
+  Clear();
+  TextOut(hdc_, 10, 10, "\x81", 1);
+  const Frame missing = Capture(hwnd_);
+  EXPECT_GT(pixels::CountLit(euro, 0, 0, 60, 40), 0);
+  EXPECT_NE(euro.pixels, missing.pixels);
+}
+
 TEST_F(Gdi, OpaqueModeFillsTheTextCellsAndTransparentModeDoesNot) {
   Open(200, 100);
   const TEXTMETRIC tm = Metrics();

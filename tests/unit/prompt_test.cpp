@@ -1,0 +1,189 @@
+// The password prompt, driven with typed keys as a user would.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display/settings.h"
+#include "platform/testing.h"
+#include "shell/password.h"
+#include "shell/skeleton.h"
+#include "tests/temp_windir.h"
+
+namespace {
+
+using namespace win16::testing;
+
+LRESULT SaverLike(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProc(hwnd, msg, wParam, lParam); }
+
+std::string Scrambled(std::string text) {
+  ConvertString(text.data());
+  return text;
+}
+
+class Prompt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hMainInstance = 1;
+    LoadString(hMainInstance, 1007, szAppName, sizeof szAppName);
+    GetIniEntries();
+    bInvalidPWShown = bInvalidPWDismissed = 0;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = SaverLike;
+    wc.lpszClassName = "Saver";
+    RegisterClass(&wc);
+    saver = CreateWindowEx(WS_EX_TOPMOST, "Saver", "", WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                           GetSystemMetrics(SM_CYSCREEN), 0, 0, hMainInstance, nullptr);
+    SetFocus(saver);
+  }
+  void Protect(const char* password) {
+    std::string ini = "[ScreenSaver.Marvisto]\nPWProtected=1\n";
+    if (password) ini += "[ScreenSaver]\nPassword=" + Scrambled(password) + "\n";
+    dir.Write(ini);
+  }
+  TempWindir dir;
+  HWND saver = 0;
+};
+
+TEST_F(Prompt, ProtectionOffEndsAtOnceAndTheSwitchIsReadAtEveryCall) {
+  bool dialogShown = false;
+  WhenIdle([&] {
+    dialogShown = true;
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  EXPECT_TRUE(fnGetPassword(saver));  // no file at all
+  dir.Write("[ScreenSaver.Marvisto]\nPWProtected=0\n");
+  EXPECT_TRUE(fnGetPassword(saver));
+  EXPECT_FALSE(dialogShown);
+
+  Protect("secret");  // turned on while the saver runs
+  EXPECT_FALSE(fnGetPassword(saver));
+  EXPECT_TRUE(dialogShown);
+}
+
+TEST_F(Prompt, TypedPasswordIsComparedScrambledAndInAnyLetterCase) {
+  struct Row {
+    const char* stored;  // nullptr: none stored
+    const char* typed;
+    BOOL result;
+    bool notice;
+  } rows[] = {
+      {"Secret", "sEcReT", TRUE, false},
+      {"Secret", "SECRET", TRUE, false},
+      {"Secret", "secrets", FALSE, true},
+      {"Secret", "", FALSE, true},
+      {nullptr, "", TRUE, false},   // protection on, nothing stored: only the empty entry
+      {nullptr, "x", FALSE, true},
+  };
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    Protect(r.stored);
+    bool sawNotice = false;
+    TypeText(std::string(r.typed) + "\r");
+    WhenIdle([&] {
+      // The notice is up: it has the stop icon and the program's title.
+      const HWND notice = GetActiveWindow();
+      char caption[40];
+      GetWindowText(notice, caption, sizeof caption);
+      sawNotice = bInvalidPWShown && std::string(caption) == "Marvisto" &&
+                  SendDlgItemMessage(notice, 108, STM_GETICON, 0, 0) ==
+                      static_cast<LRESULT>(LoadIcon(0, MAKEINTRESOURCE(IDI_HAND)));
+      PressKey(VK_RETURN, '\r');
+    });
+    EXPECT_EQ(fnGetPassword(saver), r.result) << r.typed;
+    EXPECT_EQ(sawNotice, r.notice) << r.typed;
+    EXPECT_EQ(bInvalidPWShown, 0);
+  }
+}
+
+TEST_F(Prompt, CancelEndsWithZeroAndNoNotice) {
+  Protect("secret");
+  TypeText("secret");
+  PressKey(VK_ESCAPE, 0x1B);
+  EXPECT_FALSE(fnGetPassword(saver));
+  EXPECT_EQ(bInvalidPWDismissed, 0);  // no notice ever opened
+}
+
+TEST_F(Prompt, StartsCentredWithTheTitleAGreyedCloseAndTwentyCharactersAtMost) {
+  Protect("secret");
+  TypeText(std::string(25, 'a'));
+  WhenIdle([&] {
+    const HWND dlg = GetActiveWindow();
+    char caption[40];
+    GetWindowText(dlg, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Marvisto");
+    RECT rc;
+    GetWindowRect(dlg, &rc);
+    EXPECT_EQ(rc.left, CentredOrigin(GetSystemMetrics(SM_CXSCREEN), 0, static_cast<INT>(rc.right - rc.left)));
+    EXPECT_EQ(rc.top, CentredOrigin(GetSystemMetrics(SM_CYSCREEN), 0, static_cast<INT>(rc.bottom - rc.top)));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 107));
+    char typed[64];
+    EXPECT_EQ(GetDlgItemText(dlg, 107, typed, sizeof typed), 20);
+    // Close is greyed from the start, and a close that arrives anyway is swallowed.
+    EXPECT_EQ(EnableMenuItem(GetSystemMenu(dlg, FALSE), SC_CLOSE, MF_GRAYED | MF_DISABLED), MF_GRAYED | MF_DISABLED);
+    SendMessage(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+    SendMessage(dlg, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(dlg));
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  EXPECT_FALSE(fnGetPassword(saver));
+}
+
+TEST(CentredOrigin, HalvesTruncateTowardZero) {
+  EXPECT_EQ(CentredOrigin(640, 0, 101), 270);  // 320 + (-101 / 2) = 320 - 50
+  EXPECT_EQ(CentredOrigin(640, 0, 100), 270);
+  EXPECT_EQ(CentredOrigin(480, 10, 111), 190);
+  EXPECT_EQ(CentredOrigin(1920, 0, 2000), -40);
+}
+
+TEST(PromptMessages, SystemCommandsAndDeactivationsFollowTheNotice) {
+  const HWND dlg = 77;
+  struct Row {
+    UINT msg;
+    WPARAM wParam;
+    BOOL noticeUp;
+    BOOL prompt;  // what the prompt answers
+  } rows[] = {
+      {WM_SYSCOMMAND, SC_NEXTWINDOW, 0, static_cast<BOOL>(dlg)},
+      {WM_SYSCOMMAND, SC_PREVWINDOW, 0, static_cast<BOOL>(dlg)},
+      {WM_SYSCOMMAND, SC_NEXTWINDOW, 1, FALSE},
+      {WM_SYSCOMMAND, SC_PREVWINDOW, 1, FALSE},
+      {WM_SYSCOMMAND, SC_CLOSE, 0, TRUE},
+      {WM_SYSCOMMAND, SC_TASKLIST, 0, TRUE},
+      {WM_SYSCOMMAND, SC_HOTKEY, 1, TRUE},
+      {WM_SYSCOMMAND, SC_CLOSE + 1, 0, FALSE},  // compared whole
+      {WM_SYSCOMMAND, SC_SCREENSAVE, 0, FALSE},
+      {WM_ACTIVATE, 0, 0, TRUE},
+      {WM_ACTIVATEAPP, 0, 0, TRUE},
+      {WM_NCACTIVATE, 0, 0, TRUE},
+      {WM_NCACTIVATE, 0, 1, FALSE},
+      {WM_NCACTIVATE, 1, 0, FALSE},
+      {WM_COMMAND, 3, 0, FALSE},
+      {WM_KEYDOWN, VK_F1, 0, FALSE},
+  };
+  for (const Row& r : rows) {
+    bInvalidPWShown = r.noticeUp;
+    EXPECT_EQ(DLGGETPASSWORD(dlg, r.msg, r.wParam, 0), r.prompt) << std::hex << r.msg << " " << r.wParam;
+  }
+  struct NoticeRow {
+    UINT msg;
+    WPARAM wParam;
+    BOOL dismissed;
+    BOOL notice;
+  } noticeRows[] = {
+      {WM_SYSCOMMAND, SC_NEXTWINDOW, 0, static_cast<BOOL>(dlg)},
+      {WM_SYSCOMMAND, SC_PREVWINDOW, 1, static_cast<BOOL>(dlg)},
+      {WM_SYSCOMMAND, SC_TASKLIST, 0, TRUE},
+      {WM_SYSCOMMAND, SC_HOTKEY, 0, TRUE},
+      {WM_SYSCOMMAND, SC_CLOSE, 0, FALSE},  // the notice may be closed
+      {WM_NCACTIVATE, 0, 0, TRUE},
+      {WM_NCACTIVATE, 0, 1, FALSE},
+      {WM_NCACTIVATE, 1, 0, FALSE},
+  };
+  for (const NoticeRow& r : noticeRows) {
+    bInvalidPWDismissed = r.dismissed;
+    EXPECT_EQ(DLGINVALIDPASSWORD(dlg, r.msg, r.wParam, 0), r.notice) << std::hex << r.msg << " " << r.wParam;
+  }
+}
+
+}  // namespace
