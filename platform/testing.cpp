@@ -95,7 +95,9 @@ int LiveGlobalBlocks() { return memory::LiveBlocks(); }
 const std::vector<MessageBoxRecord>& MessageBoxes() { return messagebox::Log(); }
 
 void FailRegisterWindowMessage(bool fail) { registered::SetFailure(fail); }
-void SetPenExtension(void (*registerPenApp)()) { procinst::SetPenExtension(registerPenApp); }
+void SetPenExtension(void (*registerPenApp)(WORD, BOOL)) {
+  procinst::SetPenExtension(reinterpret_cast<FARPROC>(registerPenApp));
+}
 
 namespace {
 

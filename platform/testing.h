@@ -60,7 +60,7 @@ const std::vector<MessageBoxRecord>& MessageBoxes();
 // Every RegisterWindowMessage fails (returns 0).
 void FailRegisterWindowMessage(bool fail);
 // Makes a pen extension present whose "RegisterPenApp" is `registerPenApp`.
-void SetPenExtension(void (*registerPenApp)());
+void SetPenExtension(void (*registerPenApp)(WORD flags, BOOL signOn));
 
 // ---- Input (headless backend) ----
 // Input is queued and taken by the loop as a real device's would be.

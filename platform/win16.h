@@ -742,4 +742,11 @@ INT WSAAsyncSelect(SOCKET s, HWND hwnd, UINT msg, LONG events);
 
 }  // namespace win16
 
+// The program's entry point, which the run-time start-up calls with its
+// instance, the previous instance (0 when no other copy runs), the command
+// line after the program's name and the show command; its result is the
+// process's exit code.
+win16::INT WINMAIN(win16::HINSTANCE hInstance, win16::HINSTANCE hPrevInstance, win16::LPSTR lpszCmdLine,
+                   win16::INT nCmdShow);
+
 using namespace win16;  // NOLINT(google-global-names-in-headers): the saver code is written against these names

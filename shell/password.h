@@ -22,6 +22,9 @@ void ConvertString(LPSTR text);
 BOOL fnGetPassword(HWND hWnd);
 BOOL DLGGETPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL DLGINVALIDPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
+// Sets the password when none is stored, changes it (old one first, new one
+// twice) when one is. Template 2000; ends with 1 once the new one is written.
+BOOL DLGCHANGEPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Where a window from `low` to `high` starts when centred on a screen of
 // `screen` pixels, halves truncated toward zero in 16 bits.

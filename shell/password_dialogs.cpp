@@ -122,3 +122,154 @@ BOOL DLGINVALIDPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
       return FALSE;
   }
 }
+
+// ---- The password change dialog ----
+
+static constexpr INT ID_OLDLABEL = 100;
+static constexpr INT ID_NEWLABEL = 101;
+static constexpr INT ID_RETYPELABEL = 102;
+static constexpr INT ID_OLDPW = 104;
+static constexpr INT ID_NEWPW = 105;
+static constexpr INT ID_RETYPEPW = 106;
+static constexpr INT ID_HELP = 109;
+static constexpr DWORD HELP_TOPIC_PASSWORD = 9000;
+
+static HWND hOldPW;
+static HWND hNewPW;
+static HWND hRetypePW;
+static HWND hChangeOK;
+static HWND hOldLabel;
+static HWND hNewLabel;
+static HWND hRetypeLabel;
+static char szStoredPW[PASSWORD_SIZE];  // scrambled, as in the settings file; empty when none
+static BOOL bHelpStarted;               // kept after the dialog ends, so a later end still quits help
+
+// The second and third box belong to the old password once one is stored.
+static void EnableNewAndRetype(BOOL bEnable) {
+  EnableWindow(hNewPW, bEnable);
+  EnableWindow(hNewLabel, bEnable);
+  EnableWindow(hRetypePW, bEnable);
+  EnableWindow(hRetypeLabel, bEnable);
+}
+
+// Whether box `id` holds text now; the text itself is not kept.
+static BOOL BoxHasText(HWND hDlg, INT id) {
+  char szText[PASSWORD_SIZE];
+  GetDlgItemText(hDlg, id, szText, sizeof szText);
+  const BOOL bHasText = szText[0] != '\0';
+  _fmemset(szText, 0, sizeof szText);
+  return bHasText;
+}
+
+static BOOL ChangeStart(HWND hDlg) {
+  hOldPW = GetDlgItem(hDlg, ID_OLDPW);
+  hNewPW = GetDlgItem(hDlg, ID_NEWPW);
+  hRetypePW = GetDlgItem(hDlg, ID_RETYPEPW);
+  hChangeOK = GetDlgItem(hDlg, IDOK);
+  hOldLabel = GetDlgItem(hDlg, ID_OLDLABEL);
+  hNewLabel = GetDlgItem(hDlg, ID_NEWLABEL);
+  hRetypeLabel = GetDlgItem(hDlg, ID_RETYPELABEL);
+
+  PostMessage(hOldPW, EM_LIMITTEXT, 20, 0);
+  PostMessage(hNewPW, EM_LIMITTEXT, 20, 0);
+  PostMessage(hRetypePW, EM_LIMITTEXT, 20, 0);
+
+  GetPrivateProfileString(szScreenSaver, szPassword, "", szStoredPW, sizeof szStoredPW, szIniFile);
+  if (szStoredPW[0]) {
+    EnableNewAndRetype(FALSE);
+    SetFocus(hOldPW);
+  } else {
+    // Nothing to check against: only the new password counts, and until it
+    // is typed Enter means Cancel.
+    EnableWindow(hOldPW, FALSE);
+    EnableWindow(hOldLabel, FALSE);
+    SendMessage(hDlg, DM_SETDEFID, IDCANCEL, 0);
+    EnableWindow(hChangeOK, FALSE);
+    SetFocus(hNewPW);
+  }
+  return FALSE;
+}
+
+static BOOL ChangeOk(HWND hDlg) {
+  char szOld[PASSWORD_SIZE];
+  char szNew[PASSWORD_SIZE];
+  char szRetype[PASSWORD_SIZE];
+  GetDlgItemText(hDlg, ID_OLDPW, szOld, sizeof szOld);
+  ConvertString(szOld);
+  GetDlgItemText(hDlg, ID_NEWPW, szNew, sizeof szNew);
+  GetDlgItemText(hDlg, ID_RETYPEPW, szRetype, sizeof szRetype);
+
+  const BOOL bBadOld = szStoredPW[0] && lstrcmpi(szOld, szStoredPW) != 0;
+  const BOOL bDiffer = !bBadOld && lstrcmpi(szNew, szRetype) != 0;
+  _fmemset(szOld, 0, sizeof szOld);
+  _fmemset(szRetype, 0, sizeof szRetype);
+
+  if (bBadOld) {
+    _fmemset(szNew, 0, sizeof szNew);
+    MessageBox(hDlg, szBadOldPW, szChangePW, MB_OK | MB_ICONHAND);
+    SetDlgItemText(hDlg, ID_NEWPW, "");
+    SetDlgItemText(hDlg, ID_RETYPEPW, "");
+    SetDlgItemText(hDlg, ID_OLDPW, "");
+    SetFocus(hOldPW);
+    return FALSE;
+  }
+  if (bDiffer) {
+    _fmemset(szNew, 0, sizeof szNew);
+    MessageBox(hDlg, szDifferentPW, szChangePW, MB_OK | MB_ICONHAND);
+    SetDlgItemText(hDlg, ID_NEWPW, "");
+    SetDlgItemText(hDlg, ID_RETYPEPW, "");
+    SetFocus(hNewPW);
+    return FALSE;
+  }
+
+  EndDialog(hDlg, 1);
+  ConvertString(szNew);
+  WritePrivateProfileString(szScreenSaver, szPassword, szNew, szIniFile);
+  _fmemset(szNew, 0, sizeof szNew);
+  if (bHelpStarted) WinHelp(hDlg, szHelpFile, HELP_QUIT, 0);
+  return TRUE;
+}
+
+static void ChangeHelp(HWND hDlg) {
+  bHelpStarted = WinHelp(hDlg, szHelpFile, HELP_CONTEXT, HELP_TOPIC_PASSWORD);
+  if (!bHelpStarted) MessageBox(hDlg, szNoHelpMemory, szName, MB_OK);
+}
+
+BOOL DLGCHANGEPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      return ChangeStart(hDlg);
+    case WM_COMMAND:
+      // By control only: a box's rule runs on every notification it sends.
+      switch (wParam) {
+        case IDOK:
+          return ChangeOk(hDlg);
+        case IDCANCEL:
+          EndDialog(hDlg, 0);
+          if (bHelpStarted) WinHelp(hDlg, szHelpFile, HELP_QUIT, 0);
+          return FALSE;
+        case ID_OLDPW:
+          EnableNewAndRetype(BoxHasText(hDlg, ID_OLDPW));
+          return FALSE;
+        case ID_NEWPW: {
+          const BOOL bHasText = BoxHasText(hDlg, ID_NEWPW);
+          if (szStoredPW[0]) {
+            EnableWindow(hChangeOK, TRUE);
+          } else {
+            SendMessage(hDlg, DM_SETDEFID, bHasText ? IDOK : IDCANCEL, 0);
+            EnableWindow(hChangeOK, bHasText);
+          }
+          return FALSE;
+        }
+        case ID_HELP:
+          ChangeHelp(hDlg);
+          return FALSE;
+        default:
+          return FALSE;
+      }
+    default:
+      // 0 means the message could not be registered; WM_NULL is no help request.
+      if (MyHelpMessage && msg == MyHelpMessage) ChangeHelp(hDlg);
+      return FALSE;
+  }
+}

@@ -34,6 +34,9 @@ class Backend {
   // Moves the pointer (clipped to the screen, as the platform does).
   virtual void SetCursorPos(INT x, INT y) = 0;
   virtual void ShowCursor(bool show) = 0;
+  // Shows what the windows' surfaces hold now. The loop calls it before it
+  // sleeps, so a burst of painting reaches the screen once.
+  virtual void Present() {}
 };
 
 Backend& Current();

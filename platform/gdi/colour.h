@@ -12,8 +12,4 @@ constexpr uint32_t ToXrgb(COLORREF c) {
   return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
 
-constexpr COLORREF FromXrgb(uint32_t p) {
-  return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
-}
-
 }  // namespace win16::gdi

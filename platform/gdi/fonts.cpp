@@ -39,9 +39,10 @@ TTF_Font* Open(const Choice& c, int em, int hdpi) {
   return TTF_OpenFontIndexDPI(c.file.c_str(), em, c.index, static_cast<unsigned>(hdpi), 72);
 }
 
-struct Surface8 {
+// An SDL_ttf rendering as ARGB8888, whose alpha is the coverage.
+struct ArgbImage {
   SDL_Surface* s = nullptr;
-  explicit Surface8(SDL_Surface* in) {
+  explicit ArgbImage(SDL_Surface* in) {
     if (in && in->format->format != SDL_PIXELFORMAT_ARGB8888) {
       s = SDL_ConvertSurfaceFormat(in, SDL_PIXELFORMAT_ARGB8888, 0);
       SDL_FreeSurface(in);
@@ -49,11 +50,11 @@ struct Surface8 {
       s = in;
     }
   }
-  ~Surface8() {
+  ~ArgbImage() {
     if (s) SDL_FreeSurface(s);
   }
-  Surface8(const Surface8&) = delete;
-  Surface8& operator=(const Surface8&) = delete;
+  ArgbImage(const ArgbImage&) = delete;
+  ArgbImage& operator=(const ArgbImage&) = delete;
   uint8_t Alpha(int x, int y) const {
     const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch;
     return static_cast<uint8_t>(reinterpret_cast<const uint32_t*>(row)[x] >> 24);
@@ -64,7 +65,7 @@ struct Surface8 {
 // drawing a space in that style: the font file's own position and thickness.
 std::optional<Rule> ProbeRule(TTF_Font* f, int style) {
   TTF_SetFontStyle(f, style);
-  Surface8 img(TTF_RenderUTF8_Blended(f, " ", kWhite));
+  ArgbImage img(TTF_RenderUTF8_Blended(f, " ", kWhite));
   TTF_SetFontStyle(f, TTF_STYLE_NORMAL);
   if (!img.s) return std::nullopt;
   int first = -1, last = -1;
@@ -214,7 +215,7 @@ const Glyph& Font::GlyphOf(uint8_t ch) {
   const uint32_t cp = AnsiToUnicode(ch);
   int minx = 0, maxy = 0;
   if (TTF_GlyphMetrics32(f, cp, &minx, nullptr, nullptr, &maxy, nullptr) != 0) return *slot;
-  Surface8 img(TTF_RenderGlyph32_Blended(f, cp, kWhite));
+  ArgbImage img(TTF_RenderGlyph32_Blended(f, cp, kWhite));
   if (!img.s) return *slot;
   // SDL_ttf puts the pen at column -minx when the glyph reaches left of it,
   // and the cell's top at row maxy - ascent when the glyph rises above it.

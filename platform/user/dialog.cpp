@@ -139,7 +139,7 @@ HWND Create(HINSTANCE hInst, const res::DialogResource& t, HWND owner, DLGPROC p
 
   const HWND first = GetNextDlgTabItem(dlg, 0, FALSE);
   if (SendMessage(dlg, WM_INITDIALOG, first, param) && Find(dlg) && first) SetFocus(first);
-  if (Find(dlg)) dialogs()[dlg].savedFocus = GetFocus();
+  if (Find(dlg) && GetFocus() && windows::IsSelfOrDescendant(GetFocus(), dlg)) dialogs()[dlg].savedFocus = GetFocus();
   return Find(dlg) ? dlg : 0;
 }
 
@@ -211,6 +211,8 @@ void EndDialog(HWND hDlg, INT result) {
   if (!d) return;
   d->ended = true;
   d->result = result;
+  // Wakes the dialog's loop, which ends once it sees the flag.
+  PostMessage(hDlg, WM_NULL, 0, 0);
 }
 
 // Default button changes repaint both buttons in their new style.

@@ -11,7 +11,12 @@
 namespace win16 {
 namespace {
 
-bool Usable(HWND h) { return windows::IsShown(h) && windows::IsEnabledChain(h); }
+// A control that can take the focus: visible and enabled itself (the dialog
+// may still be hidden while it is being made).
+bool Usable(HWND h) {
+  const DWORD style = static_cast<DWORD>(GetWindowLong(h, GWL_STYLE));
+  return (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
 
 DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)); }
 

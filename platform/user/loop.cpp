@@ -175,6 +175,7 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
       step();
       continue;
     }
+    backend::Current().Present();
     const uint64_t now = RealNowMs();
     int wait = TimerWaitMs();
     if (timeoutMs >= 0) {

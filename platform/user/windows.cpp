@@ -219,6 +219,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     DestroyWindow(h);
     return 0;
   }
+  // A top-level window that is visible from its creation becomes the active one.
+  if (!child && (style & WS_VISIBLE) && Find(h)) SetActiveWindow(h);
   return Find(h) ? h : 0;
 }
 

@@ -67,8 +67,9 @@ class Controls : public ::testing::Test {
   }
 
   HWND Make(const char* cls, const char* text, DWORD style, int x, int y, int w, int h, int id) {
-    const HWND c = CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, static_cast<INT>(x), static_cast<INT>(y),
-                                  static_cast<INT>(w), static_cast<INT>(h), parent_, static_cast<HMENU>(id), 1, nullptr);
+    const auto n = [](int v) { return static_cast<INT>(v); };
+    const HWND c = CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, n(x), n(y), n(w), n(h), parent_,
+                                  static_cast<HMENU>(id), 1, nullptr);
     if (c) SendMessage(c, WM_SETFONT, font_, FALSE);
     return c;
   }
@@ -633,6 +634,15 @@ TEST_F(Controls, GroupBoxIsAFrameThatTakesNothing) {
             }()),
             0x40)
       << "the title is written into the top edge";
+
+  // A shorter title leaves nothing of the longer one: past it the top edge is
+  // just the frame's line.
+  SetWindowText(g, "P");
+  const t::Frame shorter = Painted(g);
+  int inkAboveLine = 0;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 40; x < 120; ++x) inkAboveLine += shorter.At(x, y) != 0xFFFFFFu;
+  EXPECT_EQ(inkAboveLine, 0);
 }
 
 // ---- STATIC ----
@@ -697,7 +707,8 @@ TEST_F(Controls, StaticTextWrapsBreaksAndMarksMnemonics) {
       << "long text wraps";
   EXPECT_TRUE(inkBelow(look("Incorrect password;\n\nCheck", SS_LEFT), 2 * tm.tmHeight)) << "an empty line between";
 
-  const t::Frame marked = look("&Move", SS_LEFT), plain = look("Move", SS_LEFT), raw = look("&Move", SS_LEFT | SS_NOPREFIX);
+  const t::Frame marked = look("&Move", SS_LEFT), plain = look("Move", SS_LEFT);
+  const t::Frame raw = look("&Move", SS_LEFT | SS_NOPREFIX);
   EXPECT_NE(marked.pixels, plain.pixels) << "the mnemonic is underlined";
   EXPECT_NE(marked.pixels, raw.pixels) << "SS_NOPREFIX shows the '&' itself";
   EXPECT_NE(raw.pixels, plain.pixels);

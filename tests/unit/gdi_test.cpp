@@ -12,6 +12,7 @@
 #include "platform/gdi/font_match.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/png.h"
+#include "platform/gdi/text_layout.h"
 #include "platform/testing.h"
 #include "platform/win16.h"
 #include "tests/unit/pixels.h"
@@ -331,8 +332,18 @@ TEST_F(Gdi, RectangleOutlinesWithThePenAndFillsWithTheBrush) {
   f = Capture(hwnd_);
   EXPECT_EQ(pixels::CountLit(f, 0, 0, 30, 30), 2 * 6 + 2 * 2);
   EXPECT_EQ(f.At(4, 4), 0u);
-  SelectObject(hdc_, GetStockObject(BLACK_PEN));
+
+  // With no pen, the brush fills a pixel short of the right and bottom edges.
+  Clear();
+  SelectObject(hdc_, GetStockObject(NULL_PEN));
   SelectObject(hdc_, GetStockObject(WHITE_BRUSH));
+  Rectangle(hdc_, 3, 4, 9, 8);
+  const pixels::Box filled = pixels::LitBox(Capture(hwnd_));
+  EXPECT_EQ(filled.left, 3);
+  EXPECT_EQ(filled.top, 4);
+  EXPECT_EQ(filled.right, 8);
+  EXPECT_EQ(filled.bottom, 7);
+  SelectObject(hdc_, GetStockObject(BLACK_PEN));
 }
 
 // ---- The font mapper ----
@@ -430,6 +441,66 @@ TEST(FontMapper, WidthStretchesTheFace) {
   const auto stretched = win16::gdi::fonts::Realize(wide);
   EXPECT_NEAR(stretched->Metrics().tmAveCharWidth, wide.lfWidth, 1);
   EXPECT_EQ(stretched->Metrics().tmHeight, natural->Metrics().tmHeight);
+}
+
+// ---- DrawText's layout, with advances of the test's own ----
+
+std::string Texts(const std::vector<win16::gdi::text::Line>& lines) {
+  std::string out;
+  for (const auto& l : lines) {
+    if (&l != &lines.front()) out += '|';
+    for (const auto& c : l.cells) out += c.underline ? static_cast<char>(c.ch - 0x20) : static_cast<char>(c.ch);
+  }
+  return out;
+}
+
+TEST(TextLayout, BreaksMarksAndTabs) {
+  const win16::gdi::text::Advance ten = [](uint8_t) { return 10; };
+  struct Row {
+    const char* text;
+    int maxWidth;
+    bool wordBreak, singleLine, prefixes, expandTabs;
+    const char* lines;  // '|' between lines; an underlined letter in upper case
+  } rows[] = {
+      {"ab cd", 50, true, false, true, false, "ab cd"},
+      {"ab cd", 49, true, false, true, false, "ab|cd"},
+      {"ab   cd ef", 50, true, false, true, false, "ab|cd ef"},  // the spaces at the break go
+      {"  ab cd", 40, true, false, true, false, "  ab|cd"},  // leading spaces stay
+      {"abcdefgh ij", 30, true, false, true, false, "abcdefgh|ij"},
+      {"ab cd", 10, false, false, true, false, "ab cd"},      // no DT_WORDBREAK: no breaks
+      {"a\r\nb\n\rc", 100, false, false, true, false, "a|b||c"},
+      {"a\nb", 100, false, true, true, false, "a\nb"},
+      {"&ab&&c&", 100, false, false, true, false, "Ab&c"},
+      {"&ab", 100, false, false, false, false, "&ab"},
+      {"&\nb", 100, false, false, true, false, "|b"},  // a mark does not cross a line end
+  };
+  for (const Row& r : rows) {
+    win16::gdi::text::LayoutOptions o;
+    o.maxWidth = r.maxWidth;
+    o.wordBreak = r.wordBreak;
+    o.singleLine = r.singleLine;
+    o.prefixes = r.prefixes;
+    o.expandTabs = r.expandTabs;
+    const auto lines = win16::gdi::text::Layout(r.text, static_cast<int>(std::strlen(r.text)), o, ten);
+    EXPECT_EQ(Texts(lines), r.lines) << r.text;
+  }
+
+  // Tabs move to the next stop and draw nothing; without DT_EXPANDTABS they are characters.
+  win16::gdi::text::LayoutOptions o;
+  o.expandTabs = true;
+  o.tabWidth = 80;
+  auto lines = win16::gdi::text::Layout("ab\tc\t\td", 7, o, ten);
+  ASSERT_EQ(lines.size(), 1u);
+  const auto& cells = lines[0].cells;
+  ASSERT_EQ(cells.size(), 7u);
+  EXPECT_EQ(cells[3].x, 80);  // 'c'
+  EXPECT_EQ(cells[6].x, 240);  // 'd' after two more stops
+  EXPECT_FALSE(cells[2].visible);
+  EXPECT_EQ(lines[0].width, 250);
+  o.expandTabs = false;
+  lines = win16::gdi::text::Layout("ab\tc", 4, o, ten);
+  EXPECT_EQ(lines[0].width, 40);
+  EXPECT_TRUE(lines[0].cells[2].visible);
 }
 
 // ---- Text ----
@@ -568,6 +639,21 @@ TEST_F(Gdi, DrawTextEndsLinesAtLineEnds) {
   const Frame f = Draw("ab\r\ncd\nef", 0, {0, 0, 100, 100});
   for (int band = 0; band < 3; ++band) EXPECT_GT(pixels::CountLit(f, 0, band * h, 100, (band + 1) * h), 0) << band;
   EXPECT_EQ(pixels::CountLit(f, 0, 3 * h, 100, 100), 0);
+}
+
+TEST_F(Gdi, ExternalLeadingAndTabStopsWidenTheLayout) {
+  Open(300, 100, "Arial Bold", -17);
+  const TEXTMETRIC tm = Metrics();
+  ASSERT_GT(tm.tmExternalLeading, 0);  // this size has some
+  RECT rect{0, 0, 300, 100};
+  EXPECT_EQ(DrawText(hdc_, "a\nb", -1, &rect, DT_CALCRECT | DT_EXTERNALLEADING),
+            2 * (tm.tmHeight + tm.tmExternalLeading));
+  rect = {0, 0, 300, 100};
+  DrawText(hdc_, "a\tb", -1, &rect, DT_CALCRECT | DT_EXPANDTABS);
+  EXPECT_EQ(rect.right, 8 * tm.tmAveCharWidth + Width("b"));
+  rect = {0, 0, 300, 100};
+  DrawText(hdc_, "a\tb", -1, &rect, DT_CALCRECT | DT_EXPANDTABS | DT_TABSTOP | (4 << 8));
+  EXPECT_EQ(rect.right, 4 * tm.tmAveCharWidth + Width("b"));
 }
 
 TEST_F(Gdi, WordBreaksAtTheRightEdgeAndNeverInsideAWord) {

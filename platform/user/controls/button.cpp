@@ -96,10 +96,8 @@ void PaintPush(HWND hwnd, HDC hdc, const Button& b, const RECT& rc) {
   const int frame = b.type == BS_DEFPUSHBUTTON ? 2 : 1;
   Frame(hdc, rc, look::kFrame, frame);
   // The outer frame's corners are left off, which rounds the button a little.
-  for (const RECT& corner : {Rect(rc.left, rc.top, rc.left + 1, rc.top + 1), Rect(rc.right - 1, rc.top, rc.right, rc.top + 1),
-                             Rect(rc.left, rc.bottom - 1, rc.left + 1, rc.bottom),
-                             Rect(rc.right - 1, rc.bottom - 1, rc.right, rc.bottom)}) {
-    Fill(hdc, corner, look::kWindow);
+  for (const int x : {rc.left + 0, rc.right - 1}) {
+    for (const int y : {rc.top + 0, rc.bottom - 1}) Fill(hdc, Rect(x, y, x + 1, y + 1), look::kWindow);
   }
   const RECT face = Rect(rc.left + frame, rc.top + frame, rc.right - frame, rc.bottom - frame);
   ButtonFace(hdc, face, b.pushed);
@@ -176,11 +174,13 @@ void PaintGroup(HWND hwnd, HDC hdc, const RECT& rc) {
   TEXTMETRIC tm{};
   GetTextMetrics(hdc, &tm);
   const int top = rc.top + tm.tmHeight / 2;
+  // The title's band is cleared so a shorter new title leaves nothing behind.
+  Fill(hdc, Rect(rc.left, rc.top, rc.right, std::min<int>(rc.top + tm.tmHeight, rc.bottom)), look::kWindow);
   Frame(hdc, Rect(rc.left, top, rc.right, rc.bottom), look::kFrame);
   const std::string text = TitleOf(hwnd);
   if (text.empty()) return;
   RECT area = Rect(rc.left + 8, rc.top, rc.right - 8, rc.top + tm.tmHeight);
-  RECT t = TextBox(hdc, text, area, DT_LEFT | DT_SINGLELINE);
+  const RECT t = TextBox(hdc, text, area, DT_LEFT | DT_SINGLELINE);
   Fill(hdc, Rect(t.left - 2, t.top, std::min<int>(t.right + 2, rc.right - 1), t.bottom), look::kWindow);
   Text(hdc, text, area, DT_LEFT | DT_SINGLELINE, TextColour(hwnd));
 }
@@ -300,7 +300,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return b->check;
     case BM_SETCHECK:
       if (IsCheck(b->type) || IsRadio(b->type)) {
-        const WORD check = static_cast<WORD>(wParam > 2 ? 1 : wParam);
+        const bool threeState = b->type == BS_3STATE || b->type == BS_AUTO3STATE;
+        const WORD check = wParam == 0 ? 0 : (threeState && wParam == 2) ? 2 : 1;
         if (check != b->check) {
           b->check = check;
           Redraw(hwnd);

@@ -11,7 +11,8 @@ void RegisterSystemClasses() {
     WNDPROC proc;
   };
   // Each control paints itself in WM_PAINT, so no class has a brush.
-  for (const ClassDef& c : {ClassDef{"BUTTON", ButtonProc}, ClassDef{"EDIT", EditProc}, ClassDef{"STATIC", StaticProc}}) {
+  const ClassDef classes[] = {{"BUTTON", ButtonProc}, {"EDIT", EditProc}, {"STATIC", StaticProc}};
+  for (const ClassDef& c : classes) {
     WNDCLASS wc{};
     wc.lpfnWndProc = c.proc;
     wc.lpszClassName = c.name;

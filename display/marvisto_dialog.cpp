@@ -1,0 +1,81 @@
+#include "display/marvisto_dialog.h"
+
+#include "display/settings.h"
+#include "shell/password.h"
+#include "shell/skeleton.h"
+
+// Template 2000 is the password change dialog; the rest are controls of 2003.
+static constexpr WORD DLG_CHANGEPASSWORD = 2000;
+static constexpr INT ID_DELAY = 101;
+static constexpr INT ID_PWPROTECTED = 108;
+static constexpr INT ID_SETPASSWORD = 109;
+static constexpr INT ID_QUOTEHOST = 1003;
+
+static HWND hIDOK;
+static HWND hSetPassword;
+
+BOOL RegisterDialogClasses(HINSTANCE) { return TRUE; }
+
+static BOOL ConfigureStart(HWND hDlg) {
+  // What the settings file holds now, not what an earlier run left behind.
+  GetIniEntries();
+  GetIniSettings();
+  SetDlgItemInt(hDlg, ID_DELAY, wElapse, FALSE);
+  SetDlgItemText(hDlg, ID_QUOTEHOST, szQuoteHost);
+  SendDlgItemMessage(hDlg, ID_PWPROTECTED, BM_SETCHECK, static_cast<WPARAM>(bPassword), 0);
+  hSetPassword = GetDlgItem(hDlg, ID_SETPASSWORD);
+  EnableWindow(hSetPassword, bPassword ? TRUE : FALSE);
+  hIDOK = GetDlgItem(hDlg, IDOK);
+  return TRUE;
+}
+
+static BOOL ConfigureOk(HWND hDlg) {
+  // Taken as they are: the delay is not range-checked and the address is
+  // judged only when a run splits it. All three keys are written every time.
+  wElapse = GetDlgItemInt(hDlg, ID_DELAY, nullptr, FALSE);
+  bPassword = static_cast<BOOL>(IsDlgButtonChecked(hDlg, ID_PWPROTECTED));
+  GetDlgItemText(hDlg, ID_QUOTEHOST, szQuoteHost, sizeof szQuoteHost);
+  WriteProfileInt(szAppName, szSpeedName, static_cast<INT>(wElapse));
+  WriteProfileInt(szAppName, szIsPassword, bPassword);
+  WritePrivateProfileString(szAppName, szQuoteHostStr, szQuoteHost, szIniFile);
+  EndDialog(hDlg, TRUE);
+  return TRUE;
+}
+
+static BOOL ConfigureSetPassword(HWND hDlg) {
+  const FARPROC lpProc = MakeProcInstance(reinterpret_cast<FARPROC>(DLGCHANGEPASSWORD), hMainInstance);
+  if (!lpProc) return FALSE;
+  DialogBox(hMainInstance, MAKEINTRESOURCE(DLG_CHANGEPASSWORD), hDlg, reinterpret_cast<DLGPROC>(lpProc));
+  FreeProcInstance(lpProc);
+  SendMessage(hDlg, WM_NEXTDLGCTL, hIDOK, 1);
+  return FALSE;
+}
+
+BOOL ScreenSaverConfigureDialog(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      return ConfigureStart(hDlg);
+    case WM_COMMAND:
+      switch (wParam) {
+        case IDOK:
+          return ConfigureOk(hDlg);
+        case IDCANCEL:
+          EndDialog(hDlg, FALSE);
+          return TRUE;
+        case ID_PWPROTECTED:
+          // The switch lives in bPassword until OK writes it.
+          bPassword = static_cast<BOOL>(bPassword ^ 1);
+          CheckDlgButton(hDlg, ID_PWPROTECTED, static_cast<UINT>(bPassword));
+          EnableWindow(hSetPassword, bPassword ? TRUE : FALSE);
+          return FALSE;
+        case ID_SETPASSWORD:
+          return ConfigureSetPassword(hDlg);
+        default:
+          return FALSE;
+      }
+    default:
+      // 0 means the message could not be registered; WM_NULL is no help request.
+      if (MyHelpMessage && msg == MyHelpMessage) MessageBox(hDlg, "Insert your call to WinHelp() here.", szName, MB_OK);
+      return FALSE;
+  }
+}

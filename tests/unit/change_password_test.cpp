@@ -1,0 +1,272 @@
+// The password change dialog, driven with typed keys and clicks as a user would.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display/settings.h"
+#include "platform/testing.h"
+#include "shell/password.h"
+#include "shell/skeleton.h"
+#include "tests/temp_windir.h"
+
+namespace {
+
+using namespace win16::testing;
+
+constexpr WORD kChangePassword = 2000;
+
+std::string Scrambled(std::string text) {
+  ConvertString(text.data());
+  return text;
+}
+
+// What a user sees of the dialog's controls.
+struct Look {
+  bool oldOn, newOn, retypeOn, okOn;
+  WORD defId;
+  INT focus;
+  bool operator==(const Look&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Look& l) {
+  return os << "old " << l.oldOn << " new " << l.newOn << " retype " << l.retypeOn << " ok " << l.okOn << " default "
+            << l.defId << " focus " << l.focus;
+}
+
+bool On(HWND dlg, INT id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != 0; }
+
+Look LookAt(HWND dlg) {
+  // Each label goes with its box.
+  EXPECT_EQ(On(dlg, 100), On(dlg, 104));
+  EXPECT_EQ(On(dlg, 101), On(dlg, 105));
+  EXPECT_EQ(On(dlg, 102), On(dlg, 106));
+  const WORD defId = LOWORD(static_cast<uint32_t>(SendMessage(dlg, DM_GETDEFID, 0, 0)));
+  // The default button is drawn as such, and only that one.
+  EXPECT_NE(SendDlgItemMessage(dlg, defId, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, 0);
+  EXPECT_EQ(SendDlgItemMessage(dlg, defId == IDOK ? IDCANCEL : IDOK, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, 0);
+  return {On(dlg, 104), On(dlg, 105), On(dlg, 106), On(dlg, IDOK), defId, GetDlgCtrlID(GetFocus())};
+}
+
+std::string Text(HWND dlg, INT id) {
+  char buf[64];
+  GetDlgItemText(dlg, id, buf, sizeof buf);
+  return buf;
+}
+
+class ChangePassword : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hMainInstance = 1;
+    MyHelpMessage = 0;
+    LoadString(hMainInstance, 1007, szAppName, sizeof szAppName);
+    GetIniEntries();
+  }
+  void Store(const char* password) {
+    if (password) dir.Write("[ScreenSaver]\nPassword=" + Scrambled(password) + "\n");
+  }
+  std::string Stored() const {
+    char buf[64];
+    GetPrivateProfileString("ScreenSaver", "Password", "<none>", buf, sizeof buf, "control.ini");
+    return buf;
+  }
+  static INT Run() { return DialogBox(hMainInstance, MAKEINTRESOURCE(kChangePassword), 0, DLGCHANGEPASSWORD); }
+  TempWindir dir;
+};
+
+constexpr Look kStoredStart{true, false, false, true, IDOK, 104};
+constexpr Look kNoneStart{false, true, true, false, IDCANCEL, 105};
+
+TEST_F(ChangePassword, StartsInOneOfTwoStatesByWhetherAPasswordIsStored) {
+  struct Row {
+    const char* stored;
+    Look start;
+  } rows[] = {{"Secret", kStoredStart}, {nullptr, kNoneStart}};
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    dir.Write("");
+    Store(r.stored);
+    bool seen = false;
+    WhenIdle([&] {
+      const HWND dlg = GetActiveWindow();
+      char caption[40];
+      GetWindowText(dlg, caption, sizeof caption);
+      EXPECT_STREQ(caption, "Change Password");
+      EXPECT_EQ(LookAt(dlg), r.start) << (r.stored ? r.stored : "none stored");
+      seen = true;
+      PressKey(VK_ESCAPE, 0x1B);
+    });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(seen);
+  }
+}
+
+TEST_F(ChangePassword, NoneStoredTheNewBoxSwitchesOkAndTheDefaultButton) {
+  HWND dlg = 0;
+  WhenIdle([&] {
+    dlg = GetActiveWindow();
+    EXPECT_EQ(LookAt(dlg), kNoneStart);
+    TypeText("ab");
+  });
+  WhenIdle([&] {
+    EXPECT_EQ(LookAt(dlg), (Look{false, true, true, true, IDOK, 105}));
+    TypeText("\b");
+  });
+  WhenIdle([&] {
+    EXPECT_EQ(LookAt(dlg), (Look{false, true, true, true, IDOK, 105}));  // still one character
+    TypeText("\b");
+  });
+  WhenIdle([&] {
+    EXPECT_EQ(LookAt(dlg), kNoneStart);
+    PressKey(VK_RETURN, '\r');  // Enter is Cancel again
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Stored(), "<none>");
+}
+
+TEST_F(ChangePassword, StoredNewAndRetypeFollowTheOldBoxAndOkStaysOn) {
+  Store("Secret");
+  HWND dlg = 0;
+  WhenIdle([&] {
+    dlg = GetActiveWindow();
+    EXPECT_EQ(LookAt(dlg), kStoredStart);
+    TypeText("x");
+  });
+  WhenIdle([&] {
+    EXPECT_EQ(LookAt(dlg), (Look{true, true, true, true, IDOK, 104}));
+    TypeText("\t");  // New is a tab stop now
+  });
+  WhenIdle([&] {
+    EXPECT_EQ(LookAt(dlg), (Look{true, true, true, true, IDOK, 105}));
+    SetFocus(GetDlgItem(dlg, 104));
+    TypeText("\b");
+  });
+  WhenIdle([&] {
+    EXPECT_EQ(LookAt(dlg), kStoredStart);
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Stored(), Scrambled("Secret"));
+}
+
+TEST_F(ChangePassword, EachBoxTakesTwentyCharacters) {
+  Store("Secret");
+  const std::string many(25, 'w');
+  TypeText(many + "\t" + many + "\t" + many);
+  WhenIdle([&] {
+    const HWND dlg = GetActiveWindow();
+    for (INT id : {104, 105, 106}) EXPECT_EQ(Text(dlg, id), std::string(20, 'w')) << id;
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+// OK with what was typed: either the dialog ends and the new password is
+// stored, or a message says why and the dialog stays open.
+TEST_F(ChangePassword, OkChecksTheOldPasswordThenTheRetypedCopy) {
+  const std::string badOld = szBadOldPW, different = szDifferentPW;
+  constexpr Look kAfterBadOld = kStoredStart;
+  constexpr Look kAfterDifferentStored{true, true, true, true, IDOK, 105};
+  constexpr Look kAfterDifferentNone = kNoneStart;
+  struct Row {
+    const char* stored;   // nullptr: none
+    const char* keys;     // typed from the starting focus; ends with Enter
+    const char* message;  // nullptr: the dialog ends with 1
+    std::string result;   // the stored value afterwards
+    Look after;           // when a message was shown
+    const char* oldText;  // what the Old Password box then holds
+  } rows[] = {
+      {"Secret", "sECRET\t\t\r", nullptr, "", {}, ""},  // right old password, nothing new: cleared
+      {"Secret", "SECRET\tNew1\tnew1\r", nullptr, Scrambled("NEW1"), {}, ""},
+      {nullptr, "Hello\thELLO\r", nullptr, Scrambled("HELLO"), {}, ""},
+      {"Secret", "Secrets\tnew\tnew\r", badOld.c_str(), Scrambled("Secret"), kAfterBadOld, ""},
+      {"Secret", "\r", badOld.c_str(), Scrambled("Secret"), kAfterBadOld, ""},  // empty old password
+      {"Secret", "secret\tabc\tabd\r", different.c_str(), Scrambled("Secret"), kAfterDifferentStored, "secret"},
+      {"Secret", "secret\tabc\r", different.c_str(), Scrambled("Secret"), kAfterDifferentStored, "secret"},
+      {nullptr, "abc\tabcd\r", different.c_str(), "<none>", kAfterDifferentNone, ""},
+  };
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    dir.Write("");
+    Store(r.stored);
+    const std::string what = std::string(r.stored ? r.stored : "none") + " / " + r.keys;
+    TypeText(r.keys);
+    HWND dlg = 0;
+    bool checked = false;
+    if (r.message) {
+      WhenIdle([&] {
+        // The message box is up, over the dialog.
+        ASSERT_EQ(MessageBoxes().size(), 1u) << what;
+        const MessageBoxRecord& box = MessageBoxes()[0];
+        dlg = box.owner;
+        EXPECT_NE(GetActiveWindow(), dlg) << what;
+        EXPECT_EQ(box.text, r.message) << what;
+        EXPECT_EQ(box.caption, "Change Password") << what;
+        EXPECT_EQ(box.type, MB_OK | MB_ICONHAND) << what;
+        PressKey(VK_RETURN, '\r');
+      });
+      WhenIdle([&] {
+        EXPECT_EQ(GetActiveWindow(), dlg) << what;
+        EXPECT_EQ(LookAt(dlg), r.after) << what;
+        EXPECT_EQ(Text(dlg, 104), r.oldText) << what;
+        EXPECT_EQ(Text(dlg, 105), "") << what;
+        EXPECT_EQ(Text(dlg, 106), "") << what;
+        EXPECT_EQ(Stored(), r.result) << what;  // nothing written yet
+        checked = true;
+        PressKey(VK_ESCAPE, 0x1B);
+      });
+    }
+    EXPECT_EQ(Run(), r.message ? 0 : 1) << what;
+    EXPECT_EQ(checked, r.message != nullptr) << what;
+    if (!r.message) {
+      EXPECT_TRUE(MessageBoxes().empty()) << what;
+    }
+    EXPECT_EQ(Stored(), r.result) << what;
+  }
+}
+
+// The platform has no help engine, so every help request fails: what can be
+// seen is the failure message, from the Help button and from F1 alike. That
+// the help is closed at the end (HELP_QUIT) needs a help that started, and
+// cannot be shown here.
+TEST_F(ChangePassword, HelpButtonAndF1ReportThatHelpCannotStart) {
+  InstallHelpHook();
+  ASSERT_NE(MyHelpMessage, 0);
+  const std::string noHelp = szNoHelpMemory;
+  HWND dlg = 0;
+  WhenIdle([&] {
+    dlg = GetActiveWindow();
+    RECT r;
+    GetWindowRect(GetDlgItem(dlg, 109), &r);
+    Click(static_cast<INT>((r.left + r.right) / 2), static_cast<INT>((r.top + r.bottom) / 2));
+  });
+  WhenIdle([&] {
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    PressKey(VK_RETURN, '\r');
+  });
+  WhenIdle([&] {
+    EXPECT_EQ(GetActiveWindow(), dlg);  // still open
+    SetFocus(GetDlgItem(dlg, 105));
+    PressKey(VK_F1);
+  });
+  WhenIdle([&] {
+    ASSERT_EQ(MessageBoxes().size(), 2u);
+    PressKey(VK_RETURN, '\r');
+  });
+  WhenIdle([&] {
+    EXPECT_EQ(GetActiveWindow(), dlg);
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(MessageBoxes().size(), 2u);
+  for (const MessageBoxRecord& box : MessageBoxes()) {
+    EXPECT_EQ(box.owner, dlg);
+    EXPECT_EQ(box.text, noHelp);
+    EXPECT_EQ(box.caption, "Marvisto");
+    EXPECT_EQ(box.type, MB_OK);
+  }
+  RemoveHelpHook();
+}
+
+}  // namespace

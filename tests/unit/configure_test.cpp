@@ -1,0 +1,316 @@
+// The configuration dialog over the settings file, driven with keys and clicks
+// as a user would, with the F1 hook installed as at start-up.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "display/marvisto_dialog.h"
+#include "display/settings.h"
+#include "platform/testing.h"
+#include "shell/password.h"
+#include "shell/skeleton.h"
+#include "tests/temp_windir.h"
+
+namespace {
+
+using namespace win16::testing;
+
+constexpr WORD kConfigure = 2003;
+constexpr char kDefaultHost[] = "http://localhost:8080/quotes.html";
+constexpr char kHelpNotice[] = "Insert your call to WinHelp() here.";
+
+std::string Scrambled(std::string text) {
+  ConvertString(text.data());
+  return text;
+}
+
+std::string Text(HWND dlg, INT id) {
+  char buf[300];
+  GetDlgItemText(dlg, id, buf, sizeof buf);
+  return buf;
+}
+
+void ClickOn(HWND dlg, INT id) {
+  RECT r;
+  GetWindowRect(GetDlgItem(dlg, id), &r);
+  Click(static_cast<INT>((r.left + r.right) / 2), static_cast<INT>((r.top + r.bottom) / 2));
+}
+
+std::string Caption(HWND hwnd) {
+  char buf[80];
+  GetWindowText(hwnd, buf, sizeof buf);
+  return buf;
+}
+
+class Configure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hMainInstance = 1;
+    MyHelpMessage = 0;
+    wElapse = 0;
+    bPassword = 0;
+    szQuoteHost[0] = '\0';
+    InstallHelpHook();
+  }
+  void TearDown() override { RemoveHelpHook(); }
+  // A key of the program's section as the file holds it; "<none>" when absent.
+  std::string Key(const char* key, const char* section = "ScreenSaver.Marvisto") const {
+    char buf[300];
+    GetPrivateProfileString(section, key, "<none>", buf, sizeof buf, "control.ini");
+    return buf;
+  }
+  static INT Run() {
+    EXPECT_EQ(RegisterDialogClasses(hMainInstance), TRUE);
+    return DialogBox(hMainInstance, MAKEINTRESOURCE(kConfigure), 0, ScreenSaverConfigureDialog);
+  }
+  TempWindir dir;
+};
+
+TEST_F(Configure, ShowsWhatTheSettingsFileHolds) {
+  struct Row {
+    const char* file;  // nullptr: no file at all
+    std::string delay, host;
+    UINT checked;
+    bool setPasswordOn;
+  } rows[] = {
+      {nullptr, "5", kDefaultHost, 0, false},
+      {"[ScreenSaver.Marvisto]\nSpeed=12\nPWProtected=1\nQuoteHost=http://q.test:81/x\n", "12", "http://q.test:81/x",
+       1, true},
+      {"[ScreenSaver.Marvisto]\nSpeed=0\nPWProtected=0\n", "0", kDefaultHost, 0, false},
+  };
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    if (r.file) dir.Write(r.file);
+    const std::string what = r.file ? r.file : "no file";
+    bool seen = false;
+    WhenIdle([&] {
+      const HWND dlg = GetActiveWindow();
+      EXPECT_EQ(Caption(dlg), "Marvisto");
+      EXPECT_EQ(Text(dlg, 101), r.delay) << what;
+      EXPECT_EQ(Text(dlg, 1003), r.host) << what;
+      EXPECT_EQ(IsDlgButtonChecked(dlg, 108), r.checked) << what;
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, 109)) != 0, r.setPasswordOn) << what;
+      EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 101)) << what;  // the first tab stop
+      seen = true;
+      PressKey(VK_ESCAPE, 0x1B);
+    });
+    EXPECT_EQ(Run(), FALSE) << what;
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(dir.Read(), r.file ? r.file : "") << what;  // Cancel wrote nothing
+  }
+}
+
+TEST_F(Configure, OkWritesAllThreeKeysEvenUnchanged) {
+  PressKey(VK_RETURN, '\r');
+  EXPECT_EQ(Run(), TRUE);
+  EXPECT_EQ(Key("Speed"), "5");
+  EXPECT_EQ(Key("PWProtected"), "0");
+  EXPECT_EQ(Key("QuoteHost"), kDefaultHost);
+  EXPECT_EQ(Key("Current Quote"), "<none>");  // not the dialog's
+}
+
+TEST_F(Configure, TheDelayIsStoredAsTheNumberItReadsAsOrZero) {
+  struct Row {
+    const char* typed;
+    const char* stored;
+  } rows[] = {{"", "0"}, {"42", "42"}, {"x", "0"}, {"70000", "0"}};
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    WhenIdle([&] {
+      const HWND dlg = GetActiveWindow();
+      SetDlgItemText(dlg, 101, r.typed);
+      PressKey(VK_RETURN, '\r');
+    });
+    EXPECT_EQ(Run(), TRUE) << r.typed;
+    EXPECT_EQ(Key("Speed"), r.stored) << '"' << r.typed << '"';
+  }
+}
+
+TEST_F(Configure, AnEmptiedDelayBoxStoresZero) {
+  PressKey(VK_DELETE);  // the box shows "5", with the caret before it
+  PressKey(VK_RETURN, '\r');
+  EXPECT_EQ(Run(), TRUE);
+  EXPECT_EQ(Key("Speed"), "0");
+}
+
+TEST_F(Configure, TheCheckBoxTogglesTheSwitchAndTheSetPasswordButton) {
+  HWND dlg = 0;
+  auto expect = [&](UINT checked, bool on) {
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 108), checked);
+    EXPECT_EQ(bPassword, static_cast<BOOL>(checked));
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, 109)) != 0, on);
+  };
+  WhenIdle([&] {
+    dlg = GetActiveWindow();
+    expect(0, false);
+    ClickOn(dlg, 108);
+  });
+  WhenIdle([&] {
+    expect(1, true);
+    ClickOn(dlg, 108);
+  });
+  WhenIdle([&] {
+    expect(0, false);
+    PressKey(VK_SPACE, ' ');  // the box has the focus now: Space toggles it too
+  });
+  WhenIdle([&] {
+    expect(1, true);
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  EXPECT_EQ(Run(), FALSE);
+  EXPECT_EQ(dir.Read(), "");  // nothing is written before OK
+}
+
+// Opens the change dialog with its button: `inChange` acts inside it and must
+// end it, then `after` runs back in the configuration dialog.
+void OpenChangeDialog(HWND dlg, std::function<void()> inChange, std::function<void()> after) {
+  ClickOn(dlg, 109);
+  WhenIdle([dlg, inChange, after] {
+    const HWND change = GetActiveWindow();
+    EXPECT_EQ(Caption(change), "Change Password");
+    EXPECT_EQ(GetParent(change), dlg);  // owned by the configuration dialog
+    EXPECT_FALSE(IsWindowEnabled(dlg));
+    inChange();
+    WhenIdle(after);
+  });
+}
+
+TEST_F(Configure, CancelAfterSettingAPasswordKeepsItAndWritesNoneOfTheThreeKeys) {
+  HWND dlg = 0;
+  WhenIdle([&] {
+    dlg = GetActiveWindow();
+    SetDlgItemText(dlg, 101, "30");
+    SetDlgItemText(dlg, 1003, "http://other.test/");
+    ClickOn(dlg, 108);
+  });
+  WhenIdle([&] {
+    OpenChangeDialog(dlg, [] { TypeText("Pw\tpW\r"); },
+                     [&] {
+                       EXPECT_EQ(Key("Password", "ScreenSaver"), Scrambled("PW"));
+                       PressKey(VK_ESCAPE, 0x1B);
+                     });
+  });
+  EXPECT_EQ(Run(), FALSE);
+  EXPECT_EQ(Key("Password", "ScreenSaver"), Scrambled("PW"));
+  for (const char* key : {"Speed", "PWProtected", "QuoteHost"}) EXPECT_EQ(Key(key), "<none>") << key;
+}
+
+TEST_F(Configure, TheFocusIsOnOkAfterTheChangeDialogCloses) {
+  struct Row {
+    const char* what;
+    const char* keys;  // typed in the change dialog
+  } rows[] = {{"set", "abc\tabc\r"}, {"cancelled", "\x1b"}};
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    dir.Write("[ScreenSaver.Marvisto]\nPWProtected=1\n");
+    HWND dlg = 0;
+    bool checked = false;
+    WhenIdle([&] {
+      dlg = GetActiveWindow();
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 109)));
+      OpenChangeDialog(dlg, [&] { TypeText(r.keys); },
+                       [&] {
+                         EXPECT_EQ(GetActiveWindow(), dlg) << r.what;
+                         EXPECT_TRUE(IsWindowEnabled(dlg)) << r.what;
+                         EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDOK)) << r.what;
+                         checked = true;
+                         PressKey(VK_RETURN, '\r');  // and Enter there is OK
+                       });
+    });
+    EXPECT_EQ(Run(), TRUE) << r.what;
+    EXPECT_TRUE(checked) << r.what;
+  }
+}
+
+// F1 is sent with a character, as a key that also types would be: if the
+// key-down reached the box, the character would be typed into it.
+TEST_F(Configure, F1InEitherEditBoxShowsTheHelpNoticeAndNeverReachesTheBox) {
+  struct Row {
+    INT box;
+    bool hooked;
+  } rows[] = {{101, true}, {1003, true}, {1003, false}};
+  for (const Row& r : rows) {
+    Reset();
+    FailRegisterWindowMessage(!r.hooked);
+    SetUp();
+    const std::string what = std::to_string(r.box) + (r.hooked ? "" : " without the hook");
+    HWND dlg = 0;
+    std::string before;
+    bool checked = false;
+    auto check = [&] {
+      EXPECT_EQ(GetActiveWindow(), dlg) << what;  // the dialog stays open
+      EXPECT_EQ(GetFocus(), GetDlgItem(dlg, r.box)) << what;
+      EXPECT_EQ(Text(dlg, r.box), r.hooked ? before : before + "q") << what;
+      checked = true;
+      PressKey(VK_ESCAPE, 0x1B);
+    };
+    WhenIdle([&] {
+      dlg = GetActiveWindow();
+      SetFocus(GetDlgItem(dlg, r.box));
+      before = Text(dlg, r.box);
+      const WORD end = static_cast<WORD>(before.size());
+      SendDlgItemMessage(dlg, r.box, EM_SETSEL, 0, MAKELPARAM(end, end));  // the caret at the end
+      InjectKey(VK_F1, true, 'q');
+      InjectKey(VK_F1, false);
+    });
+    WhenIdle([&] {
+      if (GetActiveWindow() != dlg) {  // the notice is up
+        EXPECT_EQ(Caption(GetActiveWindow()), "Marvisto") << what;
+        PressKey(VK_RETURN, '\r');
+        WhenIdle(check);
+      } else {
+        check();
+      }
+    });
+    EXPECT_EQ(Run(), FALSE) << what;
+    EXPECT_TRUE(checked) << what;
+    if (r.hooked) {
+      ASSERT_EQ(MessageBoxes().size(), 1u) << what;
+      EXPECT_EQ(MessageBoxes()[0].owner, dlg) << what;
+      EXPECT_EQ(MessageBoxes()[0].text, kHelpNotice) << what;
+      EXPECT_EQ(MessageBoxes()[0].caption, "Marvisto") << what;
+      EXPECT_EQ(MessageBoxes()[0].type, MB_OK) << what;
+    } else {
+      EXPECT_EQ(MyHelpMessage, 0) << what;
+      EXPECT_TRUE(MessageBoxes().empty()) << what;
+    }
+  }
+}
+
+TEST_F(Configure, WhatOkWritesIsWhatTheNextStartReads) {
+  WhenIdle([&] {
+    const HWND dlg = GetActiveWindow();
+    SetDlgItemText(dlg, 101, "9");
+    SetDlgItemText(dlg, 1003, "http://quotes.test:8000/list.html");
+    ClickOn(dlg, 108);
+  });
+  WhenIdle([] { PressKey(VK_RETURN, '\r'); });
+  EXPECT_EQ(Run(), TRUE);
+
+  // A fresh start: the globals hold nothing of the dialog's.
+  wElapse = 0;
+  bPassword = 0;
+  szQuoteHost[0] = '\0';
+  GetIniEntries();
+  GetIniSettings();
+  EXPECT_EQ(wElapse, 9);
+  EXPECT_EQ(bPassword, 1);
+  EXPECT_STREQ(szQuoteHost, "http://quotes.test:8000/list.html");
+
+  // And the dialog opened again shows them.
+  WhenIdle([&] {
+    const HWND dlg = GetActiveWindow();
+    EXPECT_EQ(Text(dlg, 101), "9");
+    EXPECT_EQ(Text(dlg, 1003), "http://quotes.test:8000/list.html");
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 108), 1u);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 109)));
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  EXPECT_EQ(Run(), FALSE);
+}
+
+}  // namespace

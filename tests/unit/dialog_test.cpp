@@ -1,0 +1,270 @@
+// The dialog manager over the program's own templates, driven with keys and
+// clicks as a user would.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing.h"
+#include "platform/win16.h"
+
+namespace {
+
+using namespace win16::testing;
+
+constexpr WORD kConfigure = 2003;    // delay 101, OK, Cancel, set password 109, check box 108, address 1003
+constexpr WORD kChangePassword = 2000;
+
+struct Command {
+  INT id;
+  WORD code;
+};
+std::vector<Command> g_commands;
+BOOL g_initResult = TRUE;
+
+BOOL Recorder(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) return g_initResult;
+  if (msg == WM_COMMAND) {
+    g_commands.push_back({static_cast<INT>(wParam), HIWORD(static_cast<uint32_t>(lParam))});
+    if ((wParam == IDOK || wParam == IDCANCEL) && HIWORD(static_cast<uint32_t>(lParam)) == BN_CLICKED) {
+      EndDialog(hDlg, static_cast<INT>(wParam) + 100);
+    }
+    return TRUE;
+  }
+  return FALSE;
+}
+
+std::vector<INT> Clicked() {
+  std::vector<INT> ids;
+  for (const Command& c : g_commands)
+    if (c.code == BN_CLICKED) ids.push_back(c.id);
+  return ids;
+}
+
+class Dialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_commands.clear();
+    g_initResult = TRUE;
+  }
+  static INT Run(WORD id) { return DialogBox(1, MAKEINTRESOURCE(id), 0, Recorder); }
+  static INT FocusId() { return GetDlgCtrlID(GetFocus()); }
+};
+
+TEST_F(Dialogs, TabAndShiftTabVisitTheTabStopsInTemplateOrderSkippingDisabledOnes) {
+  std::vector<INT> seen;
+  WhenIdle([&] {
+    EnableWindow(GetDlgItem(GetActiveWindow(), 109), FALSE);
+    seen.push_back(FocusId());
+    PressKey(VK_TAB);
+  });
+  for (int i = 0; i < 4; ++i) {
+    WhenIdle([&] {
+      seen.push_back(FocusId());
+      PressKey(VK_TAB);
+    });
+  }
+  WhenIdle([&] {
+    seen.push_back(FocusId());
+    InjectKey(VK_SHIFT, true);
+    PressKey(VK_TAB);
+    InjectKey(VK_SHIFT, false);
+  });
+  WhenIdle([&] {
+    seen.push_back(FocusId());
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  EXPECT_EQ(Run(kConfigure), IDCANCEL + 100);
+  // Round the ring from the first tab stop, then one step back from 1003.
+  EXPECT_EQ(seen, (std::vector<INT>{101, 1, 2, 108, 1003, 101, 1003}));
+}
+
+TEST_F(Dialogs, EnterPressesTheDefaultButtonWhichDmSetdefidMoves) {
+  struct Row {
+    WORD newDefault;  // 0: keep the template's
+    bool disableIt;
+    std::vector<INT> clicked;
+  } rows[] = {
+      {0, false, {IDOK}},
+      {IDCANCEL, false, {IDCANCEL}},
+      {IDOK, true, {IDCANCEL}},  // a disabled default is not pressed; Escape ends the dialog
+  };
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    WhenIdle([&] {
+      const HWND dlg = GetActiveWindow();
+      if (r.newDefault) SendMessage(dlg, DM_SETDEFID, r.newDefault, 0);
+      if (r.disableIt) EnableWindow(GetDlgItem(dlg, IDOK), FALSE);
+      EXPECT_EQ(LOWORD(static_cast<uint32_t>(SendMessage(dlg, DM_GETDEFID, 0, 0))), r.newDefault ? r.newDefault : IDOK);
+      PressKey(VK_RETURN, '\r');  // the focus is in the delay box, which is no button
+    });
+    WhenIdle([] { PressKey(VK_ESCAPE, 0x1B); });
+    Run(kConfigure);
+    EXPECT_EQ(Clicked(), r.clicked);
+  }
+}
+
+TEST_F(Dialogs, MnemonicsMoveToTheirControlsAndPressButtons) {
+  INT afterM = 0;
+  UINT checkAfterP = 99;
+  WhenIdle([&] {
+    SetFocus(GetDlgItem(GetActiveWindow(), 1003));
+    InjectKey(VK_MENU, true);
+    PressKey('M', 'm');  // the label's mnemonic hands on to the delay box
+    InjectKey(VK_MENU, false);
+  });
+  WhenIdle([&] {
+    afterM = FocusId();
+    InjectKey(VK_MENU, true);
+    PressKey('P', 'p');  // the check box: focused and clicked
+    InjectKey(VK_MENU, false);
+  });
+  WhenIdle([&] {
+    checkAfterP = IsDlgButtonChecked(GetActiveWindow(), 108);
+    PressKey('C', 'c');  // outside an edit box a plain letter is a mnemonic too: "&Cancel" has none
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  Run(kConfigure);
+  EXPECT_EQ(afterM, 101);
+  EXPECT_EQ(checkAfterP, 1u);
+  EXPECT_EQ(Clicked(), (std::vector<INT>{108, IDCANCEL}));
+}
+
+TEST_F(Dialogs, EditBoxesNotifyAndAWidthLimitedBoxTakesOnlyWhatItShows) {
+  std::string delay, address;
+  WhenIdle([&] {
+    TypeText("123456789");
+  });
+  WhenIdle([&] {
+    SetFocus(GetDlgItem(GetActiveWindow(), 1003));
+    TypeText(std::string(120, 'x'));
+  });
+  WhenIdle([&] {
+    char buf[300];
+    GetDlgItemText(GetActiveWindow(), 101, buf, sizeof buf);
+    delay = buf;
+    GetDlgItemText(GetActiveWindow(), 1003, buf, sizeof buf);
+    address = buf;
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  Run(kConfigure);
+  // 17 dialog units hold a few digits, not nine; the scrolling address box takes all.
+  EXPECT_GE(delay.size(), 1u);
+  EXPECT_LT(delay.size(), 9u);
+  EXPECT_EQ(delay, std::string("123456789").substr(0, delay.size()));
+  EXPECT_EQ(address, std::string(120, 'x'));
+  int changes101 = 0, changes1003 = 0;
+  for (const Command& c : g_commands) {
+    if (c.code == EN_CHANGE && c.id == 101) ++changes101;
+    if (c.code == EN_CHANGE && c.id == 1003) ++changes1003;
+  }
+  EXPECT_EQ(changes101, static_cast<int>(delay.size()));
+  EXPECT_EQ(changes1003, 120);
+}
+
+TEST_F(Dialogs, ClicksPressButtonsAndFocusEditBoxes) {
+  WhenIdle([&] {
+    const HWND dlg = GetActiveWindow();
+    RECT r;
+    GetWindowRect(GetDlgItem(dlg, 1003), &r);
+    Click(static_cast<INT>(r.left + 5), static_cast<INT>(r.top + 5));
+  });
+  INT focusAfterClick = 0;
+  WhenIdle([&] {
+    focusAfterClick = FocusId();
+    RECT r;
+    GetWindowRect(GetDlgItem(GetActiveWindow(), IDOK), &r);
+    Click(static_cast<INT>((r.left + r.right) / 2), static_cast<INT>((r.top + r.bottom) / 2));
+  });
+  EXPECT_EQ(Run(kConfigure), IDOK + 100);
+  EXPECT_EQ(focusAfterClick, 1003);
+}
+
+// A message box inside a dialog inside a dialog; every level returns to the
+// one that opened it, and the outer dialog goes on taking keys.
+BOOL Inner(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_COMMAND && wParam == IDOK) {
+    g_commands.push_back({static_cast<INT>(MessageBox(hDlg, "nested", "Marvisto", MB_OKCANCEL)), 0xBEEF});
+    EndDialog(hDlg, 7);
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && wParam == IDCANCEL) EndDialog(hDlg, 0);
+  return msg == WM_INITDIALOG;
+}
+
+BOOL Outer(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_COMMAND && wParam == 109) {
+    g_commands.push_back({DialogBox(1, MAKEINTRESOURCE(kChangePassword), hDlg, Inner), 0xCAFE});
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) EndDialog(hDlg, static_cast<INT>(wParam));
+  return msg == WM_INITDIALOG;
+}
+
+TEST_F(Dialogs, AMessageBoxNestsInsideADialogInsideADialog) {
+  HWND outer = 0, inner = 0, box = 0;
+  WhenIdle([&] {
+    outer = GetActiveWindow();
+    SendMessage(outer, WM_COMMAND, 109, MAKELPARAM(GetDlgItem(outer, 109), BN_CLICKED));
+  });
+  WhenIdle([&] {
+    inner = GetActiveWindow();
+    EXPECT_FALSE(IsWindowEnabled(outer));  // the owner waits
+    SendMessage(inner, WM_COMMAND, IDOK, 0);
+  });
+  WhenIdle([&] {
+    box = GetActiveWindow();
+    EXPECT_FALSE(IsWindowEnabled(inner));
+    PressKey(VK_ESCAPE, 0x1B);  // the box says Cancel
+  });
+  WhenIdle([&] {
+    EXPECT_EQ(GetActiveWindow(), outer);
+    EXPECT_TRUE(IsWindowEnabled(outer));
+    PressKey(VK_RETURN, '\r');
+  });
+  EXPECT_EQ(DialogBox(1, MAKEINTRESOURCE(kConfigure), 0, Outer), IDOK);
+  EXPECT_NE(outer, inner);
+  EXPECT_NE(inner, box);
+  ASSERT_EQ(g_commands.size(), 2u);
+  EXPECT_EQ(g_commands[0].id, IDCANCEL);  // the box's answer, inside the inner dialog
+  EXPECT_EQ(g_commands[1].id, 7);         // the inner dialog's result
+  EXPECT_FALSE(IsWindow(outer) || IsWindow(inner) || IsWindow(box));
+}
+
+int g_filterCalls = 0;
+LRESULT CountingFilter(INT code, WPARAM, LPARAM lParam) {
+  if (code == MSGF_DIALOGBOX && lParam) ++g_filterCalls;
+  return 0;
+}
+
+int g_ticks = 0;
+LRESULT Ticker(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_TIMER) ++g_ticks;
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Dialogs, TheModalLoopRunsTheFilterHooksAndKeepsOtherWindowsTicking) {
+  UseVirtualClock();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = Ticker;
+  wc.lpszClassName = "Ticker";
+  RegisterClass(&wc);
+  const HWND ticker = CreateWindowEx(0, "Ticker", "", WS_POPUP, 0, 0, 10, 10, 0, 0, 1, nullptr);
+  SetTimer(ticker, 200, 5000, nullptr);
+  g_filterCalls = g_ticks = 0;
+  SetWindowsHook(WH_MSGFILTER, CountingFilter);
+  WhenIdle([] { AdvanceClock(5000); });
+  WhenIdle([] { AdvanceClock(5000); });
+  WhenIdle([] { PressKey(VK_ESCAPE, 0x1B); });
+  Run(kConfigure);
+  EXPECT_EQ(g_ticks, 2);
+  EXPECT_GT(g_filterCalls, 2);
+  UnhookWindowsHook(WH_MSGFILTER, CountingFilter);
+}
+
+TEST_F(Dialogs, MissingTemplateGivesMinusOne) {
+  EXPECT_EQ(DialogBox(1, MAKEINTRESOURCE(4242), 0, Recorder), -1);
+}
+
+}  // namespace
