@@ -1,7 +1,10 @@
 #include "display/marvisto.h"
 
 #include "display/layout.h"
+#include "display/settings.h"
+#include "retrieval/network.h"
 #include "retrieval/scanner.h"
+#include "shell/skeleton.h"
 
 SOCKET s = INVALID_SOCKET;
 WORD wTimer;
@@ -58,4 +61,45 @@ void WriteWords(HDC hDC, LPCSTR words) {
 
   SelectObject(hDC, hfontOld);
   DeleteObject(hfont);
+}
+
+// ---- The saver window ----
+
+static constexpr UINT ID_TIMER = 200;
+
+LRESULT ScreenSaverProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_CREATE:
+      GetIniEntries();
+      GetIniSettings();
+      srand(static_cast<UINT>(time(nullptr) & 0xFFFF));
+      GetClientRect(hWnd, &screen_rect);
+      is_connected = 0;
+      s = GetQuotes(hWnd, szQuoteHost);
+      if (s == INVALID_SOCKET) return 0;
+      wTimer = SetTimer(hWnd, ID_TIMER, static_cast<DWORD>(wElapse) * 1000u, nullptr);
+      break;
+    case WM_DESTROY:
+      if (wTimer) KillTimer(hWnd, ID_TIMER);
+      wTimer = 0;
+      // The connection ends with the run.
+      if (s != INVALID_SOCKET) closesocket(s);
+      s = INVALID_SOCKET;
+      break;
+    case WM_ERASEBKGND:
+      return 0;
+    case WM_TIMER:
+      if (is_connected) MoveQuote(hWnd);
+      break;
+    case WM_NETWORK: {
+      const WORD net_event = WSAGETSELECTEVENT(lParam);
+      if (net_event == FD_READ) OnNetRead();
+      else if (net_event == FD_CONNECT) OnNetConnect();
+      is_connected = 1;
+      break;
+    }
+    default:
+      break;
+  }
+  return DEFSCREENSAVERPROC(hWnd, msg, wParam, lParam);
 }

@@ -8,6 +8,11 @@ extern WORD wTimer;        // the redraw timer, 0 when none runs
 extern INT is_connected;   // network activity has begun: ticks draw only while set
 extern RECT screen_rect;   // the saver window's client rectangle
 
+// The saver window's procedure: loads the settings, starts the page fetch
+// and the redraw timer, feeds the socket's events to the scanner and draws a
+// frame on every tick once the network is active.
+LRESULT ScreenSaverProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 // One frame of the saver screen: black, and the quotation (or "*" until the
 // page has been read) in a random colour at a random place.
 void MoveQuote(HWND hWnd);

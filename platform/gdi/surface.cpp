@@ -41,12 +41,14 @@ uint32_t Surface::Pixel(int x, int y) const {
 
 void Surface::SetPixel(int x, int y, uint32_t xrgb) {
   if (!Bounds().Contains(x, y)) return;
+  ++generation_;
   pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] = xrgb & 0xFFFFFFu;
 }
 
 void Surface::Fill(const Box& box, uint32_t xrgb) {
   const Box b = box.Intersect(Bounds());
   if (b.Empty()) return;
+  ++generation_;
   for (int y = b.top; y < b.bottom; ++y) {
     auto row = pixels_.begin() + static_cast<ptrdiff_t>(y) * width_;
     std::fill(row + b.left, row + b.right, xrgb & 0xFFFFFFu);
@@ -55,6 +57,7 @@ void Surface::Fill(const Box& box, uint32_t xrgb) {
 
 void Surface::Blend(int x, int y, uint32_t xrgb, uint8_t coverage) {
   if (coverage == 0 || !Bounds().Contains(x, y)) return;
+  ++generation_;
   uint32_t& p = pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
   p = coverage == 255 ? (xrgb & 0xFFFFFFu) : Mix(p, xrgb, coverage);
 }
@@ -66,7 +69,9 @@ void Surface::Resize(int width, int height) {
     std::copy_n(pixels_.begin() + static_cast<ptrdiff_t>(y) * width_, w,
                 next.pixels_.begin() + static_cast<ptrdiff_t>(y) * next.width_);
   }
+  const uint64_t generation = generation_;
   *this = std::move(next);
+  generation_ = generation + 1;
 }
 
 }  // namespace win16::gdi

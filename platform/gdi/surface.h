@@ -29,6 +29,9 @@ class Surface {
   int Height() const { return height_; }
   Box Bounds() const { return {0, 0, width_, height_}; }
   const std::vector<uint32_t>& Pixels() const { return pixels_; }
+  // Moves on with every call that may change a pixel or the size, so a
+  // display can tell whether it already shows what the surface holds.
+  uint64_t Generation() const { return generation_; }
 
   // 0 outside the surface.
   uint32_t Pixel(int x, int y) const;
@@ -43,6 +46,7 @@ class Surface {
   int width_;
   int height_;
   std::vector<uint32_t> pixels_;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace win16::gdi

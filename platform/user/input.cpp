@@ -107,7 +107,7 @@ void Convert(const backend::InputEvent& e) {
 
 }  // namespace
 
-bool Take(MSG* out, HWND hwnd, bool remove) {
+bool Take(MSG* out, HWND hwnd, UINT first, UINT last, bool remove) {
   State& s = state();
   backend::InputEvent e;
   // Input is converted only when asked for, so each event goes to the window
@@ -115,6 +115,7 @@ bool Take(MSG* out, HWND hwnd, bool remove) {
   while (s.pending.empty() && backend::Current().NextInput(&e)) Convert(e);
   for (auto it = s.pending.begin(); it != s.pending.end(); ++it) {
     if (hwnd != 0 && !windows::IsSelfOrDescendant(it->hwnd, hwnd)) continue;
+    if ((first || last) && (it->message < first || it->message > last)) continue;
     *out = *it;
     if (remove) s.pending.erase(it);
     return true;

@@ -165,9 +165,10 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
       if (remove) s.quit = false;
       return true;
     }
-    if (input::Take(out, hwnd, remove)) return true;
-    if (paint::Next(out, hwnd)) return true;
-    if (timers::Take(out, hwnd, clock::NowMs(), remove)) return true;
+    const auto inRange = [&](UINT m) { return (first == 0 && last == 0) || (m >= first && m <= last); };
+    if (input::Take(out, hwnd, first, last, remove)) return true;
+    if (inRange(WM_PAINT) && paint::Next(out, hwnd)) return true;
+    if (inRange(WM_TIMER) && timers::Take(out, hwnd, clock::NowMs(), remove)) return true;
 
     if (timeoutMs != 0 && !s.idleSteps.empty()) {
       const auto step = std::move(s.idleSteps.front());

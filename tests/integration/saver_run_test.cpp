@@ -1,0 +1,180 @@
+// Whole runs of the saver inside one process: the saver window, its timer,
+// the page fetch and the end of the run, as WINMAIN drives them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display/marvisto.h"
+#include "display/settings.h"
+#include "platform/testing.h"
+#include "retrieval/network.h"
+#include "retrieval/scanner.h"
+#include "shell/skeleton.h"
+#include "tests/temp_windir.h"
+#include "tests/unit/loopback_server.h"
+
+namespace {
+
+using namespace win16::testing;
+using loopback::Server;
+using loopback::Step;
+
+const char kPage[] = "<HTML>\n<BODY>\n<UL>\n<li>zero\n<li>one\n<li>two\n</UL>\n</BODY>\n</HTML>\n";
+
+class SaverRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    szQuote[0] = cur_input[0] = '\0';
+    cur_input_idx = iQuoteCnt = iCurQuoteFound = done_reading = profile_written = 0;
+    is_connected = 0;
+    wTimer = 0;
+    bAnchorSet = bEnding = FALSE;
+    hostpath = nullptr;
+    hMainWindow = 0;
+  }
+  void Settings(const std::string& host, const std::string& more = "") {
+    dir.Write("[ScreenSaver.Marvisto]\nQuoteHost=" + host + "\n" + more);
+  }
+  static std::string Stored(const char* key) {
+    char buf[40];
+    GetPrivateProfileString("ScreenSaver.Marvisto", key, "", buf, sizeof buf, "control.ini");
+    return buf;
+  }
+  static bool AnyLit(HWND hwnd) {
+    const auto frame = Capture(hwnd);
+    for (uint32_t p : frame.pixels)
+      if (p & 0xFFFFFF) return true;
+    return false;
+  }
+  TempWindir dir;
+};
+
+TEST(Modes, ArgumentsAreComparedWholeAndInAnyCase) {
+  struct Row {
+    const char* arg;
+    INT mode;
+  } rows[] = {{"/s", MODE_RUN},  {"-S", MODE_RUN},  {"s", MODE_RUN},  {"/S", MODE_RUN},
+              {"/c", MODE_CONFIGURE_OWNED}, {"-C", MODE_CONFIGURE_OWNED}, {"C", MODE_CONFIGURE_OWNED},
+              {"", MODE_CONFIGURE}, {" /s", MODE_CONFIGURE}, {"/s ", MODE_CONFIGURE}, {"/s now", MODE_CONFIGURE},
+              {"/p", MODE_CONFIGURE}, {"x", MODE_CONFIGURE}, {"//s", MODE_CONFIGURE}};
+  for (const Row& r : rows) EXPECT_EQ(ChooseMode(r.arg), r.mode) << '"' << r.arg << '"';
+}
+
+TEST_F(SaverRun, ARunFetchesDrawsAStarThenTheQuoteAndEndsOnAMouseMove) {
+  UseVirtualClock();
+  // The server waits a little before the page, so a tick comes in between.
+  Server server({Step::Await("Content-length: 0\n"), Step::Pause(300), Step::Send(kPage), Step::Close()});
+  Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/quotes.html", "Speed=5\nCurrent Quote=1\n");
+  HWND saver = 0;
+  bool blackBeforeTick = false, starDrawn = false, quoteDrawn = false;
+  WhenIdle([&] {
+    saver = hMainWindow;
+    blackBeforeTick = !AnyLit(saver);
+    ASSERT_TRUE(PumpUntil([] { return is_connected != 0; }, 5000));
+    AdvanceClock(5000);
+    PumpPending();
+    starDrawn = !done_reading && AnyLit(saver);
+    ASSERT_TRUE(PumpUntil([] { return done_reading != 0; }, 5000));
+    AdvanceClock(5000);
+    PumpPending();
+    quoteDrawn = AnyLit(saver);
+    // A small movement does not end the run; a large one does.
+    MoveMouse(100, 100);
+    MoveMouse(102, 101);
+    MoveMouse(112, 101);
+  });
+  char cmd[] = "/s";
+  EXPECT_EQ(WINMAIN(1, 0, cmd, SW_SHOWNORMAL), 0);
+  EXPECT_TRUE(blackBeforeTick);
+  EXPECT_TRUE(starDrawn);
+  EXPECT_TRUE(quoteDrawn);
+  EXPECT_STREQ(szQuote, "one");
+  EXPECT_EQ(Stored("Current Quote"), "2");
+  EXPECT_FALSE(IsWindow(saver));
+}
+
+TEST_F(SaverRun, TheTimerFollowsSpeedAndTicksDrawOnlyOnceTheNetworkIsActive) {
+  struct Row {
+    const char* speed;
+    uint64_t intervalMs;
+  } rows[] = {{"5", 5000}, {"66", 66000}, {"0", 55}};
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    UseVirtualClock();
+    Server server;  // accepts, never sends
+    Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/", std::string("Speed=") + r.speed + "\n");
+    hMainInstance = 1;
+    LoadString(1, 1007, szAppName, sizeof szAppName);
+    char cmd[] = "";
+    ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+    ASSERT_NE(s, INVALID_SOCKET);
+    EXPECT_NE(wTimer, 0);
+    // A tick before any network message draws nothing.
+    AdvanceClock(r.intervalMs - 1);
+    PumpPending();
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, hMainWindow, WM_TIMER, WM_TIMER, PM_NOREMOVE)) << r.speed;
+    AdvanceClock(1);
+    EXPECT_TRUE(PeekMessage(&msg, hMainWindow, WM_TIMER, WM_TIMER, PM_NOREMOVE)) << r.speed;
+    ASSERT_TRUE(PumpUntil([] { return is_connected != 0; }, 5000));
+    EXPECT_FALSE(done_reading);
+    AdvanceClock(r.intervalMs);
+    PumpPending();
+    EXPECT_TRUE(AnyLit(hMainWindow)) << "the star after the connect, speed " << r.speed;
+    DestroyWindow(hMainWindow);
+  }
+}
+
+TEST_F(SaverRun, NetworkEventsOtherThanReadAndConnectOnlyMarkTheNetworkActive) {
+  Settings("ftp://nowhere/");  // the fetch fails to start: no timer, no socket
+  hMainInstance = 1;
+  LoadString(1, 1007, szAppName, sizeof szAppName);
+  char cmd[] = "";
+  ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+  EXPECT_EQ(s, INVALID_SOCKET);
+  EXPECT_EQ(wTimer, 0);
+  EXPECT_EQ(SendMessage(hMainWindow, WM_ERASEBKGND, 0, 0), 0);
+  SendMessage(hMainWindow, WM_NETWORK, 0, MAKELPARAM(FD_ACCEPT, 0));
+  EXPECT_EQ(is_connected, 1);
+  EXPECT_EQ(iQuoteCnt, 0);
+  EXPECT_STREQ(szQuote, "");
+}
+
+TEST_F(SaverRun, AnotherCopyRunningEndsAtOnceAndConfigureEndsWithOne) {
+  char run[] = "/s";
+  EXPECT_EQ(WINMAIN(1, 2, run, SW_SHOWNORMAL), 0);
+  EXPECT_EQ(hMainWindow, 0);
+  for (const char* arg : {"/c", "", "whatever"}) {
+    PressKey(VK_ESCAPE, 0x1B);
+    std::string a = arg;
+    EXPECT_EQ(WINMAIN(1, 0, a.data(), SW_SHOWNORMAL), 1) << arg;
+  }
+  EXPECT_EQ(dir.Read(), "");  // Escape writes nothing
+}
+
+std::vector<std::pair<WORD, BOOL>> g_penCalls;
+void PenApp(WORD flags, BOOL on) { g_penCalls.push_back({flags, on}); }
+
+TEST_F(SaverRun, StartUpAndCleanUpRunInEveryMode) {
+  SetPenExtension(PenApp);
+  PressKey(VK_ESCAPE, 0x1B);
+  char cfg[] = "/c";
+  EXPECT_EQ(WINMAIN(1, 0, cfg, SW_SHOWNORMAL), 1);
+  EXPECT_NE(MyHelpMessage, 0);
+  char run[] = "/s";
+  EXPECT_EQ(WINMAIN(1, 7, run, SW_SHOWNORMAL), 0);  // a run that cannot start cleans up too
+  ASSERT_EQ(g_penCalls.size(), 4u);
+  EXPECT_EQ(g_penCalls[0], (std::pair<WORD, BOOL>{1, TRUE}));
+  EXPECT_EQ(g_penCalls[1], (std::pair<WORD, BOOL>{1, FALSE}));
+  // The hook is gone after each run: a message filter call finds no hook.
+  MSG msg{0, WM_KEYDOWN, VK_F1, 0, 0, {0, 0}};
+  EXPECT_FALSE(CallMsgFilter(&msg, MSGF_DIALOGBOX));
+
+  FailRegisterWindowMessage(true);
+  PressKey(VK_ESCAPE, 0x1B);
+  EXPECT_EQ(WINMAIN(1, 0, cfg, SW_SHOWNORMAL), 1);
+  EXPECT_EQ(MyHelpMessage, 0);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The saver window's default behaviour: which input ends the run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/settings.h"
+#include "platform/testing.h"
+#include "shell/password.h"
+#include "shell/skeleton.h"
+#include "tests/temp_windir.h"
+
+namespace {
+
+using namespace win16::testing;
+
+LRESULT Saver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DEFSCREENSAVERPROC(hwnd, msg, wParam, lParam); }
+
+class DefSaver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hMainInstance = 1;
+    LoadString(1, 1007, szAppName, sizeof szAppName);
+    GetIniEntries();
+    bAnchorSet = bEnding = FALSE;
+    ptAnchor = {0, 0};
+    WNDCLASS wc{};
+    wc.lpfnWndProc = Saver;
+    wc.lpszClassName = "Saver";
+    RegisterClass(&wc);
+    hMainWindow = CreateWindowEx(WS_EX_TOPMOST, "Saver", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, 0, 0, 1, nullptr);
+    PumpPending();
+  }
+  // Places the pointer without letting the saver see the move.
+  static void PointerAt(INT x, INT y) {
+    SetCursorPos(x, y);
+    MSG msg;
+    while (PeekMessage(&msg, 0, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
+    }
+  }
+  static LRESULT Send(UINT msg, WPARAM wParam = 0) { return DEFSCREENSAVERPROC(hMainWindow, msg, wParam, 0); }
+  static bool ClosePosted() {
+    MSG msg;
+    return PeekMessage(&msg, hMainWindow, WM_CLOSE, WM_CLOSE, PM_REMOVE) != 0;
+  }
+  void Protect() { dir.Write("[ScreenSaver.Marvisto]\nPWProtected=1\n[ScreenSaver]\nPassword=" + Scrambled("pw") + "\n"); }
+  static std::string Scrambled(std::string t) {
+    ConvertString(t.data());
+    return t;
+  }
+  TempWindir dir;
+};
+
+TEST_F(DefSaver, MovementEndsTheRunOnlyBeyondThreePixelsFromTheAnchor) {
+  struct Row {
+    INT dx, dy;
+    bool ends;
+  } rows[] = {{3, 0, false}, {2, 1, false}, {-1, -2, false}, {0, 0, false},
+              {2, 2, true},  {4, 0, true},  {-3, 1, true},   {0, -4, true}};
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    PointerAt(300, 200);
+    Send(WM_MOUSEMOVE);  // the first movement only records the anchor, however far it went
+    EXPECT_TRUE(bAnchorSet);
+    EXPECT_FALSE(ClosePosted());
+    PointerAt(static_cast<INT>(300 + r.dx), static_cast<INT>(200 + r.dy));
+    Send(WM_MOUSEMOVE);
+    EXPECT_EQ(ClosePosted(), r.ends) << r.dx << "," << r.dy;
+    EXPECT_EQ(bEnding != 0, r.ends);
+  }
+}
+
+TEST_F(DefSaver, DeactivationRecordsTheAnchorFirstAndEndsOnlyWhenFarAway) {
+  for (UINT msg : {WM_ACTIVATE, WM_ACTIVATEAPP}) {
+    Reset();
+    SetUp();
+    PointerAt(50, 50);
+    Send(msg, 0);
+    EXPECT_TRUE(bAnchorSet);
+    EXPECT_FALSE(ClosePosted());
+    Send(msg, 1);  // an activation is no input
+    PointerAt(52, 51);
+    Send(msg, 0);
+    EXPECT_FALSE(ClosePosted());
+    PointerAt(60, 50);
+    Send(msg, 0);
+    EXPECT_TRUE(ClosePosted());
+  }
+}
+
+TEST_F(DefSaver, KeysAndClicksEndTheRunOnceAndOtherInputNever) {
+  for (UINT msg : {WM_KEYUP, WM_CHAR, WM_LBUTTONUP, WM_RBUTTONUP, WM_LBUTTONDBLCLK, WM_MBUTTONDBLCLK, WM_SYSKEYUP}) {
+    Send(msg, 'A');
+    EXPECT_FALSE(ClosePosted()) << std::hex << msg;
+  }
+  EXPECT_EQ(Send(WM_KEYDOWN, 'A'), 0);
+  EXPECT_TRUE(ClosePosted());
+  EXPECT_TRUE(bEnding);
+  // Until the window is gone, every further attempt answers 0 and posts nothing.
+  for (UINT msg : {WM_KEYDOWN, WM_SYSKEYDOWN, WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN}) {
+    EXPECT_EQ(Send(msg, 'A'), 0);
+    EXPECT_FALSE(ClosePosted());
+  }
+  PointerAt(300, 300);
+  Send(WM_MOUSEMOVE);
+  PointerAt(400, 400);
+  EXPECT_EQ(Send(WM_MOUSEMOVE), 0);
+  EXPECT_FALSE(ClosePosted());
+}
+
+TEST_F(DefSaver, DeactivationAndSystemCommandsAreRefusedWhileNoAttemptRuns) {
+  EXPECT_EQ(Send(WM_NCACTIVATE, 0), 0);
+  EXPECT_EQ(Send(WM_NCACTIVATE, 1), TRUE);
+  EXPECT_EQ(Send(WM_SYSCOMMAND, SC_SCREENSAVE), 0);
+  EXPECT_EQ(Send(WM_SYSCOMMAND, SC_CLOSE), 0);
+  EXPECT_TRUE(IsWindow(hMainWindow));
+  // Only the whole values are refused: the platform's own close still closes.
+  Send(WM_SYSCOMMAND, SC_SCREENSAVE | 1);
+  EXPECT_TRUE(IsWindow(hMainWindow));
+  bEnding = TRUE;
+  EXPECT_EQ(Send(WM_NCACTIVATE, 0), TRUE);
+  bEnding = FALSE;
+  Send(WM_SYSCOMMAND, SC_CLOSE | 2);
+  EXPECT_FALSE(IsWindow(hMainWindow));
+}
+
+TEST_F(DefSaver, CursorIsHiddenAndDestroyPostsTheQuitMessage) {
+  Send(WM_SETCURSOR, hMainWindow);
+  EXPECT_FALSE(CursorShown());
+  DestroyWindow(hMainWindow);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 0);
+}
+
+TEST_F(DefSaver, AClickNudgesThePointerAndEndsTheRun) {
+  struct Row {
+    INT x, y, wantX, wantY;
+  } rows[] = {{100, 100, 101, 99}, {639, 479, 638, 478}, {639, 100, 639, 99}, {100, 0, 101, 0}};
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    PointerAt(r.x, r.y);
+    Send(WM_LBUTTONDOWN);
+    POINT p;
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, r.wantX) << r.x << "," << r.y;
+    EXPECT_EQ(p.y, r.wantY) << r.x << "," << r.y;
+    EXPECT_TRUE(ClosePosted());
+  }
+}
+
+TEST_F(DefSaver, APromptThatSaysNoKeepsTheRunAndOnlyOnePromptOpens) {
+  Protect();
+  struct Row {
+    UINT trigger;
+    bool anchorKept;
+  } rows[] = {{WM_KEYDOWN, true}, {WM_LBUTTONDOWN, true}, {WM_MOUSEMOVE, false}};
+  for (const Row& r : rows) {
+    PointerAt(10, 10);
+    bAnchorSet = FALSE;
+    Send(WM_MOUSEMOVE);  // the anchor
+    PointerAt(30, 30);
+    HWND prompt = 0;
+    LRESULT nested = -1;
+    WhenIdle([&] {
+      prompt = GetActiveWindow();
+      nested = Send(WM_KEYDOWN, 'B');  // a key while the prompt is open
+      EXPECT_EQ(GetActiveWindow(), prompt);
+      PressKey(VK_ESCAPE, 0x1B);
+    });
+    Send(r.trigger, 'A');
+    EXPECT_NE(prompt, hMainWindow);
+    EXPECT_EQ(nested, 0);
+    EXPECT_FALSE(bEnding);
+    EXPECT_FALSE(ClosePosted());
+    EXPECT_EQ(bAnchorSet != 0, r.anchorKept) << std::hex << r.trigger;
+    EXPECT_EQ(GetFocus(), hMainWindow);
+  }
+  // The right password ends the run.
+  TypeText("PW\r");
+  Send(WM_KEYDOWN, 'A');
+  EXPECT_TRUE(ClosePosted());
+}
+
+}  // namespace
