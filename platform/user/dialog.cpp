@@ -138,7 +138,11 @@ HWND Create(HINSTANCE hInst, const res::DialogResource& t, HWND owner, DLGPROC p
   }
 
   const HWND first = GetNextDlgTabItem(dlg, 0, FALSE);
-  if (SendMessage(dlg, WM_INITDIALOG, first, param) && Find(dlg) && first) SetFocus(first);
+  if (SendMessage(dlg, WM_INITDIALOG, first, param) && Find(dlg) && first) {
+    // The first tab stop takes the focus with its text selected, so typing replaces it.
+    SetFocus(first);
+    if (SendMessage(first, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(first, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+  }
   if (Find(dlg) && GetFocus() && windows::IsSelfOrDescendant(GetFocus(), dlg)) dialogs()[dlg].savedFocus = GetFocus();
   return Find(dlg) ? dlg : 0;
 }
