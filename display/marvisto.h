@@ -12,6 +12,7 @@ extern RECT screen_rect;   // the saver window's client rectangle
 // and the redraw timer, feeds the socket's events to the scanner and draws a
 // frame on every tick once the network is active.
 LRESULT ScreenSaverProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+inline constexpr auto SCREENSAVERPROC = &ScreenSaverProc;  // its exported name
 
 // One frame of the saver screen: black, and the quotation (or "*" until the
 // page has been read) in a random colour at a random place.

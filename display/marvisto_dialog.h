@@ -6,5 +6,6 @@
 
 // Dialog procedure of template 2003.
 BOOL ScreenSaverConfigureDialog(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
+inline constexpr auto SCREENSAVERCONFIGUREDIALOG = &ScreenSaverConfigureDialog;  // its exported name
 // Where a saver registers window classes for its dialog; this one needs none.
 BOOL RegisterDialogClasses(HINSTANCE hInst);

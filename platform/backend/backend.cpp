@@ -1,6 +1,12 @@
 #include "platform/backend/backend.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+
 #include "platform/backend/headless/headless.h"
+#include "platform/backend/sdl/sdl.h"
 
 namespace win16::backend {
 namespace {
@@ -16,5 +22,23 @@ Backend& Current() {
 }
 
 void Select(std::unique_ptr<Backend> backend) { slot() = std::move(backend); }
+
+void SelectForProgram() {
+  const char* asked = std::getenv("MARVISTO_BACKEND");
+  const std::string_view want = asked ? asked : "";
+  if (want == "headless") {
+    Select(std::make_unique<headless::Headless>());
+    return;
+  }
+  if (!want.empty() && want != "sdl")
+    std::fprintf(stderr, "marvisto: MARVISTO_BACKEND=%s is not a backend (sdl, headless); using sdl\n", asked);
+  slot().reset();  // SDL's video is one per process: let a running one go first
+  try {
+    Select(std::make_unique<sdl::Sdl>());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "marvisto: no display (%s); running without one\n", e.what());
+    Select(std::make_unique<headless::Headless>());
+  }
+}
 
 }  // namespace win16::backend

@@ -39,7 +39,11 @@ class Backend {
   virtual void Present() {}
 };
 
+// The backend in use; the headless one until another is selected.
 Backend& Current();
 void Select(std::unique_ptr<Backend> backend);
+// The program's choice: the real display, unless MARVISTO_BACKEND=headless
+// asks for none; headless too, with a word on stderr, when no display starts.
+void SelectForProgram();
 
 }  // namespace win16::backend

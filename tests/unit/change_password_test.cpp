@@ -56,6 +56,7 @@ std::string Text(HWND dlg, INT id) {
 class ChangePassword : public ::testing::Test {
  protected:
   void SetUp() override {
+    SetWatchdog(10000);  // rows start again with Reset(), which turns it off
     hMainInstance = 1;
     MyHelpMessage = 0;
     LoadString(hMainInstance, 1007, szAppName, sizeof szAppName);
@@ -194,7 +195,15 @@ TEST_F(ChangePassword, OkChecksTheOldPasswordThenTheRetypedCopy) {
     TypeText(r.keys);
     HWND dlg = 0;
     bool checked = false;
-    if (r.message) {
+    if (!r.message) {
+      // Runs only if the dialog is still open once the keys are used up: a
+      // message nobody expected, or OK refused. Closes whatever is open.
+      WhenIdle([&] {
+        ADD_FAILURE() << what << ": still open" << (MessageBoxes().empty() ? "" : ", " + MessageBoxes()[0].text);
+        PressKey(VK_ESCAPE, 0x1B);
+        WhenIdle([] { PressKey(VK_ESCAPE, 0x1B); });
+      });
+    } else {
       WhenIdle([&] {
         // The message box is up, over the dialog.
         ASSERT_EQ(MessageBoxes().size(), 1u) << what;

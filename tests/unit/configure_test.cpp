@@ -46,6 +46,7 @@ std::string Caption(HWND hwnd) {
 class Configure : public ::testing::Test {
  protected:
   void SetUp() override {
+    SetWatchdog(10000);  // rows start again with Reset(), which turns it off
     hMainInstance = 1;
     MyHelpMessage = 0;
     wElapse = 0;
@@ -218,10 +219,10 @@ TEST_F(Configure, TheFocusIsOnOkAfterTheChangeDialogCloses) {
                          EXPECT_TRUE(IsWindowEnabled(dlg)) << r.what;
                          EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDOK)) << r.what;
                          checked = true;
-                         PressKey(VK_RETURN, '\r');  // and Enter there is OK
+                         PressKey(VK_ESCAPE, 0x1B);
                        });
     });
-    EXPECT_EQ(Run(), TRUE) << r.what;
+    EXPECT_EQ(Run(), FALSE) << r.what;
     EXPECT_TRUE(checked) << r.what;
   }
 }

@@ -7,6 +7,7 @@ namespace marvisto::rc {
 namespace {
 
 constexpr std::string_view kPunctuation = ",|{}()-+~";
+constexpr std::string_view kDefinitionPunctuation = "@=";
 constexpr uint64_t kNumberLimit = 0xFFFFFFFFu;
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -98,8 +99,9 @@ Token Lexer::Scan() {
   const unsigned char c = Cur();
   if (IsNameStart(c)) return ScanName();
   if (IsDigit(c)) return ScanNumber();
-  if (c == '"') return ScanString();
-  if (kPunctuation.find(static_cast<char>(c)) != std::string_view::npos) {
+  if (c == '"' || (IsDefinition() && c == '\'')) return ScanString();
+  const std::string_view punctuation = IsDefinition() ? kDefinitionPunctuation : kPunctuation;
+  if (punctuation.find(static_cast<char>(c)) != std::string_view::npos) {
     ++pos_;
     return Token{TokenKind::kPunct, line_, std::string(1, static_cast<char>(c)), 0};
   }
@@ -114,6 +116,9 @@ void Lexer::SkipBlanksAndComments() {
       ++pos_;
     } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
       ++pos_;
+    } else if (IsDefinition()) {
+      if (c != ';') return;
+      while (!AtEnd() && Cur() != '\n') ++pos_;
     } else if (c == '/' && At(1) == '/') {
       while (!AtEnd() && Cur() != '\n') ++pos_;
     } else if (c == '/' && At(1) == '*') {
@@ -162,26 +167,29 @@ Token Lexer::ScanNumber() {
 
 Token Lexer::ScanString() {
   const int start_line = line_;
-  ++pos_;  // opening quote
+  const unsigned char quote = Cur();
+  ++pos_;
   std::string bytes;
   for (;;) {
     if (AtEnd() || Cur() == '\n') throw Error(start_line, "unterminated string literal");
     const unsigned char c = Cur();
-    if (c == '"') {
+    if (c == quote) {
       ++pos_;
-      if (AtEnd() || Cur() != '"') break;
-      bytes += '"';  // "" stands for one quote
+      if (AtEnd() || Cur() != quote) break;
+      bytes += static_cast<char>(quote);  // a doubled quote stands for one
       ++pos_;
-    } else if (c == '\\') {
+    } else if (c == '\\' && !IsDefinition()) {
       ++pos_;
       bytes += ScanEscape(start_line);
+    } else if (c >= 0x80 && IsDefinition()) {
+      throw Error(line_, "non-ASCII " + DescribeChar(c) + " in a string literal");
     } else if (c >= 0x80) {
       throw Error(line_, "non-ASCII " + DescribeChar(c) +
                              " in a string literal; write it as an escape such as \\x" +
                              HexByte(c).substr(2));
     } else if (!IsPrintable(c) && c != '\t') {
-      throw Error(line_, "control character " + HexByte(c) +
-                             " in a string literal; write it as an escape");
+      throw Error(line_, "control character " + HexByte(c) + " in a string literal" +
+                             (IsDefinition() ? "" : "; write it as an escape"));
     } else {
       bytes += static_cast<char>(c);
       ++pos_;

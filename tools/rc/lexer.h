@@ -7,6 +7,11 @@
 // and \xhh (1-2 hex digits). A raw byte outside printable ASCII (tab aside) is
 // refused inside a literal so the script's encoding never leaks into the
 // program; it must be written as an escape. Comments are // and /* */.
+//
+// A module-definition file shares names and numbers but differs elsewhere:
+// comments run from ';' to the end of the line, strings are quoted with ' or "
+// and hold their bytes as written (a doubled quote is one quote; a backslash
+// is just a backslash, as in a path), and its punctuation is '@' and '='.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +32,8 @@ class Error : public std::runtime_error {
  private:
   int line_;
 };
+
+enum class Dialect { kResourceScript, kModuleDefinition };
 
 enum class TokenKind { kName, kNumber, kString, kPunct, kEndOfFile };
 
@@ -49,7 +56,8 @@ bool IsPunct(const Token& token, char c);
 // Reads tokens on demand, so the first fault in file order is the one reported.
 class Lexer {
  public:
-  explicit Lexer(std::string_view source) : src_(source) {}
+  explicit Lexer(std::string_view source, Dialect dialect = Dialect::kResourceScript)
+      : src_(source), dialect_(dialect) {}
 
   const Token& Peek();
   Token Next();
@@ -63,11 +71,13 @@ class Lexer {
   char ScanEscape(int start_line);
   int EndOfFileLine() const;
 
+  bool IsDefinition() const { return dialect_ == Dialect::kModuleDefinition; }
   bool AtEnd() const { return pos_ >= src_.size(); }
   unsigned char Cur() const { return static_cast<unsigned char>(src_[pos_]); }
   unsigned char At(size_t offset) const;
 
   std::string_view src_;
+  Dialect dialect_;
   size_t pos_ = 0;
   int line_ = 1;
   std::optional<Token> peeked_;

@@ -1,8 +1,12 @@
 // marvisto_rc <input.rc> <output.cpp>: compiles a resource script into the C++
 // tables the platform layer reads; files it names, such as icons, are read
-// from the script's own folder. A fault in the script is reported as
-// "<file>:<line>: error: <message>", exits with 1 and leaves no output file, so
-// a bad script can never build into the program.
+// from the script's own folder.
+// marvisto_rc --def <input.def> <output.cpp> [--include <header>]...: turns a
+// module-definition file into the module's name, description and export
+// table; the headers are included so that every exported name is declared.
+// A fault in the input is reported as "<file>:<line>: error: <message>", exits
+// with 1 and leaves no output file, so a bad input can never build into the
+// program.
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +16,10 @@
 #include <string>
 #include <system_error>
 
+#include <vector>
+
 #include "tools/rc/emit.h"
+#include "tools/rc/module_def.h"
 #include "tools/rc/parser.h"
 
 namespace {
@@ -65,15 +72,63 @@ int Fail(const fs::path& output) {
   return kFailure;
 }
 
+// The command line, once checked.
+struct Request {
+  bool definition = false;
+  std::string input;
+  fs::path output;
+  std::vector<std::string> includes;
+};
+
+// A header name goes inside #include "..." as it is.
+bool IsIncludable(const std::string& header) {
+  return !header.empty() && header.find_first_of("\"\n\r") == std::string::npos;
+}
+
+bool ReadRequest(int argc, char** argv, Request& request) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--def") {
+    request.definition = true;
+    args.erase(args.begin());
+  }
+  if (args.size() < 2) return false;
+  request.input = args[0];
+  request.output = args[1];
+  if (!request.definition) return args.size() == 2;
+  for (size_t i = 2; i < args.size(); i += 2) {
+    if (args[i] != "--include" || i + 1 >= args.size() || !IsIncludable(args[i + 1])) return false;
+    request.includes.push_back(args[i + 1]);
+  }
+  return true;
+}
+
+std::string Compile(const Request& request, const std::string& source) {
+  const std::string source_name = fs::path(request.input).filename().string();
+  if (request.definition) {
+    return rc::EmitExportsCpp(rc::ParseModuleDefinition(source), source_name, request.includes);
+  }
+  // Files the script names are found beside it, wherever the build runs.
+  const fs::path folder = fs::path(request.input).parent_path();
+  const rc::FileReader read_beside = [&folder](const std::string& name, std::string& bytes,
+                                               std::string& why) {
+    if (ReadWholeFile(folder / name, bytes)) return true;
+    why = std::strerror(errno);
+    return false;
+  };
+  return rc::EmitCpp(rc::Parse(source, read_beside), source_name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: marvisto_rc <input.rc> <output.cpp>\n";
+  Request request;
+  if (!ReadRequest(argc, argv, request)) {
+    std::cerr << "usage: marvisto_rc <input.rc> <output.cpp>\n"
+                 "       marvisto_rc --def <input.def> <output.cpp> [--include <header>]...\n";
     return kUsage;
   }
-  const std::string input_name = argv[1];
-  const fs::path output = argv[2];
+  const std::string& input_name = request.input;
+  const fs::path& output = request.output;
 
   std::string source;
   if (!ReadWholeFile(input_name, source)) {
@@ -83,15 +138,7 @@ int main(int argc, char** argv) {
 
   std::string cpp;
   try {
-    // Files the script names are found beside it, wherever the build runs.
-    const fs::path folder = fs::path(input_name).parent_path();
-    const rc::FileReader read_beside = [&folder](const std::string& name, std::string& bytes,
-                                                 std::string& why) {
-      if (ReadWholeFile(folder / name, bytes)) return true;
-      why = std::strerror(errno);
-      return false;
-    };
-    cpp = rc::EmitCpp(rc::Parse(source, read_beside), fs::path(input_name).filename().string());
+    cpp = Compile(request, source);
   } catch (const rc::Error& e) {
     std::cerr << input_name << ':' << e.line() << ": error: " << e.what() << '\n';
     return Fail(output);

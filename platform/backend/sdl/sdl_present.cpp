@@ -1,0 +1,290 @@
+// Present(): the layer's top-level windows as native windows. The saver
+// window is one native window over the whole desktop with the windows it
+// owns drawn into it; every other window is a native window of its own.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/backend/sdl/sdl.h"
+#include "platform/backend/sdl/sdl_state.h"
+#include "platform/backend/sdl/x11.h"
+#include "platform/gdi/surface.h"
+#include "platform/user/styles.h"
+#include "platform/user/windows.h"
+
+namespace win16::backend::sdl {
+namespace {
+
+bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool Covers(const RECT& r, const RECT& screen) {
+  return r.left <= screen.left && r.top <= screen.top && r.right >= screen.right && r.bottom >= screen.bottom;
+}
+
+const windows::Window* ShownTop(HWND h) {
+  const windows::Window* w = windows::Find(h);
+  return w && !w->parent && (w->style & WS_VISIBLE) && w->surface ? w : nullptr;
+}
+
+HWND OwnerOf(const windows::Window& w) { return w.owner ? windows::TopLevelOf(w.owner) : HWND{0}; }
+
+bool OwnedBy(HWND h, HWND owner) {
+  const windows::Window* w = windows::Find(h);
+  for (size_t depth = 0; w && depth < 64; ++depth) {  // owners cannot loop, but stay safe
+    const HWND o = OwnerOf(*w);
+    if (!o) return false;
+    if (o == owner) return true;
+    w = windows::Find(o);
+  }
+  return false;
+}
+
+// The saver window: the front-most shown top-most window over the whole screen.
+HWND FindSaver(const RECT& screen) {
+  for (HWND h : windows::ZOrder()) {
+    const windows::Window* w = ShownTop(h);
+    if (w && (w->exStyle & WS_EX_TOPMOST) && Covers(w->rect, screen)) return h;
+  }
+  return 0;
+}
+
+// Shown top-level windows back to front, each after the window that owns it.
+std::vector<HWND> StackingOrder() {
+  const auto& z = windows::ZOrder();  // front first
+  std::vector<HWND> order;
+  for (auto it = z.rbegin(); it != z.rend(); ++it) {
+    if (ShownTop(*it)) order.push_back(*it);
+  }
+  const size_t n = order.size();
+  for (size_t pass = 0; pass < n * n; ++pass) {
+    bool moved = false;
+    for (size_t i = 0; i < order.size() && !moved; ++i) {
+      const HWND owner = OwnerOf(*windows::Find(order[i]));
+      if (!owner || std::find(order.begin() + static_cast<ptrdiff_t>(i) + 1, order.end(), owner) == order.end())
+        continue;
+      const HWND h = order[i];
+      order.erase(order.begin() + static_cast<ptrdiff_t>(i));
+      order.insert(std::find(order.begin(), order.end(), owner) + 1, h);
+      moved = true;
+    }
+    if (!moved) break;
+  }
+  return order;
+}
+
+// What one native window is to show.
+struct Plan {
+  HWND hwnd = 0;
+  uint32_t serial = 0;
+  bool saver = false;
+  RECT rect{};
+  std::string title;
+  std::vector<Piece> pieces;  // back to front
+};
+
+std::vector<Plan> MakePlans(const RECT& screen) {
+  const HWND saver = FindSaver(screen);
+  std::vector<Plan> plans;
+  std::vector<Piece> owned;
+  for (HWND h : StackingOrder()) {
+    const windows::Window& w = *windows::Find(h);
+    Piece piece{w.surface, w.surface->Generation(), w.rect};
+    if (saver && h != saver && OwnedBy(h, saver)) {
+      owned.push_back(std::move(piece));
+      continue;
+    }
+    plans.push_back({h, w.serial, h == saver, h == saver ? screen : w.rect, w.text, {std::move(piece)}});
+  }
+  for (Plan& p : plans) {
+    if (p.saver) p.pieces.insert(p.pieces.end(), owned.begin(), owned.end());
+  }
+  return plans;
+}
+
+// Window titles are Windows-1252; SDL takes UTF-8.
+std::string Utf8(const std::string& text) {
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    const char32_t u = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b;
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+void Complain(const char* what) {
+  // Once: a display that refuses one frame refuses them all.
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "marvisto: %s: %s\n", what, SDL_GetError());
+}
+
+int Side(LONG v) { return v < 1 ? 1 : static_cast<int>(v); }
+
+WindowPtr Create(const Plan& p) {
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+  if (p.saver) flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+  WindowPtr w(SDL_CreateWindow(Utf8(p.title).c_str(), p.rect.left, p.rect.top, Side(p.rect.right - p.rect.left),
+                               Side(p.rect.bottom - p.rect.top), flags));
+  if (!w) {
+    Complain("cannot make a window");
+    return w;
+  }
+  x11::StartBlack(w.get());
+  return w;
+}
+
+// Puts every piece where it lies in the native window, black elsewhere.
+void Draw(Native& n, const std::vector<Piece>& pieces) {
+  SDL_Surface* ws = SDL_GetWindowSurface(n.window.get());
+  if (!ws) {
+    Complain("cannot draw into a window");
+    return;
+  }
+  SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
+  if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
+  const gdi::Box inside{0, 0, ws->w, ws->h};
+  for (const Piece& p : pieces) {
+    const gdi::Surface& src = *p.surface;
+    const int dx = p.rect.left - n.placed.left;
+    const int dy = p.rect.top - n.placed.top;
+    const gdi::Box at = gdi::Box{dx, dy, dx + src.Width(), dy + src.Height()}.Intersect(inside);
+    if (at.Empty()) continue;
+    const uint32_t* from = src.Pixels().data() + static_cast<ptrdiff_t>(at.top - dy) * src.Width() + (at.left - dx);
+    auto* to = static_cast<uint8_t*>(ws->pixels) + static_cast<ptrdiff_t>(at.top) * ws->pitch +
+               static_cast<ptrdiff_t>(at.left) * ws->format->BytesPerPixel;
+    SDL_ConvertPixels(at.right - at.left, at.bottom - at.top, SDL_PIXELFORMAT_RGB888, from, src.Width() * 4,
+                      ws->format->format, to, ws->pitch);
+  }
+  if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+  if (SDL_UpdateWindowSurface(n.window.get()) != 0) Complain("cannot show a frame");
+  n.drawn = pieces;
+  n.lost = false;
+}
+
+void Hide(Native& n) {
+  if (!n.shown) return;
+  if (n.grabbed) {
+    SDL_SetWindowKeyboardGrab(n.window.get(), SDL_FALSE);
+    SDL_SetWindowMouseGrab(n.window.get(), SDL_FALSE);
+    n.grabbed = false;
+  }
+  SDL_HideWindow(n.window.get());
+  n.shown = false;
+}
+
+}  // namespace
+
+void Sdl::Present() {
+  State& s = *s_;
+  const std::vector<Plan> plans = MakePlans(s.screen);
+  auto planOf = [&](HWND h) -> const Plan* {
+    for (const Plan& p : plans) {
+      if (p.hwnd == h) return &p;
+    }
+    return nullptr;
+  };
+
+  // Native windows follow their layer windows: gone with them, hidden with
+  // them, made anew when a window turns into the saver or back.
+  std::erase_if(s.natives, [&](const std::unique_ptr<Native>& n) {
+    const Plan* p = planOf(n->hwnd);
+    if (p && p->serial == n->serial && p->saver == n->saver) return false;
+    const windows::Window* w = windows::Find(n->hwnd);
+    const bool keep = !p && w && w->serial == n->serial;
+    if (keep) Hide(*n);
+    if (!keep) {
+      std::erase(s.stacking, n->window.get());
+      if (s.inputFocus == n->window.get()) s.inputFocus = nullptr;
+    }
+    return !keep;
+  });
+
+  std::vector<SDL_Window*> stacking;
+  for (const Plan& p : plans) {
+    auto it = std::find_if(s.natives.begin(), s.natives.end(), [&](const auto& n) { return n->hwnd == p.hwnd; });
+    if (it == s.natives.end()) {
+      auto n = std::make_unique<Native>();
+      n->hwnd = p.hwnd;
+      n->serial = p.serial;
+      n->saver = p.saver;
+      n->window = Create(p);
+      if (!n->window) continue;
+      n->placed = p.rect;
+      n->title = p.title;
+      s.natives.push_back(std::move(n));
+      it = s.natives.end() - 1;
+    }
+    Native& n = **it;
+    if (!Same(n.placed, p.rect)) {
+      SDL_SetWindowPosition(n.window.get(), p.rect.left, p.rect.top);
+      SDL_SetWindowSize(n.window.get(), Side(p.rect.right - p.rect.left), Side(p.rect.bottom - p.rect.top));
+      n.placed = p.rect;
+      n.lost = true;
+    }
+    if (n.title != p.title) {
+      SDL_SetWindowTitle(n.window.get(), Utf8(p.title).c_str());
+      n.title = p.title;
+    }
+    if (!n.shown) {
+      // Mapped black (see StartBlack); the frame follows at once below.
+      SDL_ShowWindow(n.window.get());
+      n.shown = true;
+      n.lost = true;
+    }
+    if (n.saver && !n.grabbed) {
+      // Run mode: no key or click may reach another program.
+      SDL_SetWindowKeyboardGrab(n.window.get(), SDL_TRUE);
+      SDL_SetWindowMouseGrab(n.window.get(), SDL_TRUE);
+      n.grabbed = true;
+    }
+    if (n.lost || n.drawn != p.pieces) Draw(n, p.pieces);
+    stacking.push_back(n.window.get());
+  }
+
+  // Back to front, so owned windows end above their owners.
+  if (stacking != s.stacking) {
+    for (SDL_Window* w : stacking) SDL_RaiseWindow(w);
+    s.stacking = stacking;
+  }
+
+  // The keyboard follows the layer's active window (into the saver window
+  // when the active one is drawn there).
+  const HWND active = GetActiveWindow();
+  SDL_Window* target = nullptr;
+  for (const auto& n : s.natives) {
+    if (!n->shown) continue;
+    if (n->hwnd == active || (n->saver && OwnedBy(active, n->hwnd))) target = n->window.get();
+  }
+  if (target && target != s.inputFocus) {
+    SDL_SetWindowInputFocus(target);
+    s.inputFocus = target;
+  }
+
+  // The loop sleeps next. Whatever the calls above read off the connection
+  // sits in SDL's queue, where poll(2) cannot see it: take it now, and say
+  // so through the eventfd.
+  s.wake.Lower();
+  if (s.Drain() > 0) s.wake.Raise();
+}
+
+}  // namespace win16::backend::sdl

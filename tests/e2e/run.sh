@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# End-to-end runs of the real program under X, against nginx serving the
+# sample pages (scripts/test starts both), ended with real input.
+#   tests/e2e/run.sh <marvisto> <scramble> [screenshot folder]
+# Prints "N passed, M failed" and exits non-zero when anything failed.
+set -u
+if [ -z "${DISPLAY:-}" ] || ! (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then
+  echo "e2e: needs a display and the sample server (scripts/test starts both); skipped"
+  exit 77
+fi
+bin=$1
+scramble=$2
+shots=${3:-/tmp/marvisto-e2e}
+mkdir -p "$shots"
+passed=0
+failed=0
+code=0
+base=http://127.0.0.1:8080
+
+ok() { passed=$((passed + 1)); echo "ok   - $*"; }
+bad() { failed=$((failed + 1)); echo "FAIL - $*"; }
+expect() { local what=$1; shift; if "$@"; then ok "$what"; else bad "$what"; fi; }
+
+fresh() {
+  export MARVISTO_WINDIR
+  MARVISTO_WINDIR=$(mktemp -d /tmp/marvisto-e2e-ini.XXXXXX)
+}
+settings() { printf '%s\n' "$@" > "$MARVISTO_WINDIR/control.ini"; }
+key_value() { sed -n "s/^$1=//p" "$MARVISTO_WINDIR/control.ini" 2>/dev/null | tr -d '\r' | head -n1; }
+
+# Waits up to $2 tenths of a second for process $1 to end and sets `code` to
+# its exit code, or 255 when it had to be killed. (Not in a subshell: only
+# this shell can wait for its children.)
+wait_exit() {
+  local pid=$1 n=$2
+  while [ "$n" -gt 0 ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; n=$((n - 1)); done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    code=255
+    return
+  fi
+  wait "$pid"
+  code=$?
+}
+# The first visible window of process $1, waiting up to 10 s.
+window_of() { timeout 10 xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null | head -n1; }
+# Fraction of the screen that is not black.
+lit() {
+  import -window root "$1" 2>/dev/null
+  convert "$1" -colorspace gray -threshold 2% -format '%[fx:mean]' info:
+}
+more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+wait_key() {
+  local key=$1 want=$2 n=$3
+  while [ "$n" -gt 0 ]; do [ "$(key_value "$key")" = "$want" ] && return 0; sleep 0.1; n=$((n - 1)); done
+  return 1
+}
+end_with_mouse() {
+  xdotool mousemove 200 200; sleep 0.3
+  xdotool mousemove 210 200
+}
+
+# A run shows "*" while the page is coming, then a quotation; a 10-pixel
+# mouse movement ends it with exit code 0.
+case_star_then_quote() {
+  fresh
+  settings "[ScreenSaver.Marvisto]" "Speed=1" "QuoteHost=$base/slow/quotes.html"
+  "$bin" /s & local pid=$!
+  window_of $pid > /dev/null
+  sleep 2.5
+  local star quote
+  star=$(lit "$shots/star.png")
+  wait_key "Current Quote" 1 300
+  sleep 1.5
+  quote=$(lit "$shots/quote.png")
+  expect "a star shows while the page arrives ($star of the screen lit)" more_than "$star" 0
+  expect "the star is small ($star)" more_than 0.002 "$star"
+  expect "then a quotation shows ($quote lit, far more than the star)" more_than "$quote" "$(awk -v s="$star" 'BEGIN{print s*4}')"
+  end_with_mouse
+  wait_exit $pid 50
+  expect "a 10-pixel movement ends the run with code 0 (got $code)" test "$code" = 0
+}
+
+# "Current Quote" moves on by one each run and wraps to the first item.
+case_rotation() {
+  fresh
+  settings "[ScreenSaver.Marvisto]" "Speed=1" "QuoteHost=$base/e2e/three.html"
+  local want got=""
+  for want in 1 2 3 1; do
+    "$bin" /s & local pid=$!
+    window_of $pid > /dev/null
+    if [ "$want" = 1 ] && [ -n "$got" ]; then wait_key "Current Quote" 1 50; else wait_key "Current Quote" "$want" 50; fi
+    got="$(key_value "Current Quote")"
+    end_with_mouse
+    wait_exit $pid 50
+    expect "a run stores Current Quote $want (got $got)" test "$got" = "$want"
+  done
+}
+
+# The configuration: Escape writes nothing and ends with 1; typed values and
+# Enter write all three keys.
+case_configure() {
+  fresh
+  "$bin" /c & local pid=$!
+  local win; win=$(window_of $pid)
+  xdotool mousemove --window "$win" 20 40 windowfocus --sync "$win" 2>/dev/null
+  sleep 0.5
+  import -window root "$shots/configure.png" 2>/dev/null
+  xdotool key Escape
+  wait_exit $pid 50
+  expect "/c with Escape ends with code 1 (got $code)" test "$code" = 1
+  expect "/c with Escape writes nothing" test ! -s "$MARVISTO_WINDIR/control.ini"
+
+  fresh
+  "$bin" /c & pid=$!
+  win=$(window_of $pid)
+  xdotool mousemove --window "$win" 20 40 windowfocus --sync "$win" 2>/dev/null
+  sleep 0.5
+  xdotool type 7
+  xdotool key Return
+  wait_exit $pid 50
+  expect "/c with Enter ends with code 1 (got $code)" test "$code" = 1
+  expect "Speed is the typed 7" test "$(key_value Speed)" = 7
+  expect "PWProtected is written as 0" test "$(key_value PWProtected)" = 0
+  expect "QuoteHost is written" test "$(key_value QuoteHost)" = "http://localhost:8080/quotes.html"
+}
+
+# A protected run asks for the password; a wrong one shows the notice and the
+# saver goes on; the right one ends it.
+case_password() {
+  fresh
+  settings "[ScreenSaver.Marvisto]" "Speed=1" "PWProtected=1" "QuoteHost=$base/quotes.html" \
+    "[ScreenSaver]" "Password=$("$scramble" secret)"
+  "$bin" /s & local pid=$!
+  window_of $pid > /dev/null
+  sleep 1
+  xdotool key a; sleep 0.7
+  import -window root "$shots/prompt.png" 2>/dev/null
+  xdotool type nope; xdotool key Return; sleep 0.7
+  import -window root "$shots/notice.png" 2>/dev/null
+  xdotool key Return; sleep 1
+  expect "a wrong password leaves the saver running" kill -0 $pid
+  xdotool key a; sleep 0.7
+  xdotool type SeCrEt; xdotool key Return
+  wait_exit $pid 50
+  expect "the right password (any letter case) ends the run with code 0 (got $code)" test "$code" = 0
+}
+
+# A run started while another copy runs ends at once with code 0.
+case_second_copy() {
+  fresh
+  "$bin" /c & local first=$!
+  window_of $first > /dev/null
+  "$bin" /s & local second=$!
+  wait_exit $second 30
+  expect "a second copy's run ends at once with code 0 (got $code)" test "$code" = 0
+  kill $first 2>/dev/null; wait $first 2>/dev/null
+}
+
+for c in case_star_then_quote case_rotation case_configure case_password case_second_copy; do
+  $c
+done
+echo "screenshots: $shots"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
