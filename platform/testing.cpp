@@ -38,8 +38,7 @@ void Reset() {
   procinst::Reset();
   windows::Reset();
   timers::Reset();
-  loop::Reset();
-  loop::SetWatchdog(0);
+  loop::Reset();  // keeps the watchdog: a reset inside a case stays guarded
   memory::Reset();
   crt::Reset();
   messagebox::Log().clear();
@@ -133,6 +132,8 @@ void TypeText(const std::string& text) {
       InjectKey(VK_SHIFT, false);
     } else if (c >= 'a' && c <= 'z') {
       PressKey(static_cast<WORD>(u - 0x20), c);
+    } else if (c == ' ') {
+      PressKey(VK_SPACE, ' ');
     } else if (c == '\r' || c == '\n') {
       PressKey(VK_RETURN, '\r');
     } else if (c == '\t') {

@@ -14,7 +14,7 @@ namespace win16::testing {
 
 // The whole layer back to its start state: windows, classes, queue, timers,
 // sockets, memory blocks, injected failures, recorded message boxes, the
-// headless backend, a real clock and no watchdog.
+// headless backend and a real clock. The watchdog stays as it was.
 void Reset();
 
 // ---- Clock ----
@@ -66,8 +66,8 @@ void SetPenExtension(void (*registerPenApp)(WORD flags, BOOL signOn));
 // Input is queued and taken by the loop as a real device's would be.
 void InjectKey(WORD vk, bool down, char ch = 0);
 void PressKey(WORD vk, char ch = 0);  // down, then up
-// Types each character: letters and digits on their keys, Enter, Tab,
-// Backspace and Escape on theirs (with Shift for capitals).
+// Types each character: letters and digits on their keys, the blank, Enter,
+// Tab, Backspace and Escape on theirs (with Shift for capitals).
 void TypeText(const std::string& text);
 void MoveMouse(INT x, INT y);  // screen coordinates
 void MouseButton(int button, bool down);  // 0 left, 1 right, 2 middle, at the pointer

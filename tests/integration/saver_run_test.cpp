@@ -10,6 +10,7 @@
 #include "retrieval/network.h"
 #include "retrieval/scanner.h"
 #include "shell/skeleton.h"
+#include "tests/saver_state.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
 
@@ -23,15 +24,7 @@ const char kPage[] = "<HTML>\n<BODY>\n<UL>\n<li>zero\n<li>one\n<li>two\n</UL>\n<
 
 class SaverRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    szQuote[0] = cur_input[0] = '\0';
-    cur_input_idx = iQuoteCnt = iCurQuoteFound = done_reading = profile_written = 0;
-    is_connected = 0;
-    wTimer = 0;
-    bAnchorSet = bEnding = FALSE;
-    hostpath = nullptr;
-    hMainWindow = 0;
-  }
+  void SetUp() override { ResetSaverState(); }
   void Settings(const std::string& host, const std::string& more = "") {
     dir.Write("[ScreenSaver.Marvisto]\nQuoteHost=" + host + "\n" + more);
   }

@@ -16,6 +16,7 @@
 #include "retrieval/network.h"
 #include "retrieval/scanner.h"
 #include "shell/skeleton.h"
+#include "tests/saver_state.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
 
@@ -66,18 +67,7 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
 Outcome Observed() { return {szQuote, iQuoteCnt, iCurQuoteFound, done_reading}; }
 
 // The scanner's globals at their start values.
-void ResetScanner() {
-  std::memset(szQuote, 0, sizeof szQuote);
-  std::memset(cur_input, 0, sizeof cur_input);
-  cur_input_idx = 0;
-  iQuoteCnt = 0;
-  iCurQuoteFound = 0;
-  done_reading = 0;
-  profile_written = 0;
-  iCurQuoteNum = 0;
-  is_connected = 0;
-  s = INVALID_SOCKET;
-}
+void ResetScanner() { ResetSaverState(); }
 
 // Cut points of about `size` bytes that never fall behind a line feed, so no
 // chunk boundary separates a line feed from the "<" after it.

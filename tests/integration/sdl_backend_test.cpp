@@ -4,9 +4,13 @@
 // screen back with ImageMagick's `import` and type and point with xdotool.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -191,11 +195,39 @@ Screenshot Shoot(int width, int height) {
   return s;
 }
 
+// ctest runs each case in a process of its own, side by side: the cases
+// that point, type and read the screen take the display in turn, through a
+// lock that anything else driving the same display can take too
+// (/tmp/.marvisto-display-_97.lock for DISPLAY=:97).
+class DisplayLock {
+ public:
+  explicit DisplayLock(const std::string& display) {
+    std::string name = "/tmp/.marvisto-display-";
+    for (const char c : display) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    name += ".lock";
+    fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + name);
+  }
+  ~DisplayLock() { close(fd_); }
+  DisplayLock(const DisplayLock&) = delete;
+  DisplayLock& operator=(const DisplayLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 class SdlBackend : public ::testing::Test {
  protected:
+  // The backend goes (with the layer's reset) before the display is let go.
+  void TearDown() override {
+    win16::testing::Reset();
+    lock_.reset();
+  }
+
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "needs an X display ($DISPLAY); CI runs it under Xvfb";
+    lock_ = std::make_unique<DisplayLock>(display);
     g_seen.clear();
     auto sdl = std::make_unique<Sdl>();  // a failure here is the test's failure
     sdl_ = sdl.get();
@@ -242,6 +274,7 @@ class SdlBackend : public ::testing::Test {
     return poll(&p, 1, 0) == 1;
   }
 
+  std::unique_ptr<DisplayLock> lock_;
   Sdl* sdl_ = nullptr;
   INT width_ = 0;
   INT height_ = 0;
@@ -379,8 +412,6 @@ TEST_F(SdlBackend, OtherWindowsAreNativeWindowsAtTheirRects) {
     for (int x = 0; x < 320; x += 3) differ += shot.At(200 + x, 150 + y) != surface->Pixel(x, y);
   }
   EXPECT_EQ(differ, 0);
-  RECT client;
-  GetClientRect(dialog, &client);
   POINT inFill{20, 20};
   ClientToScreen(dialog, &inFill);
   EXPECT_EQ(shot.At(inFill.x, inFill.y), 0x0080FFu);
@@ -577,6 +608,44 @@ TEST_F(SdlBackend, WaitingWithNothingToDoUsesNoCpu) {
   auto us = [](const timeval& t) { return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_usec; };
   const long long cpu = us(after.ru_utime) - us(before.ru_utime) + us(after.ru_stime) - us(before.ru_stime);
   EXPECT_LT(cpu, 30000) << "microseconds of CPU in one idle wait of 300 ms";
+}
+
+std::string XWindowRoot() {
+  const std::string ids = Shell("xdotool search --maxdepth 0 --name ''");
+  return ids.substr(0, ids.find('\n'));
+}
+
+// The first X window of that title, as xdotool names it.
+std::string XWindowNamed(const std::string& title) {
+  const std::string ids = Shell("xdotool search --name '^" + title + "$'");
+  return ids.substr(0, ids.find('\n'));
+}
+
+TEST_F(SdlBackend, KeyboardLeavingAllOurWindowsIsKeptAsADeactivation) {
+  const HWND first = MakePopup("Focus One", WS_CAPTION, 50, 50, 200, 150, 0);
+  const HWND second = MakePopup("Focus Two", WS_CAPTION, 400, 300, 200, 150, 0);
+  SetActiveWindow(first);
+  win16::backend::Current().Present();
+  Sdl::WindowRequest r;
+  while (sdl_->NextWindowRequest(&r)) {
+  }
+
+  // Between our own windows: no deactivation.
+  Shell("xdotool windowfocus --sync " + XWindowNamed("Focus Two"));
+  win16::backend::Current().Present();
+  EXPECT_FALSE(sdl_->NextWindowRequest(&r));
+
+  // To a window that is not ours (the root): one, for the window that had it.
+  Shell("xdotool windowfocus --sync " + XWindowRoot());
+  bool got = false;
+  for (int i = 0; i < 20 && !got; ++i) {
+    pollfd p{sdl_->InputFd(), POLLIN, 0};
+    poll(&p, 1, 250);
+    got = sdl_->NextWindowRequest(&r);
+  }
+  ASSERT_TRUE(got);
+  EXPECT_EQ(r.kind, Sdl::WindowRequest::Kind::Deactivate);
+  EXPECT_EQ(r.hwnd, second);
 }
 
 TEST_F(SdlBackend, ACloseAskedOfANativeWindowIsKeptForTheLayer) {

@@ -131,7 +131,7 @@ TEST_F(Configure, TheDelayIsStoredAsTheNumberItReadsAsOrZero) {
 }
 
 TEST_F(Configure, AnEmptiedDelayBoxStoresZero) {
-  PressKey(VK_DELETE);  // the box shows "5", with the caret before it
+  PressKey(VK_DELETE);  // takes away the "5" the box starts with
   PressKey(VK_RETURN, '\r');
   EXPECT_EQ(Run(), TRUE);
   EXPECT_EQ(Key("Speed"), "0");

@@ -14,6 +14,7 @@
 #include "platform/testing.h"
 #include "retrieval/network.h"
 #include "retrieval/scanner.h"
+#include "tests/saver_state.h"
 #include "shell/skeleton.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
@@ -27,16 +28,8 @@ using loopback::Step;
 // The scanner's globals as the program starts them; the layer's Reset does
 // not know them.
 void ResetScanner(INT quoteNum) {
-  std::memset(szQuote, 0, sizeof szQuote);
-  std::memset(cur_input, 0, sizeof cur_input);
-  cur_input_idx = 0;
-  iQuoteCnt = 0;
-  iCurQuoteFound = 0;
-  done_reading = 0;
-  profile_written = 0;
+  ResetSaverState();
   iCurQuoteNum = quoteNum;
-  is_connected = 0;
-  s = INVALID_SOCKET;
 }
 
 // What a page leaves in the scanner.

@@ -2,15 +2,12 @@
 // native windows are in sdl_present.cpp.
 #include "platform/backend/sdl/sdl.h"
 
-#include <SDL_syswm.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -107,7 +104,6 @@ Video::Video() {
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) { int e = errno; std::fprintf(stderr, "DEBUG errno %d %s\n", e, std::strerror(e)); system("ls -la /tmp/.X11-unix; ss -x | grep X97 | wc -l"); }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail(std::string("cannot start SDL video: ") + SDL_GetError());
   Running() = true;
 }

@@ -1,5 +1,7 @@
 #include "platform/backend/sdl/x11.h"
 
+#include <SDL_syswm.h>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

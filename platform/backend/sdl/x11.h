@@ -1,10 +1,9 @@
 // Internal: the few things the SDL backend does with the X connection
-// itself, because SDL has no call for them. Every X11 specific of the layer
-// lives behind these functions.
+// itself, because SDL has no call for them. All of the layer's direct X11
+// calls live behind these functions.
 #pragma once
 
-#include <SDL.h>
-#include <SDL_syswm.h>
+#include <SDL.h>  // declares SDL_SysWMmsg; its X11 body stays in x11.cpp
 
 #include <optional>
 
