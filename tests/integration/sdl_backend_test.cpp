@@ -4,13 +4,10 @@
 // screen back with ImageMagick's `import` and type and point with xdotool.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -195,41 +192,27 @@ Screenshot Shoot(int width, int height) {
   return s;
 }
 
-// ctest runs each case in a process of its own, side by side: the cases
-// that point, type and read the screen take the display in turn, through a
-// lock that anything else driving the same display can take too
-// (/tmp/.marvisto-display-_97.lock for DISPLAY=:97).
-class DisplayLock {
- public:
-  explicit DisplayLock(const std::string& display) {
-    std::string name = "/tmp/.marvisto-display-";
-    for (const char c : display) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    name += ".lock";
-    fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + name);
+// Xvfb starts over when its last client goes and refuses connections while
+// it does; ctest's one process per case meets that moment between cases.
+// (Started with -noreset it never does.)
+std::unique_ptr<Sdl> StartSdl() {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return std::make_unique<Sdl>();
+    } catch (const std::runtime_error&) {
+      if (attempt == 20) throw;
+      usleep(100000);
+    }
   }
-  ~DisplayLock() { close(fd_); }
-  DisplayLock(const DisplayLock&) = delete;
-  DisplayLock& operator=(const DisplayLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
+}
 
 class SdlBackend : public ::testing::Test {
  protected:
-  // The backend goes (with the layer's reset) before the display is let go.
-  void TearDown() override {
-    win16::testing::Reset();
-    lock_.reset();
-  }
-
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "needs an X display ($DISPLAY); CI runs it under Xvfb";
-    lock_ = std::make_unique<DisplayLock>(display);
     g_seen.clear();
-    auto sdl = std::make_unique<Sdl>();  // a failure here is the test's failure
+    auto sdl = StartSdl();  // a failure here is the test's failure
     sdl_ = sdl.get();
     win16::backend::Select(std::move(sdl));
     width_ = GetSystemMetrics(SM_CXSCREEN);
@@ -274,7 +257,6 @@ class SdlBackend : public ::testing::Test {
     return poll(&p, 1, 0) == 1;
   }
 
-  std::unique_ptr<DisplayLock> lock_;
   Sdl* sdl_ = nullptr;
   INT width_ = 0;
   INT height_ = 0;
