@@ -173,6 +173,14 @@ void Click(INT x, INT y) {
 
 bool CursorShown() { return Screen() && Screen()->CursorShown(); }
 
+void RequestClose(HWND hwnd) {
+  if (auto* h = Screen()) h->Queue(backend::WindowRequest{backend::WindowRequest::Kind::Close, hwnd});
+}
+
+void LoseKeyboard() {
+  if (auto* h = Screen()) h->Queue(backend::WindowRequest{backend::WindowRequest::Kind::Deactivate, 0});
+}
+
 void WhenIdle(std::function<void()> step) { loop::WhenIdle(std::move(step)); }
 
 void SetScreenSize(INT width, INT height) {

@@ -73,6 +73,9 @@ void MoveMouse(INT x, INT y);  // screen coordinates
 void MouseButton(int button, bool down);  // 0 left, 1 right, 2 middle, at the pointer
 void Click(INT x, INT y);  // move there, press and release the left button
 bool CursorShown();
+// The desktop asks to close `hwnd`, or the keyboard leaves all our windows.
+void RequestClose(HWND hwnd);
+void LoseKeyboard();
 // Runs `step` the next time the loop has nothing to do instead of sleeping,
 // so a test can act inside a modal dialog. Steps run in order, one per idle.
 void WhenIdle(std::function<void()> step);

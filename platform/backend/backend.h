@@ -19,6 +19,14 @@ struct InputEvent {
   int button = 0;  // 0 left, 1 right, 2 middle
 };
 
+// Something the desktop asked of one of our windows that is not input: to
+// close it, or the keyboard having left all our windows.
+struct WindowRequest {
+  enum class Kind { Close, Deactivate };
+  Kind kind = Kind::Close;
+  HWND hwnd = 0;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -37,6 +45,8 @@ class Backend {
   // Shows what the windows' surfaces hold now. The loop calls it before it
   // sleeps, so a burst of painting reaches the screen once.
   virtual void Present() {}
+  // The next window request, without waiting; false when there is none.
+  virtual bool NextWindowRequest(WindowRequest*) { return false; }
 };
 
 // The backend in use; the headless one until another is selected.

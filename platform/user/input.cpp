@@ -99,6 +99,21 @@ void Mouse(const backend::InputEvent& e) {
   Queue(target, msg, MouseKeys(), lp, pt);
 }
 
+// A close asked of a window is its system command; the keyboard leaving all
+// our windows deactivates the active one, as losing it to another program does.
+void Request(const backend::WindowRequest& r) {
+  const POINT pt = backend::Current().CursorPos();
+  if (r.kind == backend::WindowRequest::Kind::Close) {
+    if (windows::Find(r.hwnd)) Queue(windows::TopLevelOf(r.hwnd), WM_SYSCOMMAND, SC_CLOSE, 0, pt);
+    return;
+  }
+  const HWND active = GetActiveWindow();
+  if (!active) return;
+  Queue(active, WM_NCACTIVATE, FALSE, 0, pt);
+  Queue(active, WM_ACTIVATE, WA_INACTIVE, 0, pt);
+  Queue(active, WM_ACTIVATEAPP, FALSE, 0, pt);
+}
+
 void Convert(const backend::InputEvent& e) {
   using Kind = backend::InputEvent::Kind;
   if (e.kind == Kind::KeyDown || e.kind == Kind::KeyUp) Key(e);
@@ -112,6 +127,8 @@ bool Take(MSG* out, HWND hwnd, UINT first, UINT last, bool remove) {
   backend::InputEvent e;
   // Input is converted only when asked for, so each event goes to the window
   // that has the focus at the moment it is taken.
+  backend::WindowRequest r;
+  while (backend::Current().NextWindowRequest(&r)) Request(r);
   while (s.pending.empty() && backend::Current().NextInput(&e)) Convert(e);
   for (auto it = s.pending.begin(); it != s.pending.end(); ++it) {
     if (hwnd != 0 && !windows::IsSelfOrDescendant(it->hwnd, hwnd)) continue;

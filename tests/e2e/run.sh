@@ -147,6 +147,27 @@ case_password() {
   expect "the right password (any letter case) ends the run with code 0 (got $code)" test "$code" = 0
 }
 
+# A page address that cannot be resolved: the message box shows above the
+# saver and takes the keyboard; once dismissed, the run goes on until input.
+case_start_error() {
+  fresh
+  settings "[ScreenSaver.Marvisto]" "QuoteHost=http://no-such-host.invalid/quotes.html"
+  "$bin" /s & local pid=$!
+  window_of $pid > /dev/null
+  sleep 1
+  local box
+  box=$(lit "$shots/start-error.png")
+  expect "the start-up's message box shows above the saver ($box lit)" more_than "$box" 0.01
+  xdotool key Return; sleep 0.7
+  local after
+  after=$(lit "$shots/after-error.png")
+  expect "Enter dismisses it and the saver goes on ($after lit)" test "$(awk -v a="$after" 'BEGIN{print (a < 0.001)}')" = 1
+  expect "the run is still going" kill -0 $pid
+  end_with_mouse
+  wait_exit $pid 50
+  expect "a movement ends it with code 0 (got $code)" test "$code" = 0
+}
+
 # A run started while another copy runs ends at once with code 0.
 case_second_copy() {
   fresh
@@ -158,7 +179,7 @@ case_second_copy() {
   kill $first 2>/dev/null; wait $first 2>/dev/null
 }
 
-for c in case_star_then_quote case_rotation case_configure case_password case_second_copy; do
+for c in case_star_then_quote case_rotation case_configure case_password case_start_error case_second_copy; do
   $c
 done
 echo "screenshots: $shots"

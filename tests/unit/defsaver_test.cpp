@@ -125,6 +125,21 @@ TEST_F(DefSaver, DeactivationAndSystemCommandsAreRefusedWhileNoAttemptRuns) {
   EXPECT_FALSE(IsWindow(hMainWindow));
 }
 
+TEST_F(DefSaver, TheDesktopsCloseIsRefusedAndLosingTheKeyboardCountsAsADeactivation) {
+  RequestClose(hMainWindow);
+  PumpPending();
+  EXPECT_TRUE(IsWindow(hMainWindow));  // SC_CLOSE is refused
+  PointerAt(20, 20);
+  LoseKeyboard();  // records the anchor
+  PumpPending();
+  EXPECT_TRUE(bAnchorSet);
+  EXPECT_FALSE(ClosePosted());
+  PointerAt(40, 20);
+  LoseKeyboard();  // far from the anchor: the run ends
+  PumpPending();
+  EXPECT_FALSE(IsWindow(hMainWindow));
+}
+
 TEST_F(DefSaver, CursorIsHiddenAndDestroyPostsTheQuitMessage) {
   Send(WM_SETCURSOR, hMainWindow);
   EXPECT_FALSE(CursorShown());

@@ -1,6 +1,6 @@
 // The in-memory backend that tests use.
-// Implements: screen size, input queued by the test seams, the pointer
-// position (with the platform's clipping). Frames stay in the windows'
+// Implements: screen size, input and window requests queued by the test
+// seams, the pointer position (with the platform's clipping). Frames stay in the windows'
 // surfaces, where the test seams read them.
 #pragma once
 
@@ -26,12 +26,19 @@ class Headless final : public Backend {
     cursor_ = {Clip(x, width_), Clip(y, height_)};
   }
   void ShowCursor(bool show) override { cursorShown_ = show; }
+  bool NextWindowRequest(WindowRequest* request) override {
+    if (requests_.empty()) return false;
+    *request = requests_.front();
+    requests_.pop_front();
+    return true;
+  }
 
   void SetScreenSize(INT width, INT height) {
     width_ = width;
     height_ = height;
   }
   void Queue(const InputEvent& event) { input_.push_back(event); }
+  void Queue(const WindowRequest& request) { requests_.push_back(request); }
   bool CursorShown() const { return cursorShown_; }
 
  private:
@@ -40,6 +47,7 @@ class Headless final : public Backend {
   INT width_ = 640;
   INT height_ = 480;
   std::deque<InputEvent> input_;
+  std::deque<WindowRequest> requests_;
   POINT cursor_{0, 0};
   bool cursorShown_ = true;
 };

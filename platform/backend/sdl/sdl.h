@@ -38,12 +38,7 @@ namespace win16::backend::sdl {
 
 class Sdl final : public Backend {
  public:
-  // Something the desktop asked of a window that is not input.
-  struct WindowRequest {
-    enum class Kind { Close, Deactivate };
-    Kind kind = Kind::Close;
-    HWND hwnd = 0;
-  };
+  using WindowRequest = backend::WindowRequest;
   // How a layer window is shown, for tests.
   struct NativeView {
     bool saver = false;  // the full-screen window
@@ -75,7 +70,7 @@ class Sdl final : public Backend {
   void Present() override;
 
   // The oldest close request or deactivation not yet taken.
-  bool NextWindowRequest(WindowRequest* request);
+  bool NextWindowRequest(WindowRequest* request) override;
   // The native window that shows `hwnd` as a window of its own; nothing for
   // a window drawn into the saver window or never presented.
   std::optional<NativeView> NativeOf(HWND hwnd) const;

@@ -94,7 +94,10 @@ std::vector<Plan> MakePlans(const RECT& screen) {
   for (HWND h : StackingOrder()) {
     const windows::Window& w = *windows::Find(h);
     Piece piece{w.surface, w.surface->Generation(), w.rect};
-    if (saver && h != saver && OwnedBy(h, saver)) {
+    // While the saver covers the screen, the windows it owns and the ones that
+    // appear after it are drawn inside it: its prompt, and a message box that
+    // its start-up shows. What was there before stays under it.
+    if (saver && h != saver && (OwnedBy(h, saver) || w.serial > windows::Find(saver)->serial)) {
       owned.push_back(std::move(piece));
       continue;
     }
@@ -273,7 +276,7 @@ void Sdl::Present() {
   SDL_Window* target = nullptr;
   for (const auto& n : s.natives) {
     if (!n->shown) continue;
-    if (n->hwnd == active || (n->saver && OwnedBy(active, n->hwnd))) target = n->window.get();
+    if (n->hwnd == active || (n->saver && active)) target = n->window.get();
   }
   if (target && target != s.inputFocus) {
     SDL_SetWindowInputFocus(target);
