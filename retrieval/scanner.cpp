@@ -1,5 +1,8 @@
 #include "retrieval/scanner.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "display/marvisto.h"
 #include "display/settings.h"
 #include "retrieval/network.h"
@@ -34,20 +37,51 @@ static void LineEnd() {
   cur_input_idx = 0;
 }
 
+// True when any of the eight bytes of `w` is outside 0x20..0x7E. A borrow or
+// carry can only mark bytes after a byte that is outside already, so "none"
+// is exact.
+static bool AnyUnprintable(uint64_t w) {
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  const uint64_t below = (w - 0x20 * ones) & ~w;  // high bit: byte < 0x20 (or >= 0x80)
+  const uint64_t above = w + ones;                // high bit: byte >= 0x7F
+  return ((below | above | w) & highs) != 0;
+}
+
 void ScanChunk(const char* bytes, INT count) {
-  for (INT i = 0; i < count; ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c == '\n') {
-      if (i < count - 1 && bytes[i + 1] == '<') {
-        LineEnd();
-        continue;
+  // The line being assembled stays in a local; runs of printable bytes are
+  // found eight at a time and copied at once.
+  INT idx = cur_input_idx;
+  INT i = 0;
+  while (i < count) {
+    INT run = i;
+    uint64_t w;
+    while (run + 8 <= count && (std::memcpy(&w, bytes + run, 8), !AnyUnprintable(w))) run += 8;
+    while (run < count && static_cast<unsigned char>(bytes[run]) >= 0x20 &&
+           static_cast<unsigned char>(bytes[run]) <= 0x7E)
+      ++run;
+    if (run > i) {
+      // A full line drops what comes, line feeds included, until its end.
+      INT n = static_cast<INT>(run - i);
+      if (n > LINE_SIZE - 1 - idx) n = static_cast<INT>(LINE_SIZE - 1 - idx);
+      if (n > 0) {
+        std::memcpy(cur_input + idx, bytes + i, static_cast<size_t>(n));
+        idx = static_cast<INT>(idx + n);
       }
-    } else if (c == '\r' || c < 0x20 || c > 0x7E) {
+      i = run;
       continue;
     }
-    // A full line drops what comes, line feeds included, until its end.
-    if (cur_input_idx < LINE_SIZE - 1) cur_input[cur_input_idx++] = static_cast<char>(c);
+    if (bytes[i] == '\n') {
+      if (i < count - 1 && bytes[i + 1] == '<') {
+        cur_input_idx = idx;
+        LineEnd();
+        idx = 0;
+      } else if (idx < LINE_SIZE - 1) {
+        cur_input[idx++] = '\n';
+      }
+    }
+    ++i;  // every other byte (CR, controls, 0x7F and up) is dropped
   }
+  cur_input_idx = idx;
 }
 
 INT CheckNetwork(SOCKET sock) {
