@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "display/marvisto.h"
+#include "tests/rc_tool_fixture.h"
 #include "display/marvisto_dialog.h"
 #include "platform/gdi/png.h"
 #include "platform/kernel/exports.h"
@@ -148,16 +149,8 @@ TEST(ModuleExports, PenExtensionIsAModuleOfItsOwn) {
 
 // ---- The .def reader ----------------------------------------------------------
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using rc_tool::ReadFile;
+using rc_tool::WriteFile;
 
 struct ExportRow {
   std::string name;
@@ -396,29 +389,8 @@ TEST(DefEmitter, NoExportsStillDefinesTheTable) {
 
 // ---- The tool ---------------------------------------------------------------------
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-class DefTool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "marvisto_def_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  int Run(const std::string& args) {
-    const fs::path err = dir_ / "stderr.txt";
-    const std::string command = Quote(MARVISTO_RC_TOOL) + " " + args + " 2>" + Quote(err);
-    const int status = std::system(command.c_str());
-    err_ = ReadFile(err);
-    fs::remove(err);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  fs::path dir_;
-  std::string err_;
-};
+using rc_tool::Quote;
+using DefTool = rc_tool::ToolTest;
 
 TEST_F(DefTool, WritesTheExportsOfTheProgramsFile) {
   const fs::path out = dir_ / "exports.cpp";

@@ -22,6 +22,7 @@
 #include "tools/rc/lexer.h"
 #include "tools/rc/parser.h"
 #include "tools/rc/style_names.h"
+#include "tests/rc_tool_fixture.h"
 
 namespace {
 
@@ -873,56 +874,10 @@ TEST(ResourceCompiler, AbsentKindsAreNullTables) {
 
 // ---- The tool as the build runs it ------------------------------------------
 
-std::string Quote(const fs::path& path) {
-  std::string out = "'";
-  for (char c : path.string()) out += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-class RcTool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "marvisto_rc_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Runs the tool; gives its exit code and leaves its stderr in err_.
-  int Run(const std::string& args) {
-    const fs::path err = dir_ / "stderr.txt";
-    const std::string command = Quote(MARVISTO_RC_TOOL) + " " + args + " 2>" + Quote(err);
-    const int status = std::system(command.c_str());
-    err_ = ReadFile(err);
-    fs::remove(err);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  // Files the tool left in the directory, apart from the given ones.
-  std::vector<std::string> Leftovers(const std::vector<fs::path>& expected) const {
-    std::vector<std::string> extra;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      bool known = false;
-      for (const fs::path& p : expected) known = known || entry.path() == p;
-      if (!known) extra.push_back(entry.path().filename().string());
-    }
-    return extra;
-  }
-
-  fs::path dir_;
-  std::string err_;
-};
+using rc_tool::Quote;
+using rc_tool::ReadFile;
+using rc_tool::WriteFile;
+using RcTool = rc_tool::ToolTest;
 
 TEST_F(RcTool, WritesTheTablesOfAGoodScript) {
   const fs::path in = dir_ / "good.rc";
