@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "display/marvisto.h"
 #include "display/settings.h"
@@ -26,7 +27,9 @@ static BOOL StartsWith(LPCSTR text, LPCSTR prefix) {
 static void LineEnd() {
   cur_input[cur_input_idx] = '\0';
   if (StartsWith(cur_input, "</BODY>")) done_reading = 1;
-  if (StartsWith(cur_input, "<li>")) {
+  // Items past the last number the 16-bit count holds are not counted: a
+  // wrapped count would meet 0 and the wanted number again.
+  if (StartsWith(cur_input, "<li>") && iQuoteCnt < std::numeric_limits<INT>::max()) {
     if (iQuoteCnt == 0) lstrcpyn(szQuote, cur_input + 4, QUOTE_SIZE);
     if (iQuoteCnt == iCurQuoteNum) {
       lstrcpyn(szQuote, cur_input + 4, QUOTE_SIZE);

@@ -172,6 +172,28 @@ TEST(ScanChunk, EveryCutExceptBetweenALineFeedAndItsLtGivesTheOneChunkResult) {
   }
 }
 
+// The count is 16-bit: a page with more items than it can number must not
+// wrap it round to 0 and to the wanted number again, which would replace the
+// quotation with a later item.
+TEST(ScanChunk, ItemsBeyondWhatTheCountCanNumberAreNotCounted) {
+  std::string page;
+  for (int n = 0; n < 70000; ++n) page += "<li>item " + std::to_string(n) + "\n";
+  page += "</BODY>\n<x>";
+  const struct {
+    INT quoteNum;
+    Outcome want;
+  } cases[] = {
+      {5, {"item 5", 32767, 1, 1, "<x>"}},
+      {32766, {"item 32766", 32767, 1, 1, "<x>"}},
+      {32767, {"item 0", 32767, 0, 1, "<x>"}},  // past the last number the count holds
+  };
+  for (const auto& c : cases) {
+    ResetScanner(c.quoteNum);
+    FeedInPieces(page, 30000);
+    EXPECT_EQ(Observed(), c.want) << "number " << c.quoteNum;
+  }
+}
+
 // ---- Taking a chunk from the socket -------------------------------------
 
 int g_connects = 0;
