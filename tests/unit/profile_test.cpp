@@ -630,7 +630,7 @@ TEST_F(ProfileTest, KilledWriterLeavesTheOldFileOrTheNew) {
   std::uniform_int_distribution<useconds_t> delayUs(0, 5000);
   const std::string temporaryPrefix = ".control.ini.tmp.";
   int killedMidReplace = 0;
-  constexpr int kIterations = 200;
+  constexpr int kIterations = 1000;
   for (int i = 0; i < kIterations; ++i) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "display/settings.h"
@@ -7,6 +8,8 @@
 #include "tests/temp_windir.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 class Settings : public ::testing::Test {
  protected:
@@ -53,6 +56,48 @@ TEST_F(Settings, ValuesAreReadAsTheFileHoldsThem) {
   EXPECT_EQ(iCurQuoteNum, -1);
   EXPECT_EQ(bPassword, 1);
   EXPECT_EQ(std::string(szQuoteHost), longHost.substr(0, 254));
+}
+
+// Whatever a damaged file holds, the saver starts with the values that can
+// still be read and the defaults for the rest.
+TEST_F(Settings, DamagedFilesGiveWhatCanBeReadAndDefaultsForTheRest) {
+  std::mt19937 rng(7);
+  std::string noise(64 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  const std::string tenMegabyteLine(10 << 20, 'x');
+  const std::string kDefaultHost = "http://localhost:8080/quotes.html";
+  const struct Row {
+    const char* what;
+    std::string content;
+    INT speed, quote, password;
+    std::string host;
+  } rows[] = {
+      {"random bytes", noise, 5, 0, 0, kDefaultHost},
+      {"random bytes around a good section", noise + "\n[ScreenSaver.Marvisto]\nSpeed=2\n" + noise, 2, 0, 0,
+       kDefaultHost},
+      {"NULs only", std::string(4096, '\0'), 5, 0, 0, kDefaultHost},
+      {"NULs inside values", "[ScreenSaver.Marvisto]\nSpeed=3\0\0 9\nQuoteHost=http://a/\0b\n"s, 3,
+       0, 0, "http://a/"},
+      {"a 10 MB line before the section", tenMegabyteLine + "\n[ScreenSaver.Marvisto]\nCurrent Quote=4\n", 5, 4, 0,
+       kDefaultHost},
+      {"a 10 MB value", "[ScreenSaver.Marvisto]\nPWProtected=1\nQuoteHost=" + tenMegabyteLine, 5, 0, 1,
+       tenMegabyteLine.substr(0, 254)},
+      {"no newline at the end", "[ScreenSaver.Marvisto]\nSpeed=1\nQuoteHost=http://end/", 1, 0, 0, "http://end/"},
+      {"duplicate sections and keys: the first counts",
+       "[ScreenSaver.Marvisto]\nSpeed=7\nSpeed=8\n[screensaver.marvisto]\nSpeed=9\nCurrent Quote=2\n", 7, 0, 0,
+       kDefaultHost},
+      {"numbers with junk", "[ScreenSaver.Marvisto]\nSpeed=12abc\nCurrent Quote=-\nPWProtected=yes\n", 12, 0, 0,
+       kDefaultHost},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    dir.Write(r.content);
+    GetIniSettings();
+    EXPECT_EQ(wElapse, r.speed);
+    EXPECT_EQ(iCurQuoteNum, r.quote);
+    EXPECT_EQ(bPassword, r.password);
+    EXPECT_EQ(std::string(szQuoteHost), r.host);
+  }
 }
 
 TEST_F(Settings, WriteProfileIntWritesUnsignedDecimalAndKeepsTheRest) {
