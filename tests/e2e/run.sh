@@ -168,6 +168,32 @@ case_start_error() {
   expect "a movement ends it with code 0 (got $code)" test "$code" = 0
 }
 
+# A damaged settings file: the run starts with what can be read (the page
+# address) and the defaults, shows the page, and its one write keeps every
+# other byte of the file.
+case_damaged_settings() {
+  fresh
+  local ini="$MARVISTO_WINDIR/control.ini"
+  { head -c 65536 /dev/urandom | tr -d '[]\n\r'; printf '\n%s\n' "$(head -c 3000000 /dev/zero | tr '\0' x)"
+    printf '[ScreenSaver.Marvisto]\nQuoteHost=%s\nQuoteHost=http://ignored/\n' "$base/e2e/three.html"
+    head -c 4096 /dev/zero; } > "$ini"
+  local before; before=$(mktemp /tmp/marvisto-e2e-before.XXXXXX)
+  cp "$ini" "$before"
+  "$bin" /s & local pid=$!
+  window_of $pid > /dev/null
+  wait_key "Current Quote" 1 100
+  local stored; stored=$(key_value "Current Quote")
+  end_with_mouse
+  wait_exit $pid 50
+  expect "a damaged file still gives the page address: Current Quote stored (got $stored)" test "$stored" = 1
+  expect "the run on a damaged file ends with code 0 (got $code)" test "$code" = 0
+  # The section is the file's last, so the write ends the unfinished last
+  # line and adds its own after it.
+  expect "the write kept every other byte of the damaged file" \
+    cmp -s "$ini" <(cat "$before"; printf '\nCurrent Quote=1\n')
+  rm -f "$before"
+}
+
 # A run started while another copy runs ends at once with code 0.
 case_second_copy() {
   fresh
@@ -179,7 +205,7 @@ case_second_copy() {
   kill $first 2>/dev/null; wait $first 2>/dev/null
 }
 
-for c in case_star_then_quote case_rotation case_configure case_password case_start_error case_second_copy; do
+for c in case_star_then_quote case_rotation case_configure case_password case_start_error case_damaged_settings case_second_copy; do
   $c
 done
 echo "screenshots: $shots"
