@@ -1,6 +1,7 @@
 // The message loop's engine: posted messages first, then the quit request,
-// then due timers; in between it sleeps in poll(2) on the watched sockets,
-// the backend's input and a wake-up descriptor, until the next timer is due.
+// input, paint and due timers, and only then what the watched sockets, the
+// backend's input and a wake-up descriptor have become ready for; with
+// nothing at all it sleeps in poll(2) on them until the next timer is due.
 #include "platform/user/loop.h"
 
 #include <poll.h>
@@ -158,7 +159,6 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
   const uint64_t start = RealNowMs();
   uint64_t idleSince = start;
   for (;;) {
-    PollSources(0);
     if (TakePosted(out, hwnd, first, last, remove)) return true;
     if (s.quit) {
       *out = MSG{0, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0, static_cast<DWORD>(clock::NowMs()), {0, 0}};
@@ -170,13 +170,19 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
     if (inRange(WM_PAINT) && paint::Next(out, hwnd)) return true;
     if (inRange(WM_TIMER) && timers::Take(out, hwnd, clock::NowMs(), remove)) return true;
 
+    // The sources are looked at only once input and due timers have had their
+    // turn: a socket that a fast sender keeps readable would otherwise post
+    // ahead of them on every round, and the user could never end the run.
+    // The frame goes out first, so a busy socket does not hold it back either.
+    backend::Current().Present();
+    if (PollSources(0)) continue;
+
     if (timeoutMs != 0 && !s.idleSteps.empty()) {
       const auto step = std::move(s.idleSteps.front());
       s.idleSteps.pop_front();
       step();
       continue;
     }
-    backend::Current().Present();
     const uint64_t now = RealNowMs();
     int wait = TimerWaitMs();
     if (timeoutMs >= 0) {

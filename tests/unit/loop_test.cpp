@@ -10,6 +10,7 @@
 #include "platform/testing.h"
 #include "platform/user/loop.h"
 #include "platform/win16.h"
+#include "tests/unit/loopback_server.h"
 
 namespace {
 
@@ -170,6 +171,55 @@ TEST_F(Loop, AWatchedDescriptorWakesTheWaitAndItsCallbackPosts) {
   win16::loop::Unwatch(id);
   close(fds[0]);
   close(fds[1]);
+}
+
+// A server that sends faster than the program reads keeps its socket readable
+// on every round of the loop; the mouse and a due tick must still come
+// through, or the user could not end a saver that such a server feeds.
+TEST_F(Loop, ASocketThatIsAlwaysReadableLeavesInputAndTimersTheirTurn) {
+  win16::testing::UseVirtualClock();
+  const HWND h = CreateWindowEx(0, "TestClass", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, 0, 0, 1, nullptr);
+  ASSERT_NE(h, 0);
+  loopback::Server server({loopback::Step::Send(std::string(256 * 1024, 'x'))});
+  WSADATA wsa;
+  ASSERT_EQ(WSAStartup(0x0101, &wsa), 0);
+  const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(server.Port());
+  to.sin_addr.s_addr = inet_addr("127.0.0.1");
+  ASSERT_EQ(connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+  win16::u_long waiting = 0;
+  for (int i = 0; i < 500 && waiting < 64 * 1024; ++i) {
+    usleep(2000);
+    ioctlsocket(s, FIONREAD, &waiting);
+  }
+  ASSERT_GE(waiting, 64u * 1024u);
+  constexpr UINT kNet = WM_USER + 9;
+  ASSERT_EQ(WSAAsyncSelect(s, h, kNet, FD_READ), 0);
+  SetTimer(h, 1, 1000, nullptr);
+  win16::testing::AdvanceClock(1000);
+  win16::testing::MoveMouse(20, 20);
+
+  // Each read event takes a few bytes, so thousands of rounds' worth stay waiting.
+  bool mouse = false, tick = false;
+  int reads = 0;
+  MSG msg;
+  for (int i = 0; i < 40 && PeekMessage(&msg, 0, 0, 0, PM_REMOVE); ++i) {
+    if (msg.message == kNet) {
+      char buf[16];
+      EXPECT_EQ(recv(s, buf, sizeof buf, 0), 16);
+      ++reads;
+    }
+    mouse = mouse || msg.message == WM_MOUSEMOVE;
+    tick = tick || msg.message == WM_TIMER;
+    DispatchMessage(&msg);
+  }
+  EXPECT_TRUE(mouse) << "after " << reads << " read events";
+  EXPECT_TRUE(tick) << "after " << reads << " read events";
+  EXPECT_GT(reads, 0);
+  closesocket(s);
+  WSACleanup();
 }
 
 TEST_F(Loop, PumpUntilGivesUpWhenNothingComes) {
