@@ -301,6 +301,22 @@ TEST_F(Controls, EditPasswordKeepsTheTextButShowsMasks) {
   }
 }
 
+// A password is kept only in the box's own buffer, which is cleared when it
+// is given back; the window's title, which is freed uncleared, never holds it.
+TEST_F(Controls, EditPasswordLeavesNoCopyInTheWindowTitle) {
+  for (const DWORD style : {DWORD{ES_PASSWORD}, DWORD{0}}) {
+    SCOPED_TRACE(style);
+    const HWND h = Edit(style, 100, 101, 10);
+    Chars(h, "Sekrit9");
+    SendMessage(h, WM_KEYDOWN, VK_BACK, 0);
+    EXPECT_EQ(Text(h), "Sekrit");
+    char title[32] = "unchanged";
+    DefWindowProc(h, WM_GETTEXT, sizeof title, reinterpret_cast<LPARAM>(title));
+    EXPECT_STREQ(title, style == ES_PASSWORD ? "" : "Sekrit");
+    DestroyWindow(h);
+  }
+}
+
 TEST_F(Controls, EditNotifiesItsParentOfChangesAndFocus) {
   const HWND e = Edit(ES_AUTOHSCROLL, 150, 104, 10);
   const HWND other = Edit(ES_AUTOHSCROLL, 150, 105, 40);

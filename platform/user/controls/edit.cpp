@@ -136,8 +136,12 @@ size_t HitTest(HWND hwnd, const Edit& e, int x) {
 void Changed(HWND hwnd) {
   Edit* e = Find(hwnd);
   if (!e) return;
-  const std::string text = e->buf.Text();
-  DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  // A password's title stays empty: WM_GETTEXT is answered from the buffer,
+  // and a second, unwiped copy of the secret would outlive the box.
+  if (!(StyleOf(hwnd) & ES_PASSWORD)) {
+    const std::string text(e->buf.Text());
+    DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
   Notify(hwnd, EN_UPDATE);
   if (!(e = Find(hwnd))) return;
   ScrollToCaret(hwnd, *e);
@@ -156,11 +160,13 @@ void Type(HWND hwnd, Edit& e, uint8_t ch) {
   if (ch < 0x20 || ch == 0x7F) return;  // control keys are WM_KEYDOWN's business
   if (StyleOf(hwnd) & ES_READONLY) return;
   const std::string s(1, Cased(hwnd, static_cast<char>(ch)));
-  const std::string after = e.buf.WithInsert(s);
-  bool refused = after.size() > e.limit;
+  const size_t size = e.buf.Text().size() - (e.buf.SelEnd() - e.buf.SelStart()) + s.size();
+  bool refused = size > e.limit;
   if (!refused && !(StyleOf(hwnd) & ES_AUTOHSCROLL)) {
     const Measure m(hwnd, e.font);
-    refused = m.Width(Shown(hwnd, after)) > AreaWidth(hwnd);
+    // A password is measured by its masks alone, so no copy of it is made.
+    const std::string shown = (StyleOf(hwnd) & ES_PASSWORD) ? std::string(size, kMaskChar) : e.buf.WithInsert(s);
+    refused = m.Width(shown) > AreaWidth(hwnd);
   }
   if (refused) {
     Notify(hwnd, EN_MAXTEXT);

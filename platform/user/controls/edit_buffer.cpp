@@ -1,8 +1,13 @@
 #include "platform/user/controls/edit_buffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace win16::controls {
+
+void WipeBytes(void* p, size_t n) {
+  if (n > 0) explicit_bzero(p, n);
+}
 
 void EditBuffer::SetText(std::string_view text) {
   text_.assign(text);
@@ -15,7 +20,7 @@ void EditBuffer::Select(size_t anchor, size_t caret) {
 }
 
 std::string EditBuffer::WithInsert(std::string_view s) const {
-  std::string out = text_;
+  std::string out(std::string_view{text_});
   out.replace(SelStart(), SelEnd() - SelStart(), s);
   return out;
 }

@@ -3,14 +3,44 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace win16::controls {
 
+// Clears `n` bytes at `p` in a way the compiler may not leave out.
+void WipeBytes(void* p, size_t n);
+
+// Storage that is cleared before it is given back, so a password typed into
+// an edit leaves no copy behind in freed memory when the text grows, shrinks
+// or goes away.
+template <class T>
+struct WipingAllocator {
+  using value_type = T;
+  WipingAllocator() = default;
+  template <class U>
+  WipingAllocator(const WipingAllocator<U>&) {}
+  T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, size_t n) {
+    WipeBytes(p, n * sizeof(T));
+    std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const WipingAllocator<U>&) const { return true; }
+};
+
+using EditText = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
+
 class EditBuffer {
  public:
-  const std::string& Text() const { return text_; }
+  EditBuffer() = default;
+  EditBuffer(const EditBuffer&) = delete;
+  EditBuffer& operator=(const EditBuffer&) = delete;
+  // Short texts live inside the object, so those bytes are cleared too.
+  ~EditBuffer() { WipeBytes(text_.data(), text_.capacity()); }
+
+  std::string_view Text() const { return text_; }
   size_t Caret() const { return caret_; }
   size_t Anchor() const { return anchor_; }
   size_t SelStart() const { return caret_ < anchor_ ? caret_ : anchor_; }
@@ -41,7 +71,7 @@ class EditBuffer {
  private:
   void EraseSelection();
 
-  std::string text_;
+  EditText text_;
   size_t caret_ = 0;
   size_t anchor_ = 0;
 };
