@@ -30,8 +30,8 @@ void Canvas::BlendMask(int x, int y, int width, int height, const uint8_t* mask,
   const int sx = x + ox_;
   const int sy = y + oy_;
   for (int py = area.top; py < area.bottom; ++py) {
-    const uint8_t* row = mask + static_cast<ptrdiff_t>(py - sy) * width;
-    for (int px = area.left; px < area.right; ++px) surface_->Blend(px, py, xrgb, row[px - sx]);
+    const uint8_t* row = mask + static_cast<ptrdiff_t>(py - sy) * width + (area.left - sx);
+    surface_->BlendRow(area.left, py, row, area.right - area.left, xrgb);
   }
 }
 

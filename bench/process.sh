@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# The whole-process measurements: the real program under an Xvfb of its own
+# (1920x1080), its page served on loopback by bench/process_probe, which
+# starts the processes, times them and reads their /proc entries. Prints
+# each target with its measured value and whether it is met.
+#   bench/process.sh BUILD_DIR OUT_DIR [--quick]
+# --quick shortens the idle run to 15 s and takes fewer repetitions, for
+# development; the figures it prints are then rougher.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build=${1:?build folder}
+out=${2:?results folder}
+quick=0
+[ "${3:-}" = "--quick" ] && quick=1
+# shellcheck source=bench/xvfb.sh
+source "$here/xvfb.sh"
+
+saver="$build/marvisto"
+probe="$build/bench/marvisto_process_probe"
+minimal="$build/bench/marvisto_minimal_request"
+linked="$build/bench/marvisto_minimal_request_linked"
+for f in "$saver" "$probe" "$minimal" "$linked"; do
+  [ -x "$f" ] || { echo "process.sh: $f is not built" >&2; exit 2; }
+done
+for tool in Xvfb xdotool jq; do
+  command -v "$tool" >/dev/null || { echo "process.sh: needs $tool" >&2; exit 2; }
+done
+
+if [ "$quick" = 1 ]; then
+  idle_s=15 starts=6 exits=5 growth_reps=1
+else
+  idle_s=60 starts=20 exits=20 growth_reps=3
+fi
+
+mkdir -p "$out"
+# The settings folder on tmpfs when there is one: the page's end is timed by
+# the settings write, whose flush to disk is no part of the scan.
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm=/tmp
+windir=$(mktemp -d "$shm/marvisto-bench.XXXXXX")
+# A runtime folder of its own, where the program counts its running copies:
+# a saver that someone else runs on this machine must not make ours a
+# second copy (which ends at once), nor ours theirs.
+runtime=$(mktemp -d "$shm/marvisto-bench-run.XXXXXX")
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR=$runtime
+cleanup() {
+  stop_xvfb
+  rm -rf "$windir" "$runtime"
+}
+trap cleanup EXIT
+start_xvfb 1920x1080
+export DISPLAY=$XVFB_DISPLAY
+unset MARVISTO_BACKEND
+
+run() { "$probe" "$@" --saver "$saver" --windir "$windir"; }
+
+echo "process runs on Xvfb $DISPLAY (1920x1080)..." >&2
+# Idle: ticks every 5 s drawing the quotation, measured over idle_s seconds
+# from just after the first tick (the one that finds the font and makes the
+# window's framebuffer; what a tick costs from then on is the idle cost);
+# then the same time with no tick due at all, which shows what wakes the
+# program between ticks.
+run run --speed 5 --items 1000 --after-ms 6000 --idle-seconds "$idle_s" >"$out/process-idle.json"
+run run --speed 3600 --items 1000 --after-ms 1000 --idle-seconds "$idle_s" >"$out/process-idle-no-tick.json"
+"$probe" start-to-request --saver "$saver" --minimal "$minimal" --linked "$linked" --windir "$windir" \
+  --runs "$starts" >"$out/process-start.json"
+run input-to-exit --runs "$exits" >"$out/process-exit.json" || true
+# Memory: a whole run on a 1,000-item page with frames of the quotation drawn.
+run run --speed 1 --items 1000 --after-ms 2500 >"$out/process-memory.json"
+# Growth: pages of 1, 10 and 100 MB as fast as loopback takes them, the
+# sizes interleaved.
+: >"$out/process-growth.json"
+for ((r = 0; r < growth_reps; r++)); do
+  for mb in 1 10 100; do
+    run run --speed 5 --bytes $((mb * 1000000)) | jq -c --argjson mb "$mb" '. + {mb: $mb}' >>"$out/process-growth.json"
+  done
+done
+
+verdict() {  # value op limit
+  if awk -v v="$1" -v l="$3" "BEGIN { exit !(v $2 l) }"; then echo met; else echo "NOT met"; fi
+}
+num() { jq -r "$1" "$2"; }
+fmt() { awk -v v="$1" -v f="$2" 'BEGIN { printf f, v }'; }
+
+idle="$out/process-idle.json"
+if [ "$(num .served "$idle")" = true ]; then
+  cpu=$(num .idle.cpu_fraction "$idle")
+  echo "idle cost, Speed 5, $(fmt "$(num .idle.wall_s "$idle")" %.0f) s (CPU time / wall time, /proc stat): $(awk -v v="$cpu" 'BEGIN { printf "%.3f", v * 100 }') % of a core (target at most 0.1 %) $(verdict "$cpu" "<=" 0.001)"
+  echo "  (finer, from schedstat: $(awk -v v="$(num .idle.sched_cpu_fraction "$idle")" 'BEGIN { printf "%.4f", v * 100 }') %; threads $(num .idle.threads "$idle"))"
+  wpt=$(num .idle.wakeups_per_tick "$idle")
+  echo "  wake-ups per tick: $(fmt "$wpt" %.2f) ($(num .idle.voluntary "$idle") voluntary switches over $(fmt "$(num .idle.ticks "$idle")" %.1f) ticks)"
+else
+  echo "idle cost: not measured (the page was not served) NOT met"
+fi
+quiet="$out/process-idle-no-tick.json"
+if [ "$(num .served "$quiet")" = true ]; then
+  v=$(num .idle.voluntary "$quiet")
+  echo "wake-ups between ticks (no tick due, $(fmt "$(num .idle.wall_s "$quiet")" %.0f) s, no input, socket quiet): $v (target none) $(verdict "$v" "==" 0)"
+else
+  echo "wake-ups between ticks: not measured NOT met"
+fi
+
+start="$out/process-start.json"
+s=$(num .saver_median_ms "$start"); m=$(num .minimal_median_ms "$start"); l=$(num .linked_median_ms "$start")
+if [ "$(num .failures "$start")" = 0 ] && [ "$(num .same_bytes "$start")" = true ]; then
+  r=$(awk -v a="$s" -v b="$m" 'BEGIN { printf "%.3g", a / b }')
+  echo "start to request (median of $(num .runs "$start"), saver / minimal C request): $r (target at most 3x) $(verdict "$r" "<=" 3)"
+else
+  r=$(awk -v a="$s" -v b="$m" 'BEGIN { printf "%.3g", a / b }')
+  echo "start to request: $r, with $(num .failures "$start") failed runs or differing request bytes NOT met"
+fi
+echo "  saver $(fmt "$s" %.2f) ms, minimal request $(fmt "$m" %.2f) ms; the minimal request linked with the saver's libraries $(fmt "$l" %.2f) ms ($(awk -v a="$l" -v b="$m" 'BEGIN { printf "%.3g", a / b }')x: loading them alone)"
+
+exitf="$out/process-exit.json"
+med=$(num .median_ms "$exitf"); mx=$(num .max_ms "$exitf"); fails=$(num .failures "$exitf")
+if [ "$fails" = 0 ]; then
+  echo "input to exit (a 10-pixel xdotool move, unprotected, median of $(num .runs "$exitf")): $(fmt "$med" %.1f) ms, max $(fmt "$mx" %.1f) ms (target at most 50 ms median) $(verdict "$med" "<=" 50)"
+else
+  echo "input to exit: $fails of $(num .runs "$exitf") runs did not end with code 0 (median of the rest $(fmt "$med" %.1f) ms) NOT met"
+fi
+echo "  (xdotool itself, start to its exit: median $(fmt "$(num .xdotool_median_ms "$exitf")" %.1f) ms)"
+
+mem="$out/process-memory.json"
+if [ "$(num .served "$mem")" = true ]; then
+  kb=$(num .vmhwm_kb "$mem")
+  echo "memory (VmHWM of a whole run: SDL, fonts, frames, a 1,000-item page): $(fmt "$kb" %d) KiB = $(awk -v k="$kb" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }') MB (target at most 30 MB) $(verdict "$kb" "<=" 29296)"
+else
+  echo "memory: not measured NOT met"
+fi
+
+g="$out/process-growth.json"
+med_of() {  # mb field
+  jq -s --argjson mb "$1" --arg f "$2" '[.[] | select(.mb == $mb and .served) | .[$f]] | sort |
+    if length == 0 then "missing" else .[(length - 1) / 2 | floor] end' "$g"
+}
+t1=$(med_of 1 consumed_ms); t10=$(med_of 10 consumed_ms); t100=$(med_of 100 consumed_ms)
+h1=$(med_of 1 vmhwm_kb); h10=$(med_of 10 vmhwm_kb); h100=$(med_of 100 vmhwm_kb)
+a1=$(med_of 1 anon_at_page_end_kb); a10=$(med_of 10 anon_at_page_end_kb); a100=$(med_of 100 anon_at_page_end_kb)
+if [[ "$t1$t10$t100$h1$h10$h100$a1$a10$a100" =~ missing ]]; then
+  echo "growth over the network: not measured NOT met"
+else
+  for t in "$t1:1" "$t10:10" "$t100:100"; do
+    awk -v t="${t%%:*}" -v n="${t##*:}" 'BEGIN { printf "  page of %d MB: consumed %.1f ms after its first byte (%.0f MB/s)\n", n, t, n * 1000 / t }'
+  done
+  for p in "$t10:10" "$t100:100"; do
+    r=$(awk -v t="${p%%:*}" -v n="${p##*:}" -v b="$t1" 'BEGIN { printf "%.3g", (t / n) / b }')
+    echo "growth ${p##*:} MB vs 1 MB over loopback (time per byte): $r (linear: at most 1.25) $(verdict "$r" "<=" 1.25)"
+  done
+  # The program's own memory must not grow by more than the one chunk
+  # (32 KiB) it reads at a time. The peak of the whole process also holds
+  # the libraries' pages that the run happened to touch, which move by
+  # about 200 KiB between like runs: it is held to 256 KiB.
+  grow=$((a100 - a1)) peak=$((h100 - h1))
+  echo "resident memory, 1 / 10 / 100 MB pages: own (RssAnon at the page's end) $a1 / $a10 / $a100 KiB, peak (VmHWM) $h1 / $h10 / $h100 KiB"
+  echo "growth of resident memory 100 MB vs 1 MB: own $grow KiB (flat: at most one chunk, 32 KiB) $(verdict "$grow" "<=" 32); peak $peak KiB (at most 256 KiB) $(verdict "$peak" "<=" 256)"
+fi
+echo "raw results: $out/process-*.json"

@@ -1,0 +1,560 @@
+// The whole-process measurements of the real program: it starts the saver
+// (and its yardsticks) itself, serves the page on a loopback listener,
+// watches the settings folder and the saver's /proc entries, and prints one
+// JSON object per run on stdout. bench/process.sh drives it under an Xvfb.
+//
+//   process_probe start-to-request --saver BIN --minimal BIN --windir DIR --runs N
+//   process_probe run --saver BIN --windir DIR [--speed S] [--items N | --bytes N]
+//                     [--idle-seconds T] [--after-ms T]
+//   process_probe input-to-exit --saver BIN --windir DIR --runs N
+//
+// Times are CLOCK_MONOTONIC, which every process on the machine shares.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Die(const std::string& why) {
+  std::fprintf(stderr, "process_probe: %s\n", why.c_str());
+  std::exit(2);
+}
+
+int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double Ms(int64_t ns) { return static_cast<double>(ns) / 1e6; }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string Json(const std::vector<double>& v) {
+  std::ostringstream o;
+  o << '[';
+  for (size_t i = 0; i < v.size(); ++i) o << (i ? "," : "") << v[i];
+  o << ']';
+  return o.str();
+}
+
+// ---- Command line --------------------------------------------------------
+
+struct Args {
+  std::map<std::string, std::string> named;
+  std::string Get(const std::string& k, const std::string& fallback = "") const {
+    auto it = named.find(k);
+    return it == named.end() ? fallback : it->second;
+  }
+  std::string Need(const std::string& k) const {
+    auto it = named.find(k);
+    if (it == named.end()) Die("--" + k + " is needed");
+    return it->second;
+  }
+  long Num(const std::string& k, long fallback) const {
+    auto it = named.find(k);
+    return it == named.end() ? fallback : std::strtol(it->second.c_str(), nullptr, 10);
+  }
+};
+
+Args Parse(int argc, char** argv, int from) {
+  Args a;
+  for (int i = from; i < argc; ++i) {
+    std::string k = argv[i];
+    if (k.rfind("--", 0) != 0 || i + 1 >= argc) Die("bad argument " + k);
+    a.named[k.substr(2)] = argv[++i];
+  }
+  return a;
+}
+
+// ---- The loopback listener -------------------------------------------------
+
+class Listener {
+ public:
+  Listener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 8) != 0)
+      Die(std::string("cannot listen: ") + std::strerror(errno));
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~Listener() { close(fd_); }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  int Port() const { return port_; }
+  // The next connection, or -1 when none came within `ms`.
+  int Accept(int ms) const {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, ms) != 1) return -1;
+    return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// The saver's request ends with this line, and nothing follows it.
+constexpr const char* kLastLine = "Content-length: 0\n";
+
+struct Request {
+  int64_t firstByte = 0;  // when its first byte arrived
+  std::string bytes;
+  bool complete = false;
+};
+
+// Reads one request from `fd`: its first byte is timed as soon as it arrives.
+Request ReadRequest(int fd, int ms) {
+  Request r;
+  const int64_t deadline = NowNs() + static_cast<int64_t>(ms) * 1000000;
+  char buf[4096];
+  while (NowNs() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    const int left = static_cast<int>((deadline - NowNs()) / 1000000);
+    if (poll(&p, 1, std::max(left, 1)) != 1) continue;
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    if (r.bytes.empty()) r.firstByte = NowNs();
+    r.bytes.append(buf, static_cast<size_t>(n));
+    const size_t l = std::strlen(kLastLine);
+    if (r.bytes.size() >= l && r.bytes.compare(r.bytes.size() - l, l, kLastLine) == 0) {
+      r.complete = true;
+      break;
+    }
+  }
+  return r;
+}
+
+bool SendAll(int fd, const std::string& data) {
+  size_t sent = 0;
+  while (sent < data.size()) {
+    const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A page as a web server sends it to the saver: a head, list items one per
+// line up to `items` of them or about `bytes` of them, and the body's end.
+std::string Page(long items, long bytes) {
+  std::string page = "<html>\r\n<head><title>Quotes</title></head>\r\n<body>\r\n<ul>\r\n";
+  if (bytes > 0) page.reserve(static_cast<size_t>(bytes) + 256);
+  const char* const texts[] = {
+      "The only way to make sense out of change is to plunge into it, move with it, and join the dance.",
+      "Well begun is half done.",
+      "A journey of a thousand miles begins with a single step, and most of it is walking.",
+      "Simplicity is prerequisite for reliability.",
+  };
+  char item[256];
+  for (long n = 0; bytes > 0 ? static_cast<long>(page.size()) < bytes : n < items; ++n) {
+    const int len = std::snprintf(item, sizeof item, "<li>%ld. %s\r\n", n, texts[n % 4]);
+    page.append(item, static_cast<size_t>(len));
+  }
+  page += "</ul>\r\n</BODY>\r\n</html>\r\n";
+  return page;
+}
+
+// ---- The saver's settings and its /proc entries ------------------------------
+
+void WriteSettings(const std::string& dir, int speed, int port) {
+  std::ofstream f(dir + "/control.ini", std::ios::trunc);
+  f << "[ScreenSaver.Marvisto]\nSpeed=" << speed << "\nPWProtected=0\nQuoteHost=http://localhost:" << port
+    << "/quotes.html\n";
+  if (!f) Die("cannot write the settings in " + dir);
+}
+
+// Becomes readable when the saver replaces its settings file: the one write
+// of a run, made when the page's end has been read.
+class SettingsWatch {
+ public:
+  explicit SettingsWatch(const std::string& dir) {
+    fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd_ < 0 || inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+      Die("cannot watch " + dir);
+  }
+  ~SettingsWatch() { close(fd_); }
+  SettingsWatch(const SettingsWatch&) = delete;
+  SettingsWatch& operator=(const SettingsWatch&) = delete;
+  // When control.ini was written; nothing when it was not within `ms`.
+  std::optional<int64_t> Wait(int ms) {
+    const int64_t deadline = NowNs() + static_cast<int64_t>(ms) * 1000000;
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+      const int64_t left = (deadline - NowNs()) / 1000000;
+      if (left <= 0) return std::nullopt;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) != 1) continue;
+      const int64_t at = NowNs();
+      const ssize_t n = read(fd_, buf, sizeof buf);
+      for (ssize_t off = 0; off < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + off);
+        if (e->len > 0 && std::strcmp(e->name, "control.ini") == 0) return at;
+        off += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct ProcStatus {
+  long vmHwmKb = 0;
+  long vmRssKb = 0;
+  long rssAnonKb = 0;   // of VmRSS: the program's own memory, libraries' pages aside
+  long voluntary = 0;     // over every thread
+  long nonvoluntary = 0;
+  int threads = 0;
+  long cpuTicks = 0;      // utime + stime, in clock ticks
+  int64_t cpuNs = 0;      // every thread's time on a CPU (schedstat), finer than the ticks
+};
+
+long Field(const std::string& text, const std::string& key) {
+  const size_t at = text.find(key + ":");
+  return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + key.size() + 1, nullptr, 10);
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+ProcStatus ReadProc(pid_t pid) {
+  ProcStatus r;
+  const std::string base = "/proc/" + std::to_string(pid);
+  const std::string status = Slurp(base + "/status");
+  r.vmHwmKb = Field(status, "VmHWM");
+  r.vmRssKb = Field(status, "VmRSS");
+  r.rssAnonKb = Field(status, "RssAnon");
+  // utime and stime are the 14th and 15th fields, after the parenthesised name.
+  const std::string stat = Slurp(base + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream in(stat.substr(close + 2));
+    std::string f;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && in >> f; ++i) {
+      if (i == 14) utime = std::strtol(f.c_str(), nullptr, 10);
+      if (i == 15) stime = std::strtol(f.c_str(), nullptr, 10);
+    }
+    r.cpuTicks = utime + stime;
+  }
+  if (DIR* d = opendir((base + "/task").c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      const std::string task = base + "/task/" + e->d_name;
+      const std::string ts = Slurp(task + "/status");
+      r.voluntary += std::max(0L, Field(ts, "voluntary_ctxt_switches"));
+      r.nonvoluntary += std::max(0L, Field(ts, "nonvoluntary_ctxt_switches"));
+      r.cpuNs += std::strtoll(Slurp(task + "/schedstat").c_str(), nullptr, 10);
+      ++r.threads;
+    }
+    closedir(d);
+  }
+  return r;
+}
+
+// ---- Processes -------------------------------------------------------------
+
+int PidFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+// Starts `argv` with `windir` as its settings folder; `started` gets the time
+// taken in the child just before its exec.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& windir, int64_t* started = nullptr) {
+  int pipefd[2];
+  if (pipe2(pipefd, O_CLOEXEC) != 0) Die("pipe");
+  const pid_t pid = fork();
+  if (pid < 0) Die("fork");
+  if (pid == 0) {
+    if (!windir.empty()) setenv("MARVISTO_WINDIR", windir.c_str(), 1);
+    const int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, STDIN_FILENO);
+    dup2(devnull, STDOUT_FILENO);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const int64_t t = NowNs();
+    [[maybe_unused]] const ssize_t w = write(pipefd[1], &t, sizeof t);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(pipefd[1]);
+  int64_t t = 0;
+  if (read(pipefd[0], &t, sizeof t) != sizeof t) t = 0;
+  close(pipefd[0]);
+  if (started) *started = t;
+  return pid;
+}
+
+struct Exit {
+  bool exited = false;
+  int64_t at = 0;   // when the process was seen to end
+  int status = 0;
+  rusage usage{};
+};
+
+// Waits for `pid` to end, up to `ms`; a process still there then is killed.
+// The end is seen through a pidfd, at once, not by polling on a period.
+Exit WaitExit(pid_t pid, int pidfd, int ms) {
+  Exit e;
+  pollfd p{pidfd, POLLIN, 0};
+  if (poll(&p, 1, ms) == 1) {
+    e.at = NowNs();
+    e.exited = true;
+  } else {
+    kill(pid, SIGKILL);
+  }
+  wait4(pid, &e.status, 0, &e.usage);
+  return e;
+}
+
+void RunQuiet(const std::vector<std::string>& argv) {
+  const pid_t pid = Spawn(argv, "");
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+// ---- start-to-request --------------------------------------------------------
+
+int StartToRequest(const Args& a) {
+  const std::string saver = a.Need("saver"), minimal = a.Need("minimal"), windir = a.Need("windir");
+  const std::string linked = a.Get("linked");  // the yardstick linked as the saver is; optional
+  const long runs = a.Num("runs", 20);
+  Listener listener;
+  WriteSettings(windir, 5, listener.Port());
+  std::vector<double> saverMs, minimalMs, linkedMs;
+  std::string saverRequest;
+  bool same = true;
+  int failures = 0;
+  // One run of `argv`: from just before its exec to its request's first byte.
+  auto once = [&](const std::vector<std::string>& argv, bool isSaver, std::vector<double>* into) {
+    int64_t t0 = 0;
+    const pid_t pid = Spawn(argv, windir, &t0);
+    const int pidfd = PidFd(pid);
+    const int conn = listener.Accept(10000);
+    Request r;
+    if (conn >= 0) {
+      r = ReadRequest(conn, 5000);
+      close(conn);
+    }
+    if (isSaver) kill(pid, SIGTERM);  // the start is what is measured; the run ends here
+    const Exit e = WaitExit(pid, pidfd, 5000);
+    close(pidfd);
+    if (!r.complete || (!isSaver && !(e.exited && WIFEXITED(e.status) && WEXITSTATUS(e.status) == 0))) {
+      ++failures;
+      return;
+    }
+    if (isSaver && saverRequest.empty()) saverRequest = r.bytes;
+    same = same && r.bytes == saverRequest;
+    into->push_back(Ms(r.firstByte - t0));
+  };
+  // The saver's first request gives the bytes the yardsticks send.
+  once({saver, "/s"}, true, &saverMs);
+  if (saverRequest.empty()) Die("the saver sent no request");
+  saverMs.clear();
+  const std::string port = std::to_string(listener.Port());
+  for (long i = 0; i < runs; ++i) {
+    // Interleaved, in an order that turns, so that a busy moment of the
+    // machine falls on every case alike.
+    std::vector<int> order{0, 1};
+    if (!linked.empty()) order.push_back(2);
+    std::rotate(order.begin(), order.begin() + static_cast<ptrdiff_t>(i % static_cast<long>(order.size())), order.end());
+    for (const int k : order) {
+      if (k == 0) once({saver, "/s"}, true, &saverMs);
+      else if (k == 1) once({minimal, "localhost", port, saverRequest}, false, &minimalMs);
+      else once({linked, "localhost", port, saverRequest}, false, &linkedMs);
+    }
+  }
+  std::printf(
+      "{\"runs\":%ld,\"failures\":%d,\"same_bytes\":%s,\"request_bytes\":%zu,\"saver_ms\":%s,\"minimal_ms\":%s,"
+      "\"linked_ms\":%s,\"saver_median_ms\":%.4f,\"minimal_median_ms\":%.4f,\"linked_median_ms\":%.4f}\n",
+      runs, failures, same ? "true" : "false", saverRequest.size(), Json(saverMs).c_str(), Json(minimalMs).c_str(),
+      Json(linkedMs).c_str(), Median(saverMs), Median(minimalMs), Median(linkedMs));
+  return 0;
+}
+
+// ---- run: one whole run on a served page ---------------------------------------
+
+// Serves `page` to the saver's one request: the time from the first byte sent
+// to the settings write that ends the page.
+struct Served {
+  bool ok = false;
+  int64_t sendStart = 0;
+  int64_t sendEnd = 0;
+  int64_t consumed = 0;
+};
+
+Served Serve(const Listener& listener, SettingsWatch& watch, const std::string& page, int ms) {
+  Served s;
+  const int conn = listener.Accept(ms);
+  if (conn < 0) return s;
+  const Request r = ReadRequest(conn, ms);
+  if (!r.complete) {
+    close(conn);
+    return s;
+  }
+  s.sendStart = NowNs();
+  const bool sent = SendAll(conn, page);
+  s.sendEnd = NowNs();
+  close(conn);  // as a web server does after a request without a version
+  if (!sent) return s;
+  const auto at = watch.Wait(ms);
+  if (!at) return s;
+  s.consumed = *at;
+  s.ok = true;
+  return s;
+}
+
+int Run(const Args& a) {
+  const std::string saver = a.Need("saver"), windir = a.Need("windir");
+  const int speed = static_cast<int>(a.Num("speed", 5));
+  const std::string page = Page(a.Num("items", 1000), a.Num("bytes", 0));
+  const long idleSeconds = a.Num("idle-seconds", 0);
+  const long afterMs = a.Num("after-ms", 0);
+  Listener listener;
+  WriteSettings(windir, speed, listener.Port());
+  SettingsWatch watch(windir);
+  const pid_t pid = Spawn({saver, "/s"}, windir);
+  const int pidfd = PidFd(pid);
+  const Served s = Serve(listener, watch, page, 60000);
+  std::ostringstream out;
+  out << "{\"page_bytes\":" << page.size() << ",\"served\":" << (s.ok ? "true" : "false");
+  if (s.ok) {
+    out << ",\"send_ms\":" << Ms(s.sendEnd - s.sendStart) << ",\"consumed_ms\":" << Ms(s.consumed - s.sendStart);
+    const ProcStatus atEnd = ReadProc(pid);
+    out << ",\"hwm_at_page_end_kb\":" << atEnd.vmHwmKb << ",\"anon_at_page_end_kb\":" << atEnd.rssAnonKb;
+  }
+  if (s.ok && afterMs > 0) usleep(static_cast<useconds_t>(afterMs) * 1000);
+  if (s.ok && idleSeconds > 0) {
+    // Idle: from one moment after the page to `idleSeconds` later, the ticks
+    // drawing the quotation and nothing else.
+    const ProcStatus p0 = ReadProc(pid);
+    const int64_t t0 = NowNs();
+    sleep(static_cast<unsigned>(idleSeconds));
+    const ProcStatus p1 = ReadProc(pid);
+    const int64_t t1 = NowNs();
+    const double wall = static_cast<double>(t1 - t0) / 1e9;
+    const double cpu = static_cast<double>(p1.cpuTicks - p0.cpuTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double ticks = wall * 1000.0 / (speed > 0 ? speed * 1000.0 : 55.0);
+    out << ",\"idle\":{\"wall_s\":" << wall << ",\"cpu_s\":" << cpu << ",\"cpu_fraction\":" << cpu / wall
+        << ",\"sched_cpu_s\":" << static_cast<double>(p1.cpuNs - p0.cpuNs) / 1e9
+        << ",\"sched_cpu_fraction\":" << static_cast<double>(p1.cpuNs - p0.cpuNs) / 1e9 / wall
+        << ",\"voluntary\":" << p1.voluntary - p0.voluntary << ",\"nonvoluntary\":" << p1.nonvoluntary - p0.nonvoluntary
+        << ",\"threads\":" << p1.threads << ",\"ticks\":" << ticks
+        << ",\"wakeups_per_tick\":" << static_cast<double>(p1.voluntary - p0.voluntary) / ticks << "}";
+  }
+  const ProcStatus last = ReadProc(pid);
+  // VmHWM, not the ru_maxrss of wait4: that one also counts the moment
+  // between fork and exec, when the child still shares this probe's pages.
+  out << ",\"vmhwm_kb\":" << last.vmHwmKb << ",\"vmrss_kb\":" << last.vmRssKb << "}";
+  kill(pid, SIGTERM);
+  WaitExit(pid, pidfd, 5000);
+  close(pidfd);
+  std::printf("%s\n", out.str().c_str());
+  return s.ok ? 0 : 1;
+}
+
+// ---- input-to-exit -------------------------------------------------------------
+
+int InputToExit(const Args& a) {
+  const std::string saver = a.Need("saver"), windir = a.Need("windir");
+  const std::string xdotool = a.Get("xdotool", "/usr/bin/xdotool");
+  const long runs = a.Num("runs", 20);
+  const std::string page = Page(20, 0);
+  std::vector<double> exitMs, xdotoolMs;
+  int failures = 0;
+  for (long i = 0; i < runs; ++i) {
+    Listener listener;
+    WriteSettings(windir, 1, listener.Port());
+    SettingsWatch watch(windir);
+    RunQuiet({xdotool, "mousemove", "200", "200"});
+    const pid_t pid = Spawn({saver, "/s"}, windir);
+    const int pidfd = PidFd(pid);
+    const Served s = Serve(listener, watch, page, 10000);
+    // The window up, a frame or two drawn, and the pointer's first movement
+    // recorded by a one-pixel move, which is no end.
+    RunQuiet({xdotool, "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)});
+    usleep(1200 * 1000);
+    RunQuiet({xdotool, "mousemove", "201", "200"});
+    usleep(300 * 1000);
+    const int64_t t0 = NowNs();
+    const pid_t mover = Spawn({xdotool, "mousemove", "211", "200"}, "");
+    // Both ends seen as they happen: the mover's, to tell its own share.
+    const int moverFd = PidFd(mover);
+    int64_t moverDone = 0;
+    pollfd both[2] = {{pidfd, POLLIN, 0}, {moverFd, POLLIN, 0}};
+    while (!moverDone && poll(both, 2, 5000) > 0) {
+      if (both[1].revents) {
+        moverDone = NowNs();
+        both[1].fd = -1;
+      }
+      if (both[0].revents) break;
+    }
+    const Exit e = WaitExit(pid, pidfd, 5000);
+    if (!moverDone) moverDone = WaitExit(mover, moverFd, 5000).at;
+    else waitpid(mover, nullptr, 0);
+    close(moverFd);
+    close(pidfd);
+    if (!s.ok || !e.exited || !WIFEXITED(e.status) || WEXITSTATUS(e.status) != 0) {
+      ++failures;
+      continue;
+    }
+    exitMs.push_back(Ms(e.at - t0));
+    xdotoolMs.push_back(Ms(moverDone - t0));
+  }
+  const double mx = exitMs.empty() ? 0 : *std::max_element(exitMs.begin(), exitMs.end());
+  std::printf(
+      "{\"runs\":%ld,\"failures\":%d,\"exit_ms\":%s,\"median_ms\":%.3f,\"max_ms\":%.3f,\"xdotool_ms\":%s,"
+      "\"xdotool_median_ms\":%.3f}\n",
+      runs, failures, Json(exitMs).c_str(), Median(exitMs), mx, Json(xdotoolMs).c_str(), Median(xdotoolMs));
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) Die("usage: process_probe start-to-request|run|input-to-exit --name value ...");
+  signal(SIGPIPE, SIG_IGN);
+  const std::string cmd = argv[1];
+  const Args a = Parse(argc, argv, 2);
+  if (cmd == "start-to-request") return StartToRequest(a);
+  if (cmd == "run") return Run(a);
+  if (cmd == "input-to-exit") return InputToExit(a);
+  Die("no command " + cmd);
+}

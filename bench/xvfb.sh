@@ -1,0 +1,39 @@
+# Sourced by scripts/bench and bench/process.sh: starts an Xvfb of a given
+# size on a display number nobody uses, and stops it again.
+#   start_xvfb WIDTHxHEIGHT   sets XVFB_DISPLAY (":N") and XVFB_PID
+#   stop_xvfb                 ends the one started here
+# Display numbers come from MARVISTO_BENCH_DISPLAYS ("FIRST-LAST", default
+# 400-899), tried from a random place in that range.
+
+start_xvfb() {
+  local size=$1 range=${MARVISTO_BENCH_DISPLAYS:-400-899}
+  local first=${range%-*} last=${range#*-}
+  local span=$((last - first + 1)) start=$((RANDOM % (last - first + 1))) i n
+  XVFB_DISPLAY="" XVFB_PID=""
+  for ((i = 0; i < span; i++)); do
+    n=$((first + (start + i) % span))
+    # Taken, or left behind by a server that died: not ours either way.
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+    local pid=$! k
+    for ((k = 0; k < 100; k++)); do
+      if ! kill -0 "$pid" 2>/dev/null; then break; fi  # lost the race for :$n
+      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 || DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+        XVFB_DISPLAY=":$n" XVFB_PID=$pid
+        return 0
+      fi
+      sleep 0.05
+    done
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  echo "xvfb: no free display in $range" >&2
+  return 1
+}
+
+stop_xvfb() {
+  [ -n "${XVFB_PID:-}" ] || return 0
+  kill "$XVFB_PID" 2>/dev/null
+  wait "$XVFB_PID" 2>/dev/null
+  XVFB_PID=""
+}
