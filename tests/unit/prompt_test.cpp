@@ -1,7 +1,10 @@
 // The password prompt, driven with typed keys as a user would.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "display/settings.h"
 #include "platform/testing.h"
@@ -127,6 +130,57 @@ TEST_F(Prompt, StartsCentredWithTheTitleAGreyedCloseAndTwentyCharactersAtMost) {
     PressKey(VK_ESCAPE, 0x1B);
   });
   EXPECT_FALSE(fnGetPassword(saver));
+}
+
+// Whether `needle` lies anywhere in the stack between `from` and `to`: the
+// frames of the calls that are still running between two points. Read byte
+// by byte, past the sanitizer, since the frames are not this function's.
+__attribute__((no_sanitize_address, noinline)) bool OnStack(const char* from, const char* to,
+                                                            const std::vector<char>& needle) {
+  const volatile char* p = from;
+  const size_t n = needle.size();
+  for (; p + n <= to; ++p) {
+    size_t i = 0;
+    while (i < n && p[i] == needle[i]) ++i;
+    if (i == n) return true;
+  }
+  return false;
+}
+
+std::vector<char> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST_F(Prompt, TheTypedAndTheStoredPasswordAreWipedOnceCompared) {
+  // Twenty characters: the test's own copies are too long to be kept inside
+  // a string object, so they lie on the heap, never on the stack searched.
+  const std::string stored = "Twenty-Char-Password";
+  const std::string typed = "wrong-twenty-letters";
+  Protect(stored.c_str());
+  // What the prompt's buffers hold after the comparison, were they not wiped.
+  const std::vector<char> storedForm = Bytes(Scrambled(stored));
+  const std::vector<char> typedForm = Bytes(Scrambled(typed));
+  ASSERT_EQ(typedForm.size(), 20u);
+  char top = 0;  // the test's frame: the prompt's frames lie below it
+  bool searched = false, storedFound = true, typedFound = true, probeFound = false;
+  TypeText(typed + "\r");
+  WhenIdle([&] {
+    // The notice is up: the comparison is done, and the prompt's OK handling,
+    // which runs the notice, is still on the stack.
+    char probe[21] = {};
+    std::memcpy(probe, typedForm.data(), typedForm.size());
+    const char* bottom = probe;
+    const auto span = reinterpret_cast<uintptr_t>(&top) - reinterpret_cast<uintptr_t>(bottom);
+    searched = bInvalidPWShown && bottom < &top && span < 8u * 1024u * 1024u;
+    probeFound = OnStack(bottom, &top, typedForm);  // the search finds what is there
+    std::memset(probe, 0, sizeof probe);
+    storedFound = OnStack(bottom, &top, storedForm);
+    typedFound = OnStack(bottom, &top, typedForm);
+    PressKey(VK_RETURN, '\r');
+  });
+  EXPECT_FALSE(fnGetPassword(saver));
+  ASSERT_TRUE(searched);
+  EXPECT_TRUE(probeFound);
+  EXPECT_FALSE(typedFound) << "the scrambled typed password is still on the stack";
+  EXPECT_FALSE(storedFound) << "the stored password is still on the stack";
 }
 
 TEST(CentredOrigin, HalvesTruncateTowardZero) {

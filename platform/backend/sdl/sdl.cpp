@@ -124,6 +124,7 @@ Sdl::Sdl() : s_(std::make_unique<State>()) {
   const int fd = x11::ConnectionFd(s.anchor.get());
   if (fd < 0) Fail("no X connection behind SDL's window");
   s.wake.Watch(fd);
+  s.wake.Watch(s.lock.Fd());
   // Key presses come with the X event that says what they type; SDL's text
   // input (and an input method behind it) stays off.
   SDL_StopTextInput();
@@ -216,7 +217,9 @@ void Sdl::State::Take(const SDL_Event& e, size_t* added) {
   InputEvent in;
   switch (e.type) {
     case SDL_SYSWMEVENT:
-      if (e.syswm.msg) typed = x11::TypedChar(*e.syswm.msg);
+      if (!e.syswm.msg) return;
+      typed = x11::TypedChar(*e.syswm.msg);
+      if (lock.Seen(*e.syswm.msg)) ++*added;  // so the loop comes back to Present() before it sleeps
       return;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -266,6 +269,14 @@ void Sdl::State::Take(const SDL_Event& e, size_t* added) {
           return;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           if (n->shown) focusLostBy = n->hwnd;
+          lock.Recheck(n->window.get());
+          return;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_LEAVE:
+          // SDL lets go of every grab on these. The saver window selects
+          // none of them (x11::WatchOver), but another client can send them
+          // made up, and they must not cost the lock.
+          lock.Recheck(n->window.get());
           return;
         default:
           return;

@@ -5,8 +5,13 @@
 // - screen size: the whole desktop, every monitor together;
 // - the saver window (a WS_EX_TOPMOST top-level window that covers the
 //   screen) as one borderless, always-on-top native window over every
-//   monitor, with the windows it owns drawn into it above it, keyboard and
-//   pointer grabbed to it while it is shown;
+//   monitor, with the windows it owns drawn into it above it;
+// - the saver window as a screen lock while it is shown (sdl_lock.cpp): the
+//   keyboard and the pointer grabbed to it through the X connection and the
+//   grabs checked, a grab that another client holds asked for again (every
+//   100 ms for two seconds, then every second), the window raised again
+//   when anything comes over it and mapped again when another client
+//   unmaps it; the grabs let go when it is hidden or destroyed;
 // - every other shown top-level window as its own borderless native window
 //   at its rect (the layer draws caption and frame), owned windows raised
 //   above their owners, keyboard focus on the layer's active window;
@@ -26,7 +31,11 @@
 //   are queued here (NextWindowRequest) until the layer asks for them;
 // - a WM that moves our windows away from where the layer put them: input
 //   stays in real screen coordinates, the layer's rects are not corrected;
-// - monitors added or removed while running.
+// - monitors added or removed while running;
+// - keeping the lock against what X clients cannot stop: another virtual
+//   console, the window manager's or compositor's own keys, the server's
+//   own keys, a compositor that gives X clients no grabs (XWayland), a
+//   client that never lets its grab go, a kill.
 #pragma once
 
 #include <memory>

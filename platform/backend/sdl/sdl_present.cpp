@@ -158,14 +158,51 @@ WindowPtr Create(const Plan& p) {
 
 // Puts every piece where it lies in the native window, black elsewhere.
 void Draw(Native& n, const std::vector<Piece>& pieces) {
+  auto done = [&] {
+    n.drawn = pieces;
+    n.lost = false;
+  };
+  // Surfaces never drawn are black, and so is a window that showed only
+  // such: the server paints it so (StartBlack). Nothing is uploaded, and no
+  // framebuffer made, until something is drawn.
+  auto never = [](const Piece& p) { return p.surface->Generation() == 0; };
+  if (std::all_of(pieces.begin(), pieces.end(), never) && std::all_of(n.drawn.begin(), n.drawn.end(), never)) {
+    done();
+    return;
+  }
+  // A window of a new size gets a new framebuffer, and the old one is freed
+  // in the call that makes it: a surface drawing in it must leave first.
+  int width = 0, height = 0;
+  SDL_GetWindowSize(n.window.get(), &width, &height);
+  n.loan.Resized(width, height);
   SDL_Surface* ws = SDL_GetWindowSurface(n.window.get());
   if (!ws) {
+    n.loan.Return();
     Complain("cannot draw into a window");
     return;
   }
-  SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
-  if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
+  // The saver's frame: one surface just the window's size. It is drawn in
+  // the framebuffer itself, so that showing it is the upload alone.
+  if (pieces.size() == 1 && pieces[0].rect.left == n.placed.left && pieces[0].rect.top == n.placed.top &&
+      FrameLoan::Fits(*pieces[0].surface, ws)) {
+    n.loan.Lend(pieces[0].surface, ws);
+    if (SDL_UpdateWindowSurface(n.window.get()) != 0) Complain("cannot show a frame");
+    done();
+    return;
+  }
+  // Anything else is put together in the framebuffer, which then holds no
+  // surface of its own.
+  n.loan.Return();
   const gdi::Box inside{0, 0, ws->w, ws->h};
+  // Black only where no piece will lie: the saver's surface covers its
+  // window, and a frame is then written once, not twice.
+  const bool covered = std::any_of(pieces.begin(), pieces.end(), [&](const Piece& p) {
+    const int dx = p.rect.left - n.placed.left;
+    const int dy = p.rect.top - n.placed.top;
+    return dx <= 0 && dy <= 0 && dx + p.surface->Width() >= ws->w && dy + p.surface->Height() >= ws->h;
+  });
+  if (!covered) SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
+  if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
   for (const Piece& p : pieces) {
     const gdi::Surface& src = *p.surface;
     const int dx = p.rect.left - n.placed.left;
@@ -184,13 +221,9 @@ void Draw(Native& n, const std::vector<Piece>& pieces) {
   n.lost = false;
 }
 
-void Hide(Native& n) {
+void Hide(Native& n, Lock& lock) {
   if (!n.shown) return;
-  if (n.grabbed) {
-    SDL_SetWindowKeyboardGrab(n.window.get(), SDL_FALSE);
-    SDL_SetWindowMouseGrab(n.window.get(), SDL_FALSE);
-    n.grabbed = false;
-  }
+  lock.Release(n.window.get());  // before the unmap, which would read as another client's
   SDL_HideWindow(n.window.get());
   n.shown = false;
 }
@@ -214,8 +247,9 @@ void Sdl::Present() {
     if (p && p->serial == n->serial && p->saver == n->saver) return false;
     const windows::Window* w = windows::Find(n->hwnd);
     const bool keep = !p && w && w->serial == n->serial;
-    if (keep) Hide(*n);
+    if (keep) Hide(*n, s.lock);
     if (!keep) {
+      s.lock.Release(n->window.get());
       std::erase(s.stacking, n->window.get());
       if (s.inputFocus == n->window.get()) s.inputFocus = nullptr;
     }
@@ -223,6 +257,7 @@ void Sdl::Present() {
   });
 
   std::vector<SDL_Window*> stacking;
+  SDL_Window* saver = nullptr;
   for (const Plan& p : plans) {
     auto it = std::find_if(s.natives.begin(), s.natives.end(), [&](const auto& n) { return n->hwnd == p.hwnd; });
     if (it == s.natives.end()) {
@@ -248,17 +283,15 @@ void Sdl::Present() {
       SDL_SetWindowTitle(n.window.get(), Utf8(p.title).c_str());
       n.title = p.title;
     }
+    if (n.saver) {
+      s.lock.Take(n.window.get());
+      saver = n.window.get();
+    }
     if (!n.shown) {
       // Mapped black (see StartBlack); the frame follows at once below.
       SDL_ShowWindow(n.window.get());
       n.shown = true;
       n.lost = true;
-    }
-    if (n.saver && !n.grabbed) {
-      // Run mode: no key or click may reach another program.
-      SDL_SetWindowKeyboardGrab(n.window.get(), SDL_TRUE);
-      SDL_SetWindowMouseGrab(n.window.get(), SDL_TRUE);
-      n.grabbed = true;
     }
     if (n.lost || n.drawn != p.pieces) Draw(n, p.pieces);
     stacking.push_back(n.window.get());
@@ -282,6 +315,10 @@ void Sdl::Present() {
     SDL_SetWindowInputFocus(target);
     s.inputFocus = target;
   }
+
+  // Run mode: no key or click may reach another program, and nothing may
+  // stay over the saver (the windows it owns are drawn inside it).
+  if (saver) s.lock.Hold();
 
   // The loop sleeps next. Whatever the calls above read off the connection
   // sits in SDL's queue, where poll(2) cannot see it: take it now, and say

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/sdl/lock_schedule.h"
 #include "platform/backend/sdl/sdl.h"
+#include "platform/backend/sdl/sdl_frame.h"
 #include "platform/gdi/surface.h"
 
 namespace win16::backend::sdl {
@@ -46,6 +48,44 @@ class Wake {
   int event_ = -1;
 };
 
+// The saver window as a screen lock: the keyboard and pointer grabs it
+// holds, asked for again while another client holds one, and the window put
+// back on top when something comes over it. Its timer wakes the loop only
+// while something is missing, never while the lock is whole.
+class Lock {
+ public:
+  Lock();  // throws std::runtime_error when there is no timer
+  ~Lock();
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+  // Readable when an attempt or a raise falls due.
+  int Fd() const { return timer_; }
+  // `saver` is to be the saver window: watched from now on, before it is
+  // shown and focused, so that SDL never hears of the focus it gets.
+  void Take(SDL_Window* saver);
+  // The window taken is shown: grabs and raises what is due. Present()
+  // calls it every time.
+  void Hold();
+  // SDL may have let the grabs go (it saw the focus or the pointer move, as
+  // made-up events from another client can make it): asks for them again.
+  void Recheck(SDL_Window* window);
+  // Lets `window` go (grabs and watches), if it is the one held.
+  void Release(SDL_Window* window);
+  // An event from the server; true when it left something for Hold to do.
+  bool Seen(const SDL_SysWMmsg& msg);
+
+ private:
+  void Arm();
+
+  SDL_Window* window_ = nullptr;
+  bool keyboard_ = false;
+  bool pointer_ = false;
+  bool rootWatched_ = false;  // the lock added the desktop's events to the root
+  LockSchedule schedule_;
+  int timer_ = -1;
+  std::optional<uint64_t> armedAt_;
+};
+
 // One surface of the layer as a native window showed it last.
 struct Piece {
   std::shared_ptr<gdi::Surface> surface;
@@ -64,9 +104,9 @@ struct Native {
   uint32_t serial = 0;  // the layer window's, so a reused handle is a new window
   bool saver = false;
   WindowPtr window;
+  FrameLoan loan;       // a surface drawn in the framebuffer; given back before the window goes
   RECT placed{};        // where the native window is
   bool shown = false;
-  bool grabbed = false;
   bool lost = true;     // the server holds no pixels of ours: draw again
   std::string title;
   std::vector<Piece> drawn;
@@ -77,6 +117,7 @@ struct Sdl::State {
 
   Video video;  // first, so that it stops after every window is gone
   Wake wake;
+  Lock lock;
   WindowPtr anchor;  // hidden; holds the display connection from the start
   RECT screen{};
   std::vector<std::unique_ptr<Native>> natives;

@@ -66,12 +66,123 @@ std::optional<char> TypedChar(const SDL_SysWMmsg& msg) {
   return char{0};
 }
 
+namespace {
+
+// What SDL answers by letting go of every grab of the connection.
+constexpr long kUngrabbing = FocusChangeMask | EnterWindowMask | LeaveWindowMask;
+
+long EventMask(Display* display, ::Window window) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(display, window, &a) ? a.your_event_mask : NoEventMask;
+}
+
+}  // namespace
+
+bool WatchOver(SDL_Window* saver) {
+  const Handles h = HandlesOf(saver);
+  if (!h.display) return false;
+  XSelectInput(h.display, h.window, (EventMask(h.display, h.window) & ~kUngrabbing) | VisibilityChangeMask);
+  // The root's mask is SDL's too: add to it, never replace it.
+  const ::Window root = DefaultRootWindow(h.display);
+  const long rootMask = EventMask(h.display, root);
+  const bool added = (rootMask & SubstructureNotifyMask) == 0;
+  if (added) XSelectInput(h.display, root, rootMask | SubstructureNotifyMask);
+  XFlush(h.display);
+  return added;
+}
+
+void Unwatch(SDL_Window* saver, bool rootAdded) {
+  const Handles h = HandlesOf(saver);
+  if (!h.display) return;
+  XSelectInput(h.display, h.window, (EventMask(h.display, h.window) & ~VisibilityChangeMask) | kUngrabbing);
+  const ::Window root = DefaultRootWindow(h.display);
+  if (rootAdded) XSelectInput(h.display, root, EventMask(h.display, root) & ~SubstructureNotifyMask);
+  XFlush(h.display);
+}
+
+bool GrabKeyboard(SDL_Window* saver) {
+  const Handles h = HandlesOf(saver);
+  // Not owner_events: every key is reported to the saver window, whichever
+  // window has the focus.
+  return h.display && XGrabKeyboard(h.display, h.window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+}
+
+bool GrabPointer(SDL_Window* saver) {
+  const Handles h = HandlesOf(saver);
+  // No crossing events in the mask: SDL lets go of the keyboard when the
+  // pointer leaves one of its windows.
+  constexpr unsigned int kMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+  return h.display && XGrabPointer(h.display, h.window, False, kMask, GrabModeAsync, GrabModeAsync, None, None,
+                                   CurrentTime) == GrabSuccess;
+}
+
+void Ungrab(SDL_Window* saver) {
+  const Handles h = HandlesOf(saver);
+  if (!h.display) return;
+  XUngrabKeyboard(h.display, CurrentTime);
+  XUngrabPointer(h.display, CurrentTime);
+  XFlush(h.display);
+}
+
+void Raise(SDL_Window* saver) {
+  const Handles h = HandlesOf(saver);
+  if (!h.display) return;
+  XMapRaised(h.display, h.window);
+  XFlush(h.display);
+}
+
+LockEvent ForLock(const SDL_SysWMmsg& msg, SDL_Window* saver) {
+  if (msg.subsystem != SDL_SYSWM_X11) return LockEvent::Nothing;
+  const XEvent& e = msg.msg.x11.event;
+  switch (e.type) {
+    case VisibilityNotify:
+    case MapNotify:
+    case ConfigureNotify:
+    case CirculateNotify:
+    case UnmapNotify:
+      break;
+    default:
+      return LockEvent::Nothing;  // the common case, without asking SDL for the window
+  }
+  const Handles h = HandlesOf(saver);
+  if (!h.display) return LockEvent::Nothing;
+  const ::Window root = DefaultRootWindow(h.display);
+  switch (e.type) {
+    case VisibilityNotify:
+      return e.xvisibility.window == h.window && e.xvisibility.state != VisibilityUnobscured ? LockEvent::Covered
+                                                                                             : LockEvent::Nothing;
+    case MapNotify:
+      // A window that appears goes on top of where it was made: perhaps over us.
+      return e.xmap.event == root && e.xmap.window != h.window ? LockEvent::Covered : LockEvent::Nothing;
+    case ConfigureNotify:
+      // Restacked directly above the saver.
+      return e.xconfigure.event == root && e.xconfigure.window != h.window && e.xconfigure.above == h.window
+                 ? LockEvent::Covered
+                 : LockEvent::Nothing;
+    case CirculateNotify:
+      return e.xcirculate.event == root && e.xcirculate.window != h.window && e.xcirculate.place == PlaceOnTop
+                 ? LockEvent::Covered
+                 : LockEvent::Nothing;
+    case UnmapNotify:
+      return e.xunmap.window == h.window ? LockEvent::Unmapped : LockEvent::Nothing;
+    default:
+      return LockEvent::Nothing;
+  }
+}
+
 #else
 
 int ConnectionFd(SDL_Window*) { return -1; }
 void StartBlack(SDL_Window*) {}
 std::optional<POINT> QueryPointer(SDL_Window*) { return std::nullopt; }
 std::optional<char> TypedChar(const SDL_SysWMmsg&) { return std::nullopt; }
+bool WatchOver(SDL_Window*) { return false; }
+void Unwatch(SDL_Window*, bool) {}
+bool GrabKeyboard(SDL_Window*) { return false; }
+bool GrabPointer(SDL_Window*) { return false; }
+void Ungrab(SDL_Window*) {}
+void Raise(SDL_Window*) {}
+LockEvent ForLock(const SDL_SysWMmsg&, SDL_Window*) { return LockEvent::Nothing; }
 
 #endif
 

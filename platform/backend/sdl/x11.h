@@ -28,4 +28,38 @@ std::optional<POINT> QueryPointer(SDL_Window* anyWindow);
 // none. Nothing for any other message.
 std::optional<char> TypedChar(const SDL_SysWMmsg& msg);
 
+// ---- The screen lock ----
+// SDL neither says whether its grabs were taken nor keeps them: it lets go
+// of both whenever one of its windows gains or loses the focus or the
+// pointer leaves it. So the saver window's grabs are taken here, on the
+// same connection, and SDL is kept from hearing of what would undo them.
+
+// Readies `saver` for the lock: it is no longer told of focus changes or
+// the pointer crossing it (the events SDL answers by ungrabbing), and it
+// is told when it is obscured and when windows are mapped or restacked on
+// the desktop. Undone by Unwatch, for a window that is shown otherwise.
+// True when it added the desktop's events to the root window's (and so
+// Unwatch takes them away again).
+bool WatchOver(SDL_Window* saver);
+void Unwatch(SDL_Window* saver, bool rootAdded);
+
+// Actively grabs the keyboard or the pointer for `saver`; true only when
+// the server answers GrabSuccess (another client's grab, or the window not
+// being viewable, fails it).
+bool GrabKeyboard(SDL_Window* saver);
+bool GrabPointer(SDL_Window* saver);
+// Lets both grabs go.
+void Ungrab(SDL_Window* saver);
+// Maps `saver` again if another client unmapped it and puts it above every
+// other window.
+void Raise(SDL_Window* saver);
+
+// What one event from the server means for the lock on `saver`.
+enum class LockEvent {
+  Nothing,
+  Covered,   // the saver was obscured, or a window was mapped or raised over it
+  Unmapped,  // another client unmapped the saver, which ends its grabs
+};
+LockEvent ForLock(const SDL_SysWMmsg& msg, SDL_Window* saver);
+
 }  // namespace win16::backend::sdl::x11
