@@ -136,6 +136,15 @@ class Document {
   std::vector<Parsed> parsed_;
 };
 
+// What closes `line` before a new line goes behind it: nothing when it has an
+// ending already. A line that ends in a lone CR gets one more CR, since a bare
+// LF would take its CR into the ending and out of the line's value.
+std::string_view Closing(const Document& doc, const Line& line) {
+  if (line.end != line.contentEnd) return "";
+  if (line.contentEnd > line.begin && doc.text()[line.contentEnd - 1] == '\r') return "\r\n";
+  return doc.NewLineEnding();
+}
+
 // The text with the lines whose flag is set left out.
 std::string WithoutLines(const Document& doc, const std::vector<bool>& drop) {
   std::string out;
@@ -153,8 +162,7 @@ std::string AppendSection(const Document& doc, std::string_view section, std::st
   const std::string_view eol = doc.NewLineEnding();
   std::string out(doc.text());
   if (doc.size() > 0) {
-    const Line& last = doc.line(doc.size() - 1);
-    if (last.end == last.contentEnd) out.append(eol);
+    out.append(Closing(doc, doc.line(doc.size() - 1)));
     // One blank line sets the new section apart, unless the text already ends in one.
     if (doc.parsed(doc.size() - 1).kind != Kind::Blank) out.append(eol);
   }
@@ -173,7 +181,7 @@ std::string InsertKey(const Document& doc, size_t header, std::string_view key,
   const Line& after = doc.line(last);
   const std::string_view text = doc.text();
   std::string out(text.substr(0, after.end));
-  if (after.end == after.contentEnd) out.append(eol);  // the text ended without one
+  out.append(Closing(doc, after));  // the text may have ended without a line end
   out.append(key).append("=").append(value).append(eol);
   out.append(text.substr(after.end));
   return out;

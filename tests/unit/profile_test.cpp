@@ -450,6 +450,11 @@ TEST_F(ProfileTest, EditsPlaceNewLinesAndRemoveWhole) {
       {"new section after no line end", "[A]\na=1", "B", "b", "2", "[A]\na=1\n\n[B]\nb=2\n"},
       {"new section after a blank line", "[A]\na=1\n\n", "B", "b", "2",
        "[A]\na=1\n\n[B]\nb=2\n"},
+      // A last line that ends in a lone CR keeps it in its value ("1\r"):
+      // a bare LF behind it would make the CR part of the line end.
+      {"new section after a last line ending in CR", "[A]\na=1\r", "B", "b", "2",
+       "[A]\na=1\r\r\n\n[B]\nb=2\n"},
+      {"new key after a last line ending in CR", "[A]\na=1\r", "A", "x", "2", "[A]\na=1\r\r\nx=2\n"},
       {"CRLF first line sets the style", "[A]\r\na=1\n", "B", "b", "2",
        "[A]\r\na=1\n\r\n[B]\r\nb=2\r\n"},
       {"LF first line sets the style", "[A]\na=1\r\n", "A", "x", "2", "[A]\na=1\r\nx=2\n"},
