@@ -1,0 +1,160 @@
+// ScanChunk over any page cut into any chunks. Each chunk sits in a block of
+// exactly its size, so a read past it is caught. After every chunk szQuote is
+// terminated within its array and the line index is inside the line. Cuts that
+// keep every line end inside its chunk (no cut between a line feed and the "<"
+// behind it) give the state of the page with only the other cuts, which is the
+// one-chunk state when there are none; and the state is the one that the
+// byte-at-a-time rules of the scanner give over the same chunks.
+//
+// Input: the page, then from the end the item number to show and the cuts.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "retrieval/scanner.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "tests/saver_state.h"
+
+namespace {
+
+// A page of at most this size has fewer items than the 16-bit item counter
+// holds (an item takes at least five bytes: "\n<li>").
+constexpr size_t kMaxPage = 128 * 1024;
+constexpr size_t kMaxCuts = 24;
+
+struct State {
+  std::string quote;
+  std::string line;  // the unfinished line
+  int items = 0, found = 0, done = 0, written = 0, quoteNum = 0;
+  bool operator==(const State&) const = default;
+};
+
+std::string Describe(const State& s) {
+  return "{quote \"" + fuzz::Escaped(s.quote) + "\", line \"" + fuzz::Escaped(s.line) + "\", items " +
+         std::to_string(s.items) + ", found " + std::to_string(s.found) + ", done " + std::to_string(s.done) +
+         ", written " + std::to_string(s.written) + ", number " + std::to_string(s.quoteNum) + "}";
+}
+
+void Expect(const State& got, const State& want, const char* what) {
+  if (got == want) return;
+  std::fprintf(stderr, "got  %s\nwant %s\n", Describe(got).c_str(), Describe(want).c_str());
+  fuzz::Check(false, what);
+}
+
+void CheckLimits() {
+  fuzz::Check(std::memchr(szQuote, '\0', sizeof szQuote) != nullptr, "szQuote holds at most 1023 characters");
+  fuzz::Check(cur_input_idx >= 0 && cur_input_idx < LINE_SIZE, "cur_input_idx stays inside the line");
+}
+
+State Observed() {
+  return {szQuote, std::string(cur_input, static_cast<size_t>(cur_input_idx)), iQuoteCnt, iCurQuoteFound,
+          done_reading, profile_written, iCurQuoteNum};
+}
+
+// Calls `scan` for each chunk of `page` that ends before one of `cuts`
+// (ascending) and for the rest behind the last.
+template <typename Scan>
+void ForEachChunk(const std::string& page, const std::vector<size_t>& cuts, Scan scan) {
+  size_t from = 0;
+  for (size_t i = 0; i <= cuts.size(); ++i) {
+    const size_t to = i < cuts.size() ? cuts[i] : page.size();
+    scan(page.data() + from, to - from);
+    from = to;
+  }
+}
+
+State Scanned(const std::string& page, const std::vector<size_t>& cuts, INT quoteNum) {
+  ResetSaverState();
+  iCurQuoteNum = quoteNum;
+  ForEachChunk(page, cuts, [](const char* bytes, size_t n) {
+    const std::unique_ptr<char[]> block(new char[n]);
+    if (n > 0) std::memcpy(block.get(), bytes, n);
+    ScanChunk(block.get(), static_cast<INT>(n));
+    CheckLimits();
+  });
+  return Observed();
+}
+
+// The scanner's rules taken one byte at a time.
+class Rules {
+ public:
+  explicit Rules(int quoteNum) { state_.quoteNum = quoteNum; }
+
+  void Scan(const char* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      if (c == '\n') {
+        if (i + 1 < n && bytes[i + 1] == '<') {
+          LineEnd();
+        } else if (state_.line.size() < kLineChars) {
+          state_.line += '\n';
+        }
+      } else if (c != '\r' && c >= 0x20 && c <= 0x7E && state_.line.size() < kLineChars) {
+        state_.line += static_cast<char>(c);
+      }
+    }
+  }
+  const State& state() const { return state_; }
+
+ private:
+  static constexpr size_t kLineChars = LINE_SIZE - 1;
+
+  void LineEnd() {
+    const std::string& line = state_.line;
+    if (line.starts_with("</BODY>")) state_.done = 1;
+    if (line.starts_with("<li>")) {
+      if (state_.items == 0) state_.quote = line.substr(4);
+      if (state_.items == state_.quoteNum) {
+        state_.quote = line.substr(4);
+        state_.found = 1;
+      }
+      ++state_.items;
+    }
+    state_.line.clear();
+  }
+
+  State state_;
+};
+
+bool SplitsALineEnd(const std::string& page, size_t cut) {
+  return cut > 0 && cut < page.size() && page[cut - 1] == '\n' && page[cut] == '<';
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider input(data, size);
+  // Mostly a small number, so that it meets the page's items; now and then
+  // any, negative ones included (the settings file can hold those).
+  const INT quoteNum = input.ConsumeBool() ? input.ConsumeIntegral<int16_t>()
+                                           : input.ConsumeIntegralInRange<int16_t>(0, 15);
+  std::vector<uint16_t> cutSeeds(input.ConsumeIntegralInRange<size_t>(0, kMaxCuts));
+  for (uint16_t& seed : cutSeeds) seed = input.ConsumeIntegral<uint16_t>();
+  const std::string page = input.ConsumeRemainingBytesAsString();
+  if (page.size() > kMaxPage) return -1;
+
+  std::vector<size_t> cuts;
+  for (const uint16_t seed : cutSeeds) cuts.push_back(seed % (page.size() + 1));
+  std::sort(cuts.begin(), cuts.end());
+  std::vector<size_t> lineEndCuts;
+  std::copy_if(cuts.begin(), cuts.end(), std::back_inserter(lineEndCuts),
+               [&](size_t cut) { return SplitsALineEnd(page, cut); });
+
+  const State chunked = Scanned(page, cuts, quoteNum);
+  Rules rules(quoteNum);
+  ForEachChunk(page, cuts, [&](const char* bytes, size_t n) { rules.Scan(bytes, n); });
+  Expect(chunked, rules.state(), "the scanner follows its rules byte by byte");
+  if (lineEndCuts.size() < cuts.size()) {
+    Expect(chunked, Scanned(page, lineEndCuts, quoteNum),
+           "cuts that keep every line end inside its chunk change nothing");
+  }
+  return 0;
+}
