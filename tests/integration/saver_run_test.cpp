@@ -55,8 +55,9 @@ TEST(Modes, ArgumentsAreComparedWholeAndInAnyCase) {
 
 TEST_F(SaverRun, ARunFetchesDrawsAStarThenTheQuoteAndEndsOnAMouseMove) {
   UseVirtualClock();
-  // The server waits a little before the page, so a tick comes in between.
-  Server server({Step::Await("Content-length: 0\n"), Step::Pause(300), Step::Send(kPage), Step::Close()});
+  // The server sends the page only once a tick has drawn, so the tick comes
+  // in between however slowly the first frame is drawn.
+  Server server({Step::Await("Content-length: 0\n")});
   Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/quotes.html", "Speed=5\nCurrent Quote=1\n");
   HWND saver = 0;
   bool blackBeforeTick = false, starDrawn = false, quoteDrawn = false;
@@ -67,6 +68,8 @@ TEST_F(SaverRun, ARunFetchesDrawsAStarThenTheQuoteAndEndsOnAMouseMove) {
     AdvanceClock(5000);
     PumpPending();
     starDrawn = !done_reading && AnyLit(saver);
+    server.Then(Step::Send(kPage));
+    server.Then(Step::Close());
     ASSERT_TRUE(PumpUntil([] { return done_reading != 0; }, 5000));
     AdvanceClock(5000);
     PumpPending();
