@@ -13,8 +13,8 @@ build=${1:?build folder}
 out=${2:?results folder}
 quick=0
 [ "${3:-}" = "--quick" ] && quick=1
-# shellcheck source=bench/xvfb.sh
-source "$here/xvfb.sh"
+# shellcheck source=scripts/xvfb.sh
+source "$here/../scripts/xvfb.sh"
 
 saver="$build/marvisto"
 probe="$build/bench/marvisto_process_probe"
@@ -50,7 +50,7 @@ cleanup() {
   rm -rf "$windir" "$runtime"
 }
 trap cleanup EXIT
-start_xvfb 1920x1080
+start_xvfb 1920x1080 "${MARVISTO_BENCH_DISPLAYS:-400-899}"
 export DISPLAY=$XVFB_DISPLAY
 unset MARVISTO_BACKEND
 

@@ -45,33 +45,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts an X server on the next free display of the range; sets `xdisplay`
-# and `xpid`. A display counts as taken while its socket or lock file exists.
-next_display=$first_display
-start_xvfb() {
-  local n pid
-  while [ "$next_display" -le "$last_display" ]; do
-    n=$next_display
-    next_display=$((n + 1))
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    pid=$!
-    for _ in $(seq 50); do
-      kill -0 "$pid" 2>/dev/null || break
-      DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1 && break
-      sleep 0.1
-    done
-    # Ours only if it still runs: one that lost a race has exited.
-    if kill -0 "$pid" 2>/dev/null && DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then
-      xdisplay=":$n"
-      xpid=$pid
-      return 0
-    fi
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  return 1
-}
+# shellcheck source=scripts/xvfb.sh
+source "$(dirname "$0")/../../scripts/xvfb.sh"
 
 now_ms() { date +%s%3N; }
 # Process $1 has not ended: it exists and is no zombie waiting to be reaped.
@@ -271,14 +246,14 @@ for row in "${table[@]}"; do
     fi
     cpu=$last_cpu
   fi
-  if ! start_xvfb; then
+  if ! start_xvfb 1024x768 "$first_display-$last_display"; then
     echo "FAIL - $name: no free X display in :$first_display-:$last_display"
     failed_to_start=$((failed_to_start + 1))
     continue
   fi
-  xvfbs+=("$xpid")
+  xvfbs+=("$XVFB_PID")
   names+=("$name")
-  run_case "$name" "$mode" "$want" "$xdisplay" "$cpu" &
+  run_case "$name" "$mode" "$want" "$XVFB_DISPLAY" "$cpu" &
   cases+=($!)
 done
 for p in "${cases[@]}"; do wait "$p"; done

@@ -24,12 +24,8 @@ scramble=$2
 witness=$3
 shots=${4:-/tmp/marvisto-lock}
 mkdir -p "$shots"
-passed=0
-failed=0
-
-ok() { passed=$((passed + 1)); echo "ok   - $*"; }
-bad() { failed=$((failed + 1)); echo "FAIL - $*"; }
-expect() { local what=$1; shift; if "$@"; then ok "$what"; else bad "$what"; fi; }
+# shellcheck source=tests/e2e/checks.sh
+source "$(dirname "$0")/checks.sh"
 
 scratch=$(mktemp -d /tmp/marvisto-lock.XXXXXX)
 xvfb=""
@@ -44,17 +40,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# An X server of our own, on the first free display from :250 to :299.
-for n in $(seq 250 299); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
-  xvfb=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-  # Ours, not a server that took the display first (ours then ends).
-  if kill -0 "$xvfb" 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1; then break; fi
-  kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; xvfb=""
-done
+# An X server of our own, on a free display from :250 to :299.
+# shellcheck source=scripts/xvfb.sh
+source "$(dirname "$0")/../../scripts/xvfb.sh"
+start_xvfb 1024x768 250-299 && xvfb=$XVFB_PID && export DISPLAY=$XVFB_DISPLAY
 if [ -z "$xvfb" ]; then
   echo "lock: no Xvfb could start on :250 to :299; skipped"
   exit 77

@@ -12,14 +12,11 @@ bin=$1
 scramble=$2
 shots=${3:-/tmp/marvisto-e2e}
 mkdir -p "$shots"
-passed=0
-failed=0
 code=0
 base=http://127.0.0.1:8080
 
-ok() { passed=$((passed + 1)); echo "ok   - $*"; }
-bad() { failed=$((failed + 1)); echo "FAIL - $*"; }
-expect() { local what=$1; shift; if "$@"; then ok "$what"; else bad "$what"; fi; }
+# shellcheck source=tests/e2e/checks.sh
+source "$(dirname "$0")/checks.sh"
 
 fresh() {
   export MARVISTO_WINDIR

@@ -38,34 +38,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-ok() { passed=$((passed + 1)); echo "ok   - $*"; }
-bad() { failed=$((failed + 1)); echo "FAIL - $*"; }
-expect() {
-  local what=$1
-  shift
-  if "$@"; then ok "$what"; else bad "$what"; fi
-}
+# shellcheck source=tests/e2e/checks.sh
+source "$(dirname "$0")/checks.sh"
 
-# An X server of our own, on the highest free display of :200-:249.
-for n in $(seq 249 -1 200); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xpid=$!
-  for _ in $(seq 50); do
-    kill -0 "$xpid" 2>/dev/null || break
-    DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  if kill -0 "$xpid" 2>/dev/null && DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then
-    export DISPLAY=":$n"
-    break
-  fi
-  kill "$xpid" 2>/dev/null
-  wait "$xpid" 2>/dev/null
-  xpid=""
-done
+# An X server of our own, on a free display of :200-:249.
+# shellcheck source=scripts/xvfb.sh
+source "$(dirname "$0")/../../scripts/xvfb.sh"
+start_xvfb 1024x768 200-249 && xpid=$XVFB_PID && export DISPLAY=$XVFB_DISPLAY
 if [ -z "$xpid" ]; then
   echo "soak: no free X display in :200-:249"
   exit 1

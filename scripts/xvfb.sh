@@ -1,12 +1,12 @@
-# Sourced by scripts/bench and bench/process.sh: starts an Xvfb of a given
-# size on a display number nobody uses, and stops it again.
-#   start_xvfb WIDTHxHEIGHT   sets XVFB_DISPLAY (":N") and XVFB_PID
-#   stop_xvfb                 ends the one started here
-# Display numbers come from MARVISTO_BENCH_DISPLAYS ("FIRST-LAST", default
-# 400-899), tried from a random place in that range.
+# Sourced by the benchmarks and the end-to-end scripts: starts an Xvfb of a
+# given size on a display number nobody uses, and stops it again.
+#   start_xvfb WIDTHxHEIGHT [FIRST-LAST]   sets XVFB_DISPLAY (":N") and XVFB_PID
+#   stop_xvfb                              ends the last one started here
+# Display numbers are tried from a random place in FIRST-LAST (default
+# 400-899), so scripts that run at once rarely try the same one.
 
 start_xvfb() {
-  local size=$1 range=${MARVISTO_BENCH_DISPLAYS:-400-899}
+  local size=$1 range=${2:-400-899}
   local first=${range%-*} last=${range#*-}
   local span=$((last - first + 1)) start=$((RANDOM % (last - first + 1))) i n
   XVFB_DISPLAY="" XVFB_PID=""
