@@ -25,7 +25,7 @@ start_xvfb() {
       sleep 0.05
     done
     kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
   done
   echo "xvfb: no free display in $range" >&2
   return 1
@@ -34,6 +34,6 @@ start_xvfb() {
 stop_xvfb() {
   [ -n "${XVFB_PID:-}" ] || return 0
   kill "$XVFB_PID" 2>/dev/null
-  wait "$XVFB_PID" 2>/dev/null
+  wait "$XVFB_PID" 2>/dev/null || true
   XVFB_PID=""
 }
