@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/backend/scene.h"
 #include "platform/win16.h"
 
 namespace win16::backend {
@@ -42,9 +43,9 @@ class Backend {
   // Moves the pointer (clipped to the screen, as the platform does).
   virtual void SetCursorPos(INT x, INT y) = 0;
   virtual void ShowCursor(bool show) = 0;
-  // Shows what the windows' surfaces hold now. The loop calls it before it
-  // sleeps, so a burst of painting reaches the screen once.
-  virtual void Present() {}
+  // Puts `scene` on the screen. The loop calls it before it sleeps, so a
+  // burst of painting reaches the screen once.
+  virtual void Present(const Scene& scene) = 0;
   // The next window request, without waiting; false when there is none.
   virtual bool NextWindowRequest(WindowRequest*) { return false; }
 };

@@ -17,6 +17,7 @@
 #include "platform/user/clock.h"
 #include "platform/user/input.h"
 #include "platform/user/paint.h"
+#include "platform/user/scene.h"
 #include "platform/user/timers.h"
 #include "platform/user/windows.h"
 
@@ -174,7 +175,7 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
     // turn: a socket that a fast sender keeps readable would otherwise post
     // ahead of them on every round, and the user could never end the run.
     // The frame goes out first, so a busy socket does not hold it back either.
-    backend::Current().Present();
+    backend::Current().Present(scene::Build());
     if (PollSources(0)) continue;
 
     if (timeoutMs != 0 && !s.idleSteps.empty()) {

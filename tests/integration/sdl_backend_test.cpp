@@ -25,6 +25,7 @@
 #include "platform/gdi/surface_of.h"
 #include "platform/testing.h"
 #include "platform/user/loop.h"
+#include "platform/user/scene.h"
 #include "platform/user/styles.h"
 #include "platform/win16.h"
 
@@ -273,7 +274,7 @@ TEST_F(SdlBackend, TheSaverWindowShowsItsSurfaceOverTheWholeScreen) {
   const HWND saver = MakeSaver();
   Fill(saver, {100, 100, 300, 200}, RGB(255, 0, 0));
   Fill(saver, {static_cast<INT>(width_ - 50), static_cast<INT>(height_ - 40), width_, height_}, RGB(0, 0, 255));
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
 
   const auto view = sdl_->NativeOf(saver);
   ASSERT_TRUE(view);
@@ -298,11 +299,11 @@ TEST_F(SdlBackend, ANewSaverWindowIsBlackOverWhatWasOnTheScreen) {
   // Something bright on the screen first: a window of our own.
   const HWND before = MakePopup("Before", 0, 0, 0, 400, 300, 0);
   Fill(before, {0, 0, 400, 300}, RGB(255, 255, 255));
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   ASSERT_EQ(Shoot(width_, height_).At(200, 150), 0xFFFFFFu);
 
   MakeSaver();  // painted by nothing but its black class brush
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   const Screenshot shot = Shoot(width_, height_);
   for (int x = 0; x < 400; x += 37) {
     for (int y = 0; y < 300; y += 29) EXPECT_EQ(shot.At(x, y), 0x000000u) << x << "," << y;
@@ -314,7 +315,7 @@ TEST_F(SdlBackend, ANativeWindowThatIsMappedBeforeItsFirstFrameShowsBlack) {
   // server's to paint: black, not the bright window underneath.
   const HWND before = MakePopup("Before", 0, 0, 0, 400, 300, 0);
   Fill(before, {0, 0, 400, 300}, RGB(255, 255, 255));
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   ASSERT_EQ(Shoot(width_, height_).At(200, 150), 0xFFFFFFu);
 
   SDL_Window* bare = SDL_CreateWindow("bare", 50, 50, 200, 150, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
@@ -336,7 +337,7 @@ TEST_F(SdlBackend, WindowsTheSaverOwnsAreDrawnIntoItAboveIt) {
   Fill(prompt, {0, 0, 200, 100}, RGB(0, 200, 0));
   const HWND notice = MakePopup("Notice", 0, 500, 350, 100, 100, prompt);
   Fill(notice, {0, 0, 100, 100}, RGB(200, 200, 0));
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
 
   EXPECT_FALSE(sdl_->NativeOf(prompt));  // no native window of its own
   EXPECT_FALSE(sdl_->NativeOf(notice));
@@ -349,13 +350,13 @@ TEST_F(SdlBackend, WindowsTheSaverOwnsAreDrawnIntoItAboveIt) {
 
   // A change in an owned window alone reaches the screen too.
   Fill(prompt, {0, 0, 20, 20}, RGB(255, 0, 255));
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   shot = Shoot(width_, height_);
   EXPECT_EQ(shot.At(405, 305), 0xFF00FFu);
 
   // Gone, it leaves the saver's own pixels.
   DestroyWindow(prompt);
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   shot = Shoot(width_, height_);
   EXPECT_EQ(shot.At(410, 310), 0x000080u);
   EXPECT_EQ(shot.At(550, 380), 0x000080u);
@@ -367,7 +368,7 @@ TEST_F(SdlBackend, OtherWindowsAreNativeWindowsAtTheirRects) {
   SetActiveWindow(dialog);
   win16::testing::PumpPending();
   Fill(dialog, {10, 10, 60, 40}, RGB(0, 128, 255));
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
 
   const auto view = sdl_->NativeOf(dialog);
   ASSERT_TRUE(view);
@@ -405,7 +406,7 @@ TEST_F(SdlBackend, OwnedWindowsStayAboveTheirOwners) {
   const HWND box = MakePopup("Owned", WS_CAPTION, 250, 200, 300, 200, dialog);
   Fill(box, {0, 0, 300, 200}, RGB(0, 255, 0));
   SetActiveWindow(box);
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   Screenshot shot = Shoot(width_, height_);
   ASSERT_EQ(shot.At(300, 250), 0x00FF00u);  // where both lie
   EXPECT_EQ(shot.At(150, 250), 0xFF0000u);
@@ -415,20 +416,20 @@ TEST_F(SdlBackend, OwnedWindowsStayAboveTheirOwners) {
   win16::testing::PumpPending();
   Fill(dialog, {0, 0, 300, 200}, RGB(255, 0, 0));
   Fill(box, {0, 0, 300, 200}, RGB(0, 255, 0));
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   shot = Shoot(width_, height_);
   EXPECT_EQ(shot.At(300, 250), 0x00FF00u);
 }
 
 TEST_F(SdlBackend, NativeWindowsFollowMovesHidingAndDestruction) {
   const HWND dialog = MakePopup("Mover", WS_CAPTION, 100, 100, 200, 120, 0);
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   ASSERT_TRUE(sdl_->NativeOf(dialog));
 
   MoveWindow(dialog, 300, 250, 260, 150, TRUE);
   win16::testing::PumpPending();
   Fill(dialog, {0, 0, 260, 150}, RGB(255, 128, 0));
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   auto view = sdl_->NativeOf(dialog);
   ASSERT_TRUE(view);
   EXPECT_EQ(view->rect.left, 300);
@@ -439,7 +440,7 @@ TEST_F(SdlBackend, NativeWindowsFollowMovesHidingAndDestruction) {
   EXPECT_EQ(shot.At(555, 395), 0xFF8000u);  // the grown part shows the new pixels
 
   ShowWindow(dialog, SW_HIDE);
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   view = sdl_->NativeOf(dialog);
   ASSERT_TRUE(view);
   EXPECT_FALSE(view->shown);
@@ -447,19 +448,19 @@ TEST_F(SdlBackend, NativeWindowsFollowMovesHidingAndDestruction) {
   EXPECT_NE(shot.At(400, 300), 0xFF8000u);
 
   ShowWindow(dialog, SW_SHOW);
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   shot = Shoot(width_, height_);
   EXPECT_EQ(shot.At(400, 300), 0xFF8000u);  // shown again, drawn again
 
   DestroyWindow(dialog);
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   EXPECT_FALSE(sdl_->NativeOf(dialog));
   EXPECT_EQ(Shell("xdotool search --name '^Mover$' || true"), "");
 }
 
 TEST_F(SdlBackend, RealPointerMovesArriveInScreenCoordinates) {
   const HWND saver = MakeSaver();
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   Shell("xdotool mousemove 321 234");
   ASSERT_TRUE(Until([&] {
     const auto m = Last(saver, WM_MOUSEMOVE);
@@ -479,7 +480,7 @@ TEST_F(SdlBackend, RealPointerMovesArriveInScreenCoordinates) {
 
 TEST_F(SdlBackend, RealButtonsArrive) {
   const HWND saver = MakeSaver();
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   Shell("xdotool mousemove 40 50 click 1 click 3 click 2");
   EXPECT_TRUE(Until([&] {
     return Last(saver, WM_LBUTTONDOWN) && Last(saver, WM_LBUTTONUP) && Last(saver, WM_RBUTTONDOWN) &&
@@ -492,7 +493,7 @@ TEST_F(SdlBackend, RealButtonsArrive) {
 
 TEST_F(SdlBackend, RealKeysArriveWithTheirVirtualKeysAndCharacters) {
   const HWND saver = MakeSaver();
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   Shell("xdotool key a shift+b F1 Escape 7");
   ASSERT_TRUE(Until([&] { return Saw(saver, WM_KEYUP, '7'); }));
   EXPECT_TRUE(Saw(saver, WM_KEYDOWN, 'A'));
@@ -510,7 +511,7 @@ TEST_F(SdlBackend, RealKeysArriveWithTheirVirtualKeysAndCharacters) {
 
 TEST_F(SdlBackend, AltMakesSystemKeys) {
   const HWND saver = MakeSaver();
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   Shell("xdotool key alt+x");
   ASSERT_TRUE(Until([&] { return Saw(saver, WM_SYSKEYUP, VK_MENU) || Saw(saver, WM_KEYUP, VK_MENU); }));
   EXPECT_TRUE(Saw(saver, WM_SYSKEYDOWN, 'X'));
@@ -521,13 +522,13 @@ TEST_F(SdlBackend, KeysReachTheActiveNativeWindow) {
   const HWND first = MakePopup("First", WS_CAPTION, 50, 50, 200, 150, 0);
   const HWND second = MakePopup("Second", WS_CAPTION, 400, 300, 200, 150, 0);
   SetActiveWindow(second);
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   Shell("xdotool key q");
   ASSERT_TRUE(Until([&] { return Saw(second, WM_KEYUP, 'Q'); }));
   EXPECT_TRUE(Saw(second, WM_KEYDOWN, 'Q'));
 
   SetActiveWindow(first);
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   Shell("xdotool key w");
   ASSERT_TRUE(Until([&] { return Saw(first, WM_KEYUP, 'W'); }));
   EXPECT_TRUE(Saw(first, WM_KEYDOWN, 'W'));
@@ -545,7 +546,7 @@ std::string ServerPointer() {
 
 TEST_F(SdlBackend, SetCursorPosMovesTheRealPointerClippedToTheScreen) {
   MakeSaver();
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   SetCursorPos(600, 400);
   EXPECT_EQ(ServerPointer(), "600,400");
   SetCursorPos(static_cast<INT>(width_ + 10), -3);
@@ -558,21 +559,21 @@ TEST_F(SdlBackend, SetCursorPosMovesTheRealPointerClippedToTheScreen) {
 
 TEST_F(SdlBackend, InputAlreadyReadOffTheConnectionStillWakesTheLoop) {
   const HWND saver = MakeSaver();
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   win16::testing::PumpPending();
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   ASSERT_FALSE(InputReadable());
 
   Shell("xdotool key k");
   // A round trip to the server reads the key's events into the client's
   // queue: the connection has nothing more to read, yet input is waiting.
   (void)sdl_->CursorPos();
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   EXPECT_TRUE(InputReadable());
   ASSERT_TRUE(Until([&] { return Saw(saver, WM_KEYUP, 'K'); }));
 
   // Everything taken: nothing left to wake for, so no spinning.
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   EXPECT_FALSE(InputReadable());
 }
 
@@ -607,14 +608,14 @@ TEST_F(SdlBackend, KeyboardLeavingAllOurWindowsIsKeptAsADeactivation) {
   const HWND first = MakePopup("Focus One", WS_CAPTION, 50, 50, 200, 150, 0);
   const HWND second = MakePopup("Focus Two", WS_CAPTION, 400, 300, 200, 150, 0);
   SetActiveWindow(first);
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   Sdl::WindowRequest r;
   while (sdl_->NextWindowRequest(&r)) {
   }
 
   // Between our own windows: no deactivation.
   Shell("xdotool windowfocus --sync " + XWindowNamed("Focus Two"));
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   EXPECT_FALSE(sdl_->NextWindowRequest(&r));
 
   // To a window that is not ours (the root): one, for the window that had it.
@@ -632,7 +633,7 @@ TEST_F(SdlBackend, KeyboardLeavingAllOurWindowsIsKeptAsADeactivation) {
 
 TEST_F(SdlBackend, ACloseAskedOfANativeWindowIsKeptForTheLayer) {
   const HWND dialog = MakePopup("Closer", WS_CAPTION, 100, 100, 200, 120, 0);
-  win16::backend::Current().Present();
+  win16::backend::Current().Present(win16::scene::Build());
   const auto view = sdl_->NativeOf(dialog);
   ASSERT_TRUE(view);
   // What SDL reports when the window manager asks the window to close.

@@ -1,7 +1,8 @@
 // The in-memory backend that tests use.
 // Implements: screen size, input and window requests queued by the test
-// seams, the pointer position (with the platform's clipping). Frames stay in the windows'
-// surfaces, where the test seams read them.
+// seams, the pointer position (with the platform's clipping), and the last
+// scene presented, so tests can see what a display would show. Frames stay
+// in the windows' surfaces, where the test seams read them.
 #pragma once
 
 #include <deque>
@@ -26,6 +27,7 @@ class Headless final : public Backend {
     cursor_ = {Clip(x, width_), Clip(y, height_)};
   }
   void ShowCursor(bool show) override { cursorShown_ = show; }
+  void Present(const Scene& scene) override { scene_ = scene; }
   bool NextWindowRequest(WindowRequest* request) override {
     if (requests_.empty()) return false;
     *request = requests_.front();
@@ -40,6 +42,7 @@ class Headless final : public Backend {
   void Queue(const InputEvent& event) { input_.push_back(event); }
   void Queue(const WindowRequest& request) { requests_.push_back(request); }
   bool CursorShown() const { return cursorShown_; }
+  const Scene& LastScene() const { return scene_; }
 
  private:
   static INT Clip(INT v, INT size) { return v < 0 ? INT{0} : v >= size ? static_cast<INT>(size - 1) : v; }
@@ -50,6 +53,7 @@ class Headless final : public Backend {
   std::deque<WindowRequest> requests_;
   POINT cursor_{0, 0};
   bool cursorShown_ = true;
+  Scene scene_;
 };
 
 }  // namespace win16::backend::headless

@@ -76,7 +76,7 @@ class Sdl final : public Backend {
   POINT CursorPos() const override;
   void SetCursorPos(INT x, INT y) override;
   void ShowCursor(bool show) override;
-  void Present() override;
+  void Present(const Scene& scene) override;
 
   // The oldest close request or deactivation not yet taken.
   bool NextWindowRequest(WindowRequest* request) override;

@@ -12,7 +12,6 @@
 #include "platform/backend/sdl/sdl_state.h"
 #include "platform/backend/sdl/x11.h"
 #include "platform/gdi/surface.h"
-#include "platform/user/styles.h"
 #include "platform/user/windows.h"
 
 namespace win16::backend::sdl {
@@ -20,61 +19,6 @@ namespace {
 
 bool Same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-bool Covers(const RECT& r, const RECT& screen) {
-  return r.left <= screen.left && r.top <= screen.top && r.right >= screen.right && r.bottom >= screen.bottom;
-}
-
-const windows::Window* ShownTop(HWND h) {
-  const windows::Window* w = windows::Find(h);
-  return w && !w->parent && (w->style & WS_VISIBLE) && w->surface ? w : nullptr;
-}
-
-HWND OwnerOf(const windows::Window& w) { return w.owner ? windows::TopLevelOf(w.owner) : HWND{0}; }
-
-bool OwnedBy(HWND h, HWND owner) {
-  const windows::Window* w = windows::Find(h);
-  for (size_t depth = 0; w && depth < 64; ++depth) {  // owners cannot loop, but stay safe
-    const HWND o = OwnerOf(*w);
-    if (!o) return false;
-    if (o == owner) return true;
-    w = windows::Find(o);
-  }
-  return false;
-}
-
-// The saver window: the front-most shown top-most window over the whole screen.
-HWND FindSaver(const RECT& screen) {
-  for (HWND h : windows::ZOrder()) {
-    const windows::Window* w = ShownTop(h);
-    if (w && (w->exStyle & WS_EX_TOPMOST) && Covers(w->rect, screen)) return h;
-  }
-  return 0;
-}
-
-// Shown top-level windows back to front, each after the window that owns it.
-std::vector<HWND> StackingOrder() {
-  const auto& z = windows::ZOrder();  // front first
-  std::vector<HWND> order;
-  for (auto it = z.rbegin(); it != z.rend(); ++it) {
-    if (ShownTop(*it)) order.push_back(*it);
-  }
-  const size_t n = order.size();
-  for (size_t pass = 0; pass < n * n; ++pass) {
-    bool moved = false;
-    for (size_t i = 0; i < order.size() && !moved; ++i) {
-      const HWND owner = OwnerOf(*windows::Find(order[i]));
-      if (!owner || std::find(order.begin() + static_cast<ptrdiff_t>(i) + 1, order.end(), owner) == order.end())
-        continue;
-      const HWND h = order[i];
-      order.erase(order.begin() + static_cast<ptrdiff_t>(i));
-      order.insert(std::find(order.begin(), order.end(), owner) + 1, h);
-      moved = true;
-    }
-    if (!moved) break;
-  }
-  return order;
 }
 
 // What one native window is to show.
@@ -87,24 +31,12 @@ struct Plan {
   std::vector<Piece> pieces;  // back to front
 };
 
-std::vector<Plan> MakePlans(const RECT& screen) {
-  const HWND saver = FindSaver(screen);
+std::vector<Plan> MakePlans(const Scene& scene) {
   std::vector<Plan> plans;
-  std::vector<Piece> owned;
-  for (HWND h : StackingOrder()) {
-    const windows::Window& w = *windows::Find(h);
-    Piece piece{w.surface, w.surface->Generation(), w.rect};
-    // While the saver covers the screen, the windows it owns and the ones that
-    // appear after it are drawn inside it: its prompt, and a message box that
-    // its start-up shows. What was there before stays under it.
-    if (saver && h != saver && (OwnedBy(h, saver) || w.serial > windows::Find(saver)->serial)) {
-      owned.push_back(std::move(piece));
-      continue;
-    }
-    plans.push_back({h, w.serial, h == saver, h == saver ? screen : w.rect, w.text, {std::move(piece)}});
-  }
-  for (Plan& p : plans) {
-    if (p.saver) p.pieces.insert(p.pieces.end(), owned.begin(), owned.end());
+  for (const View& v : scene.views) {
+    Plan p{v.hwnd, v.serial, v.kind == View::Kind::Saver, v.rect, v.title, {}};
+    for (const Layer& l : v.layers) p.pieces.push_back({l.surface, l.generation, l.rect});
+    plans.push_back(std::move(p));
   }
   return plans;
 }
@@ -230,9 +162,9 @@ void Hide(Native& n, Lock& lock) {
 
 }  // namespace
 
-void Sdl::Present() {
+void Sdl::Present(const Scene& scene) {
   State& s = *s_;
-  const std::vector<Plan> plans = MakePlans(s.screen);
+  const std::vector<Plan> plans = MakePlans(scene);
   auto planOf = [&](HWND h) -> const Plan* {
     for (const Plan& p : plans) {
       if (p.hwnd == h) return &p;
@@ -305,11 +237,9 @@ void Sdl::Present() {
 
   // The keyboard follows the layer's active window (into the saver window
   // when the active one is drawn there).
-  const HWND active = GetActiveWindow();
   SDL_Window* target = nullptr;
   for (const auto& n : s.natives) {
-    if (!n->shown) continue;
-    if (n->hwnd == active || (n->saver && active)) target = n->window.get();
+    if (n->shown && n->hwnd == scene.active) target = n->window.get();
   }
   if (target && target != s.inputFocus) {
     SDL_SetWindowInputFocus(target);
