@@ -1,9 +1,11 @@
-// The run-time start-up: makes the instance handles, the command-line tail
-// and the display, calls the program's WINMAIN and returns its result as
-// the process's exit code.
+// The run-time start-up: answers "--help" and "--version", makes the
+// instance handles, the command-line tail and the display, calls the
+// program's WINMAIN and returns its result as the process's exit code.
+#include <cstdio>
 #include <string>
 
 #include "platform/backend/backend.h"
+#include "platform/crt/information.h"
 #include "platform/crt/instances.h"
 #include "platform/win16.h"
 
@@ -17,6 +19,9 @@ constexpr HINSTANCE kPreviousInstance = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Asked before any display, lock or settings file is touched.
+  if (const auto answered = win16::crt::AnswerInformation(argc, argv, stdout)) return *answered;
+
   win16::backend::SelectForProgram();
   const win16::instances::Slot slot;
 
