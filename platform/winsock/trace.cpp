@@ -34,7 +34,8 @@ void Line(const char* format, ...) {
 struct ExitNote {
   ~ExitNote() {
     if (On() && !g_anyLine) {
-      Line("no page request was made (a run with /s makes one when QuoteHost begins with \"http://\")");
+      Line("no page request was made (a run with /s makes one when QuoteHost begins with \"http://\" and its "
+           "host, port and path have at most 99, 14 and 78 characters)");
     }
   }
 } g_exitNote;

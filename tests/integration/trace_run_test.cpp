@@ -264,7 +264,10 @@ TEST_F(TraceRun, TheTraceCountsTheItemsOfABurstAsTheScannerDoes) {
   Start("1");
   Server server({Step::Await("Content-length: 0\n"), Step::Send(page), Step::Close()});
   Fetch("http://127.0.0.1:" + Port(server) + "/quotes.html");
-  ASSERT_TRUE(Settle([&] { return Written(kRequestLine); }));
+  // Up to the connect event and the request, and not a message further
+  // until the whole page waits on the socket.
+  ASSERT_TRUE(win16::testing::PumpUntil([] { return hostpath == nullptr; }, 5000));
+  ASSERT_TRUE(Written(kRequestLine));
   ASSERT_TRUE(server.WaitUntilScriptDone(5000));
   win16::u_long waiting = 0;
   for (int i = 0; i < 500 && waiting < page.size(); ++i) {
