@@ -548,9 +548,15 @@ std::optional<std::string> Value(const Groups& groups, const std::string& group,
   return std::nullopt;
 }
 
-TEST(DesktopEntry, NamesTheProgramAsItsDescriptionDoes) {
-  const std::string text = ReadFile(MARVISTO_DESKTOP_FILE);
-  ASSERT_FALSE(text.empty()) << MARVISTO_DESKTOP_FILE;
+struct EntryRow {
+  const char* group;
+  const char* key;
+  const char* value;  // nullptr: the key must be absent
+};
+
+void ExpectEntry(const char* path, const std::vector<EntryRow>& rows) {
+  const std::string text = ReadFile(path);
+  ASSERT_FALSE(text.empty()) << path;
   const Groups groups = ReadGroups(text);
   ASSERT_FALSE(groups.empty());
   EXPECT_EQ(groups.front().first, "Desktop Entry");
@@ -560,27 +566,57 @@ TEST(DesktopEntry, NamesTheProgramAsItsDescriptionDoes) {
   ASSERT_EQ(description.rfind(prefix, 0), 0u) << description;
   EXPECT_EQ(Value(groups, "Desktop Entry", "Name"), description.substr(prefix.size()));
   EXPECT_EQ(Value(groups, "Desktop Entry", "Name"), "Marvisto");
-
-  struct Row {
-    const char* group;
-    const char* key;
-    const char* value;
-  };
-  const Row rows[] = {
-      {"Desktop Entry", "Type", "Application"},
-      {"Desktop Entry", "Exec", "marvisto /s"},
-      {"Desktop Entry", "Icon", "marvisto"},
-      {"Desktop Entry", "Categories", "Screensaver;"},
-      {"Desktop Entry", "Actions", "Configure;"},
-      {"Desktop Action Configure", "Exec", "marvisto /c"},
-      {"Desktop Action Configure", "Name", "Configure Marvisto"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.group) + " " + row.key);
-    EXPECT_EQ(Value(groups, row.group, row.key), std::optional<std::string>(row.value));
+  for (const EntryRow& row : rows) {
+    SCOPED_TRACE(std::string(path) + ": " + row.group + " " + row.key);
+    EXPECT_EQ(Value(groups, row.group, row.key), row.value ? std::optional<std::string>(row.value) : std::nullopt);
   }
   EXPECT_TRUE(Value(groups, "Desktop Entry", "Comment").has_value());
   EXPECT_EQ(text.find('@'), std::string::npos) << "unconfigured variable left:\n" << text;
+}
+
+// The menu's entry opens the configuration (no argument), and its action
+// starts the saver.
+TEST(DesktopEntry, TheMenuEntryOpensTheConfiguration) {
+  ExpectEntry(MARVISTO_DESKTOP_FILE, {
+                                         {"Desktop Entry", "Type", "Application"},
+                                         {"Desktop Entry", "Exec", "marvisto"},
+                                         {"Desktop Entry", "TryExec", "marvisto"},
+                                         {"Desktop Entry", "Icon", "marvisto"},
+                                         {"Desktop Entry", "Categories", "Settings;DesktopSettings;"},
+                                         {"Desktop Entry", "OnlyShowIn", nullptr},
+                                         {"Desktop Entry", "Actions", "Start;"},
+                                         {"Desktop Action Start", "Exec", "marvisto /s"},
+                                         {"Desktop Action Start", "Name", "Start Marvisto Now"},
+                                     });
+}
+
+// The entry that screen-saver frameworks list: the reserved category needs
+// the desktops that read it named.
+TEST(DesktopEntry, TheScreenSaverEntryIsInTheReservedCategoryForTheDesktopThatReadsIt) {
+  ExpectEntry(MARVISTO_SCREENSAVER_DESKTOP_FILE, {
+                                                     {"Desktop Entry", "Type", "Application"},
+                                                     {"Desktop Entry", "Exec", "marvisto -root"},
+                                                     {"Desktop Entry", "TryExec", "marvisto"},
+                                                     {"Desktop Entry", "Icon", "marvisto"},
+                                                     {"Desktop Entry", "Categories", "Screensaver;"},
+                                                     {"Desktop Entry", "OnlyShowIn", "MATE;"},
+                                                     {"Desktop Entry", "Actions", nullptr},
+                                                 });
+}
+
+// Each image of the icon theme has its folder's size.
+TEST(DesktopIcon, TheThemeHasEverySizeAtItsFoldersSize) {
+  for (const int size : {16, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    const fs::path png = fs::path(MARVISTO_ICON_THEME_DIR) / (std::to_string(size) + "x" + std::to_string(size)) /
+                         "apps" / "marvisto.png";
+    const std::string bytes = ReadFile(png.string());
+    ASSERT_GE(bytes.size(), 24u) << png;
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+    EXPECT_EQ(Big32(bytes, 16), static_cast<uint32_t>(size));
+    EXPECT_EQ(Big32(bytes, 20), static_cast<uint32_t>(size));
+  }
 }
 
 }  // namespace
