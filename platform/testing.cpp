@@ -183,6 +183,12 @@ void LoseKeyboard() {
 
 void WhenIdle(std::function<void()> step) { loop::WhenIdle(std::move(step)); }
 
+const backend::Scene& PresentedScene() {
+  static const backend::Scene none;
+  const auto* headless = Screen();
+  return headless ? headless->LastScene() : none;
+}
+
 void SetScreenSize(INT width, INT height) {
   auto* headless = dynamic_cast<backend::headless::Headless*>(&backend::Current());
   if (headless) headless->SetScreenSize(width, height);

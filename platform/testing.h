@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/scene.h"
 #include "platform/win16.h"
 
 namespace win16::testing {
@@ -82,6 +83,9 @@ void WhenIdle(std::function<void()> step);
 
 // ---- Headless screen ----
 void SetScreenSize(INT width, INT height);
+// What the layer last handed the backend to show: the views, their layers,
+// which one is the saver and which has the keyboard.
+const backend::Scene& PresentedScene();
 
 // ---- Framebuffer ----
 // What a window shows, read from its top-level window's surface. Pixels are
