@@ -18,7 +18,8 @@ namespace win16::gdi::fonts {
 class Font {
  public:
   // `face` is sized and styled already; without one the font still
-  // measures, and draws nothing. `madeUpItalic`: the face is sheared.
+  // measures, and draws nothing. `madeUpItalic`: the face is sheared, and
+  // the metrics say italic.
   Font(const Choice& choice, std::unique_ptr<Face> face, int emPixels, int weight, bool madeUpItalic,
        const LOGFONT& lf);
   ~Font();
