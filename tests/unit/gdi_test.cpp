@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -441,6 +442,134 @@ TEST(FontMapper, WidthStretchesTheFace) {
   const auto stretched = win16::gdi::fonts::Realize(wide);
   EXPECT_NEAR(stretched->Metrics().tmAveCharWidth, wide.lfWidth, 1);
   EXPECT_EQ(stretched->Metrics().tmHeight, natural->Metrics().tmHeight);
+}
+
+// ---- Faces: cells, rules and glyphs from the font files ----
+
+TEST(FontFace, SubstituteFacesKeepTheirCellsRulesAndGlyphs) {
+  // As this layer has drawn them from the first: Liberation 2, hinted.
+  struct Box {
+    uint8_t ch;
+    int left, top, width, height;
+  };
+  struct Row {
+    const char* face;
+    INT height;
+    BYTE italic;
+    int em, cell, ascent, externalLeading, average, widest;
+    win16::gdi::fonts::Rule underline, strike;
+    Box glyphs[3];
+  } rows[] = {
+      {"Arial", -20, 0, 20, 23, 19, 0, 12, 20, {20, 1}, {11, 1}, {{'A', 0, 5, 14, 14}, {'g', 0, 8, 10, 15}, {'l', 1, 4, 3, 15}}},
+      {"Arial", 13, 0, 11, 13, 10, 0, 6, 11, {10, 1}, {6, 1}, {{'A', 0, 2, 8, 8}, {'g', 0, 4, 6, 8}, {'l', 0, 2, 2, 8}}},
+      {"Arial", -100, 0, 100, 112, 91, 3, 58, 102, {97, 7}, {56, 7},
+       {{'A', 0, 22, 67, 69}, {'g', 4, 37, 46, 75}, {'l', 6, 19, 10, 72}}},
+      {"Times New Roman Bold", -30, 0, 30, 34, 27, 1, 18, 30, {28, 2}, {17, 2},
+       {{'A', 0, 7, 22, 20}, {'g', 0, 11, 15, 22}, {'l', 0, 6, 8, 21}}},
+      {"Times New Roman", 57, 1, 51, 57, 46, 2, 28, 51, {50, 2}, {28, 2},
+       {{'A', -3, 12, 35, 34}, {'g', 0, 22, 24, 35}, {'l', 2, 11, 12, 35}}},
+      {"Courier New", -16, 0, 16, 19, 14, 0, 10, 10, {17, 1}, {9, 1}, {{'A', 0, 3, 10, 11}, {'g', 1, 5, 8, 12}, {'l', 2, 2, 7, 12}}},
+  };
+  for (const Row& r : rows) {
+    LOGFONT lf = MakeLogFont(r.face, r.height);
+    lf.lfItalic = r.italic;
+    const auto f = win16::gdi::fonts::Realize(lf);
+    const TEXTMETRIC& tm = f->Metrics();
+    const std::string at = std::string(r.face) + " " + std::to_string(r.height);
+    EXPECT_EQ(f->EmPixels(), r.em) << at;
+    EXPECT_EQ(tm.tmHeight, r.cell) << at;
+    EXPECT_EQ(tm.tmAscent, r.ascent) << at;
+    EXPECT_EQ(tm.tmExternalLeading, r.externalLeading) << at;
+    EXPECT_EQ(tm.tmAveCharWidth, r.average) << at;
+    EXPECT_EQ(tm.tmMaxCharWidth, r.widest) << at;
+    EXPECT_EQ(f->UnderlineRule().top, r.underline.top) << at;
+    EXPECT_EQ(f->UnderlineRule().thickness, r.underline.thickness) << at;
+    EXPECT_EQ(f->StrikeRule().top, r.strike.top) << at;
+    EXPECT_EQ(f->StrikeRule().thickness, r.strike.thickness) << at;
+    for (const Box& b : r.glyphs) {
+      const win16::gdi::fonts::Glyph& g = f->GlyphOf(b.ch);
+      EXPECT_EQ(g.left, b.left) << at << " " << b.ch;
+      EXPECT_EQ(g.top, b.top) << at << " " << b.ch;
+      EXPECT_EQ(g.width, b.width) << at << " " << b.ch;
+      EXPECT_EQ(g.height, b.height) << at << " " << b.ch;
+    }
+  }
+  // Liberation Mono is fixed pitch, and says so the platform's way (the bit clear).
+  EXPECT_EQ(win16::gdi::fonts::Realize(MakeLogFont("Courier New", -16))->Metrics().tmPitchAndFamily & 0x01, 0);
+  EXPECT_EQ(win16::gdi::fonts::Realize(MakeLogFont("Arial", -16))->Metrics().tmPitchAndFamily & 0x01, 1);
+}
+
+TEST(FontFace, NulDrawsNothingAndTheSoftHyphenIsAHyphen) {
+  const auto f = win16::gdi::fonts::Realize(MakeLogFont("Arial", -20));
+  EXPECT_EQ(f->GlyphOf(0).width, 0);
+  const win16::gdi::fonts::Glyph& hyphen = f->GlyphOf('-');
+  const win16::gdi::fonts::Glyph& soft = f->GlyphOf(0xAD);
+  ASSERT_GT(hyphen.width, 0);
+  EXPECT_EQ(soft.left, hyphen.left);
+  EXPECT_EQ(soft.top, hyphen.top);
+  EXPECT_EQ(soft.coverage, hyphen.coverage);
+  EXPECT_EQ(f->Advance(0xAD), f->Advance('-'));
+}
+
+// The coverage of `g` at (x, y) in cell coordinates; 0 outside its ink.
+int CoverageAt(const win16::gdi::fonts::Glyph& g, int x, int y) {
+  if (x < g.left || y < g.top || x >= g.left + g.width || y >= g.top + g.height) return 0;
+  return g.coverage[static_cast<size_t>((y - g.top) * g.width + (x - g.left))];
+}
+
+// Where a row's ink weighs in, from the pen.
+double InkCentre(const win16::gdi::fonts::Glyph& g, int y) {
+  double sum = 0, weighted = 0;
+  for (int x = g.left; x < g.left + g.width; ++x) {
+    sum += CoverageAt(g, x, y);
+    weighted += CoverageAt(g, x, y) * (x + 0.5);
+  }
+  return sum > 0 ? weighted / sum : 0;
+}
+
+TEST(FontFace, MadeUpBoldSmearsRightAndMadeUpItalicLeans) {
+  using win16::gdi::fonts::Face;
+  const win16::gdi::fonts::Choice& regular =
+      win16::gdi::fonts::Choose(win16::gdi::fonts::ReadRequest(MakeLogFont("Arial", -30)));
+  auto open = [&](bool bold, bool italic) {
+    std::unique_ptr<Face> face = Face::Open(regular.file, regular.index);
+    EXPECT_TRUE(face && face->SetSize(30, 72));
+    if (face) face->SetSynthetic(bold, italic);
+    return face;
+  };
+  const auto plain = open(false, false), bold = open(true, false), italic = open(false, true);
+  ASSERT_TRUE(plain && bold && italic);
+  constexpr int kSmear = 3;  // a tenth of the em
+  for (uint32_t c : {'l', 'H', 'o', 'W'}) {
+    const std::string at(1, static_cast<char>(c));
+    EXPECT_EQ(bold->Advance(c), *plain->Advance(c) + kSmear) << at;
+    EXPECT_EQ(italic->Advance(c), plain->Advance(c)) << at;  // leaning moves no pen
+    const win16::gdi::fonts::Glyph p = plain->Draw(c), b = bold->Draw(c);
+    EXPECT_EQ(b.left, p.left) << at;
+    EXPECT_EQ(b.top, p.top) << at;
+    EXPECT_EQ(b.height, p.height) << at;
+    EXPECT_EQ(b.width, p.width + kSmear) << at;
+    // Smearing only adds ink.
+    for (int y = p.top; y < p.top + p.height; ++y) {
+      for (int x = p.left; x < p.left + p.width; ++x) ASSERT_GE(CoverageAt(b, x, y), CoverageAt(p, x, y)) << at;
+    }
+  }
+  // An 'l' leans right by a fifth of its height from its foot to its top,
+  // and stands where it stood at the baseline.
+  const win16::gdi::fonts::Glyph upright = plain->Draw('l'), leaning = italic->Draw('l');
+  const int baseline = plain->Cell().ascent;
+  const int top = upright.top, foot = upright.top + upright.height - 1;
+  EXPECT_NEAR(InkCentre(leaning, top) - InkCentre(leaning, foot), 0.2126 * (foot - top), 1.0);
+  EXPECT_NEAR(InkCentre(leaning, baseline - 1), InkCentre(upright, baseline - 1), 1.0);
+
+  // A face that is bold and italic already is drawn as it is.
+  const win16::gdi::fonts::Choice& both =
+      win16::gdi::fonts::Choose(win16::gdi::fonts::ReadRequest(MakeLogFont("Arial Bold Italic", -30)));
+  std::unique_ptr<Face> asItIs = Face::Open(both.file, both.index), madeUp = Face::Open(both.file, both.index);
+  ASSERT_TRUE(asItIs && madeUp && asItIs->SetSize(30, 72) && madeUp->SetSize(30, 72));
+  madeUp->SetSynthetic(true, true);
+  EXPECT_EQ(madeUp->Advance('H'), asItIs->Advance('H'));
+  EXPECT_EQ(madeUp->Draw('H').coverage, asItIs->Draw('H').coverage);
 }
 
 // ---- DrawText's layout, with advances of the test's own ----
