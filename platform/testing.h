@@ -82,6 +82,10 @@ void WhenIdle(std::function<void()> step);
 
 // ---- Headless screen ----
 void SetScreenSize(INT width, INT height);
+// The scale the headless display reports (1 after Reset; 0 for "unknown",
+// which leaves it to the environment). The layer chooses its scale again at
+// its next use, so set it before the windows it should apply to are made.
+void SetDisplayScale(double scale);
 
 // ---- Framebuffer ----
 // What a window shows, read from its top-level window's surface. Pixels are
