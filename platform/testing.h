@@ -99,6 +99,7 @@ struct Frame {
   }
 };
 Frame Capture(HWND hwnd);                 // the client area; empty for no window
+Frame CaptureWindow(HWND hwnd);           // the whole top-level window, caption and frame too
 uint32_t Pixel(HWND hwnd, INT x, INT y);  // 0 outside the client area
 // The whole surface of `hwnd`'s top-level window as an 8-bit RGB PNG.
 bool WritePng(HWND hwnd, const std::string& path);
