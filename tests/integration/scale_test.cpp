@@ -5,7 +5,8 @@
 // its size for a given screen width. Measured in the rendered pixels.
 //
 // With MARVISTO_SHOTS set to a folder, each dialog is also written there as
-// a PNG, named after the dialog and the scale.
+// a PNG, named after the dialog and the scale; scale_shots/ holds a set so
+// written (recompressed).
 #include <gtest/gtest.h>
 
 #include <algorithm>
