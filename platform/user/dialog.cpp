@@ -82,7 +82,7 @@ std::optional<LOGFONT> DesignFont(const res::DialogResource& t) {
 }
 
 // The font the dialog draws with: the design font with its pixel size at the
-// display's scale, rendered at that size. A template without a font keeps
+// display's scale (rounded down), rendered at that size. A template without a font keeps
 // the system font, scaled in the same way when the scale is not 1.
 HFONT MakeFont(const res::DialogResource& t, double factor) {
   std::optional<LOGFONT> lf = DesignFont(t);
@@ -92,7 +92,7 @@ HFONT MakeFont(const res::DialogResource& t, double factor) {
     if (!sys) return 0;
     lf = sys->lf;
   }
-  lf->lfHeight = static_cast<INT>(scale::Px(lf->lfHeight, factor));
+  lf->lfHeight = static_cast<INT>(scale::FontPx(lf->lfHeight, factor));
   return CreateFontIndirect(&*lf);
 }
 

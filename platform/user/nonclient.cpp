@@ -89,7 +89,7 @@ void Draw(HWND hwnd) {
     }
     RECT text{textLeft, cap.top, cap.right, static_cast<INT>(cap.bottom - line)};
     LOGFONT lf{};
-    lf.lfHeight = static_cast<INT>(-scale::Px(11));
+    lf.lfHeight = static_cast<INT>(scale::FontPx(-11));
     lf.lfWeight = FW_BOLD;
     lstrcpy(lf.lfFaceName, "MS Sans Serif");
     const HFONT font = CreateFontIndirect(&lf);

@@ -41,6 +41,15 @@ int Px(int pixels, double factor) {
 
 int Px(int pixels) { return Px(pixels, DisplayScale()); }
 
+int FontPx(int pixels, double factor) {
+  // A hair is added so that a product meant to be whole is not taken down.
+  const long v = static_cast<long>(std::floor(std::abs(pixels) * factor + 1e-6));
+  const long at = std::max(v, pixels != 0 ? 1L : 0L);
+  return static_cast<int>(pixels < 0 ? -at : at);
+}
+
+int FontPx(int pixels) { return FontPx(pixels, DisplayScale()); }
+
 void Reset() { g_scale = 0; }
 
 }  // namespace win16::scale

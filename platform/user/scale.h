@@ -32,6 +32,12 @@ int Px(int pixels);
 // The same for a measure scaled by a given factor.
 int Px(int pixels, double factor);
 
+// A font's pixel size (lfHeight, either sign) at the display's scale,
+// rounded toward zero: a text that fits its control at 96 dpi still fits
+// when the scale is not a whole number. At least one pixel.
+int FontPx(int pixels);
+int FontPx(int pixels, double factor);
+
 // Chooses again at the next use (the backend or the environment changed).
 void Reset();
 

@@ -281,8 +281,8 @@ int EmOf(HWND control) {
 TEST_F(Dialogs, AtAnyScaleTheFontIsScaledAndTheUnitsAreTheDesignFontsTimesTheScale) {
   struct Row {
     double scale;
-    int em;  // the template's 8 points at 96 dpi are 11 pixels; times the scale, rounded
-  } rows[] = {{1, 11}, {1.25, 14}, {1.5, 17}, {2, 22}, {3, 33}};
+    int em;  // the template's 8 points at 96 dpi are 11 pixels; times the scale, rounded down
+  } rows[] = {{1, 11}, {1.25, 13}, {1.5, 16}, {1.75, 19}, {2, 22}, {3, 33}};
   const win16::res::DialogResource* t = win16::res::FindDialog(kChangePassword);
   ASSERT_NE(t, nullptr);
   const win16::res::DialogItem& edit = t->items[1];  // the old password's box
@@ -312,6 +312,56 @@ TEST_F(Dialogs, AtAnyScaleTheFontIsScaledAndTheUnitsAreTheDesignFontsTimesTheSca
       PressKey(VK_ESCAPE, 0x1B);
     });
     Run(kChangePassword);
+  }
+}
+
+// The width a one-line title takes in its control's font, '&' marks left out.
+int TitleWidth(HWND control) {
+  char title[80];
+  GetWindowText(control, title, sizeof title);
+  std::string shown;
+  for (const char* p = title; *p; ++p)
+    if (*p != '&') shown += *p;
+  const HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, static_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0)));
+  const int width = shown.empty() ? 0 : LOWORD(GetTextExtent(dc, shown.c_str(), static_cast<INT>(shown.size())));
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return width;
+}
+
+TEST_F(Dialogs, AtScalesBetweenWholeNumbersTheLabelsStillFitTheirControls) {
+  // The labels and the check box of the configuration dialog, and the
+  // change dialog's labels: each fits at 96 dpi (the check box's exactly),
+  // and still fits at each scale, give or take the pixel by which a hinted
+  // size may exceed its share (the last letter's side bearing takes it).
+  struct Dialog {
+    WORD id;
+    std::vector<INT> labels;
+    INT checkBox;  // 0 for none
+  } dialogs[] = {{kConfigure, {}, 108}, {kChangePassword, {100, 101, 102}, 0}};
+  for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5}) {
+    for (const Dialog& d : dialogs) {
+      Reset();
+      SetDisplayScale(scale);
+      WhenIdle([&] {
+        const HWND dlg = GetActiveWindow();
+        for (const INT id : d.labels) {
+          RECT r;
+          GetClientRect(GetDlgItem(dlg, id), &r);
+          EXPECT_LE(TitleWidth(GetDlgItem(dlg, id)), r.right + 1) << "label " << id << " at scale " << scale;
+        }
+        if (d.checkBox) {
+          const HWND box = GetDlgItem(dlg, d.checkBox);
+          RECT r;
+          GetClientRect(box, &r);
+          const long square = std::lround(13 * scale), gap = std::lround(5 * scale);
+          EXPECT_LE(TitleWidth(box) + square + gap, r.right + 1) << "check box at scale " << scale;
+        }
+        PressKey(VK_ESCAPE, 0x1B);
+      });
+      Run(d.id);
+    }
   }
 }
 
@@ -346,7 +396,7 @@ TEST_F(Dialogs, ATemplateWithoutAFontGetsTheSystemFontAtTheScale) {
       if (scale == 1) {
         EXPECT_EQ(SendMessage(ok, WM_GETFONT, 0, 0), 0) << "the system font itself";
       }
-      EXPECT_NEAR(EmOf(ok), plainEm * scale, 1) << "scale " << scale;
+      EXPECT_NEAR(EmOf(ok), plainEm * scale, 2) << "scale " << scale;
       PressKey(VK_ESCAPE, 0x1B);
     });
     win16::dialog::BoxIndirect(1, tmpl, 0, Recorder, 0);

@@ -131,6 +131,16 @@ TEST(ScaledPixels, RoundToTheNearestPixelAndKeepAtLeastOne) {
   for (const Row& r : rows) EXPECT_EQ(scale::Px(r.px, r.factor), r.scaled) << r.px << " x " << r.factor;
 }
 
+TEST(ScaledPixels, FontSizesRoundDownSoTextStillFits) {
+  struct Row {
+    int px;
+    double factor;
+    int scaled;
+  } rows[] = {{-11, 1, -11}, {-11, 1.25, -13}, {-11, 1.5, -16}, {-11, 2, -22}, {16, 1.5, 24},
+              {13, 1.25, 16}, {-11, 0.5, -5},  {-1, 0.5, -1},   {0, 2, 0},     {-3, 1.0 / 3 * 3, -3}};
+  for (const Row& r : rows) EXPECT_EQ(scale::FontPx(r.px, r.factor), r.scaled) << r.px << " x " << r.factor;
+}
+
 // The variable is set for one case and put back as it was.
 class EnvVar {
  public:
