@@ -21,6 +21,7 @@
 #include "platform/user/input.h"
 #include "platform/user/menu.h"
 #include "platform/user/registered.h"
+#include "platform/user/scale.h"
 #include "platform/winsock/winsock_internal.h"
 
 namespace win16::testing {
@@ -44,6 +45,7 @@ void Reset() {
   messagebox::Log().clear();
   clock::UseReal();
   backend::Select(std::make_unique<backend::headless::Headless>());
+  scale::Reset();
 }
 
 void UseVirtualClock(uint64_t startMs, int32_t calendarStart) { clock::UseVirtual(startMs, calendarStart); }
@@ -192,6 +194,11 @@ const backend::Scene& PresentedScene() {
 void SetScreenSize(INT width, INT height) {
   auto* headless = dynamic_cast<backend::headless::Headless*>(&backend::Current());
   if (headless) headless->SetScreenSize(width, height);
+}
+
+void SetDisplayScale(double scale) {
+  if (auto* headless = Screen()) headless->SetScale(scale);
+  scale::Reset();
 }
 
 }  // namespace win16::testing

@@ -86,6 +86,10 @@ void SetScreenSize(INT width, INT height);
 // What the layer last handed the backend to show: the views, their layers,
 // which one is the saver and which has the keyboard.
 const backend::Scene& PresentedScene();
+// The scale the headless display reports (1 after Reset; 0 for "unknown",
+// which leaves it to the environment). The layer chooses its scale again at
+// its next use, so set it before the windows it should apply to are made.
+void SetDisplayScale(double scale);
 
 // ---- Framebuffer ----
 // What a window shows, read from its top-level window's surface. Pixels are
@@ -99,6 +103,7 @@ struct Frame {
   }
 };
 Frame Capture(HWND hwnd);                 // the client area; empty for no window
+Frame CaptureWindow(HWND hwnd);           // the whole top-level window, caption and frame too
 uint32_t Pixel(HWND hwnd, INT x, INT y);  // 0 outside the client area
 // The whole surface of `hwnd`'s top-level window as an 8-bit RGB PNG.
 bool WritePng(HWND hwnd, const std::string& path);
