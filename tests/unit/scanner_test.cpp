@@ -172,9 +172,10 @@ TEST(ScanChunk, EveryCutExceptBetweenALineFeedAndItsLtGivesTheOneChunkResult) {
   }
 }
 
-// The count is 16-bit: a page with more items than it can number must not
-// wrap it round to 0 and to the wanted number again, which would replace the
-// quotation with a later item.
+// The count is 16-bit: item 32,767 still has its number, but a page with
+// more items than that must not wrap the count round to 0 and to the wanted
+// number again, nor let a later item pass for number 32,767, either of which
+// would replace the quotation with a later item.
 TEST(ScanChunk, ItemsBeyondWhatTheCountCanNumberAreNotCounted) {
   std::string page;
   for (int n = 0; n < 70000; ++n) page += "<li>item " + std::to_string(n) + "\n";
@@ -185,13 +186,21 @@ TEST(ScanChunk, ItemsBeyondWhatTheCountCanNumberAreNotCounted) {
   } cases[] = {
       {5, {"item 5", 32767, 1, 1, "<x>"}},
       {32766, {"item 32766", 32767, 1, 1, "<x>"}},
-      {32767, {"item 0", 32767, 0, 1, "<x>"}},  // past the last number the count holds
+      {32767, {"item 32767", 32767, 1, 1, "<x>"}},  // the last number the count holds
+      {-32768, {"item 0", 32767, 0, 1, "<x>"}},     // what a stored 32768 reads as: no item's number
   };
   for (const auto& c : cases) {
     ResetScanner(c.quoteNum);
     FeedInPieces(page, 30000);
     EXPECT_EQ(Observed(), c.want) << "number " << c.quoteNum;
   }
+  // A page of exactly 32,768 items: the last one is still shown.
+  std::string full;
+  for (int n = 0; n < 32768; ++n) full += "<li>item " + std::to_string(n) + "\n";
+  full += "</BODY>\n<x>";
+  ResetScanner(32767);
+  FeedInPieces(full, 30000);
+  EXPECT_EQ(Observed(), (Outcome{"item 32767", 32767, 1, 1, "<x>"}));
 }
 
 // ---- Taking a chunk from the socket -------------------------------------
