@@ -165,6 +165,40 @@ TEST_F(Configure, TheCheckBoxTogglesTheSwitchAndTheSetPasswordButton) {
   EXPECT_EQ(dir.Read(), "");  // nothing is written before OK
 }
 
+// Any non-zero "PWProtected" means on; a click turns it off (0) and the next
+// one on again (1), whatever value the file held.
+TEST_F(Configure, ASwitchReadAsAnyNonZeroValueTogglesBetweenZeroAndOne) {
+  struct Row {
+    const char* file;  // the value of "PWProtected"
+    int clicks;
+    UINT checked;
+    const char* written;
+  } rows[] = {{"2", 1, 0, "0"}, {"2", 2, 1, "1"}, {"65535", 1, 0, "0"}, {"65535", 2, 1, "1"},
+              {"1", 1, 0, "0"}, {"7", 3, 0, "0"}};
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    dir.Write(std::string("[ScreenSaver.Marvisto]\nPWProtected=") + r.file + "\n");
+    const std::string what = std::string(r.file) + ", " + std::to_string(r.clicks) + " clicks";
+    HWND dlg = 0;
+    WhenIdle([&] {
+      dlg = GetActiveWindow();
+      EXPECT_EQ(IsDlgButtonChecked(dlg, 108), 1u) << what;
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 109))) << what;
+      ClickOn(dlg, 108);
+    });
+    for (int i = 1; i < r.clicks; ++i) WhenIdle([&] { ClickOn(dlg, 108); });
+    WhenIdle([&] {
+      EXPECT_EQ(IsDlgButtonChecked(dlg, 108), r.checked) << what;
+      EXPECT_EQ(bPassword, static_cast<BOOL>(r.checked)) << what;
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, 109)) != 0, r.checked != 0) << what;
+      PressKey(VK_RETURN, '\r');
+    });
+    EXPECT_EQ(Run(), TRUE) << what;
+    EXPECT_EQ(Key("PWProtected"), r.written) << what;
+  }
+}
+
 // Opens the change dialog with its button: `inChange` acts inside it and must
 // end it, then `after` runs back in the configuration dialog.
 void OpenChangeDialog(HWND dlg, std::function<void()> inChange, std::function<void()> after) {
