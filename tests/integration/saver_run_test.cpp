@@ -110,7 +110,7 @@ TEST_F(SaverRun, TheTimerFollowsSpeedAndTicksDrawOnlyOnceTheNetworkIsActive) {
     ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
     ASSERT_NE(s, INVALID_SOCKET);
     EXPECT_NE(wTimer, 0);
-    // A tick before any network message draws nothing.
+    // The first tick comes when the interval is up, not before.
     AdvanceClock(r.intervalMs - 1);
     PumpPending();
     MSG msg;
