@@ -91,11 +91,15 @@ void FailGlobalLock(int skip) { memory::FailLock(skip); }
 void FailWSAStartup(INT code) { winsock::SetStartupFailure(code); }
 void FailBind(INT wsaError) { winsock::SetBindFailure(wsaError); }
 void FailSetTimer(bool fail) { timers::SetFailure(fail); }
+void FailRecv(INT wsaError) { winsock::SetRecvFailure(wsaError); }
+void FailMakeProcInstance(int skip) { procinst::FailMake(skip); }
 int LiveGlobalBlocks() { return memory::LiveBlocks(); }
 
 const std::vector<MessageBoxRecord>& MessageBoxes() { return messagebox::Log(); }
 
 void FailRegisterWindowMessage(bool fail) { registered::SetFailure(fail); }
+void SetHelpEngine(bool present) { registered::SetHelpEngine(present); }
+const std::vector<HelpRecord>& HelpRequests() { return registered::HelpLog(); }
 void SetPenExtension(void (*registerPenApp)(WORD, BOOL)) {
   procinst::SetPenExtension(reinterpret_cast<FARPROC>(registerPenApp));
 }

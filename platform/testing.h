@@ -14,8 +14,8 @@
 namespace win16::testing {
 
 // The whole layer back to its start state: windows, classes, queue, timers,
-// sockets, memory blocks, injected failures, recorded message boxes, the
-// headless backend and a real clock. The watchdog stays as it was.
+// sockets, memory blocks, injected failures, recorded message boxes and help
+// requests, the headless backend and a real clock. The watchdog stays as it was.
 void Reset();
 
 // ---- Clock ----
@@ -45,6 +45,11 @@ void FailWSAStartup(INT code);
 void FailBind(INT wsaError);
 // Every SetTimer fails (returns 0).
 void FailSetTimer(bool fail);
+// Every recv on a valid socket fails with `wsaError` and takes nothing (0 to
+// stop failing).
+void FailRecv(INT wsaError);
+// The MakeProcInstance call after `skip` successful ones gives none, once.
+void FailMakeProcInstance(int skip = 0);
 // Blocks obtained and not yet freed.
 int LiveGlobalBlocks();
 
@@ -60,6 +65,19 @@ const std::vector<MessageBoxRecord>& MessageBoxes();
 
 // Every RegisterWindowMessage fails (returns 0).
 void FailRegisterWindowMessage(bool fail);
+
+// ---- Help engine ----
+// The platform has none, so every WinHelp fails; with one present every
+// request succeeds. Requests are recorded either way.
+struct HelpRecord {
+  HWND hwnd;
+  std::string file;
+  UINT command;
+  DWORD data;
+};
+void SetHelpEngine(bool present);
+// Every WinHelp call since the last Reset, oldest first.
+const std::vector<HelpRecord>& HelpRequests();
 // Makes a pen extension present whose "RegisterPenApp" is `registerPenApp`.
 void SetPenExtension(void (*registerPenApp)(WORD flags, BOOL signOn));
 

@@ -152,10 +152,9 @@ TEST_F(Dialogs, EditBoxesNotifyAndAWidthLimitedBoxTakesOnlyWhatItShows) {
     PressKey(VK_ESCAPE, 0x1B);
   });
   Run(kConfigure);
-  // 17 dialog units hold a few digits, not nine; the scrolling address box takes all.
-  EXPECT_GE(delay.size(), 1u);
-  EXPECT_LT(delay.size(), 9u);
-  EXPECT_EQ(delay, std::string("123456789").substr(0, delay.size()));
+  // 17 dialog units of the 8-point dialog font leave room for three digits
+  // inside the border; the scrolling address box takes all.
+  EXPECT_EQ(delay, "123");
   EXPECT_EQ(address, std::string(120, 'x'));
   int changes101 = 0, changes1003 = 0;
   for (const Command& c : g_commands) {

@@ -17,6 +17,7 @@
 #include "platform/testing.h"
 #include "platform/win16.h"
 #include "tests/unit/pixels.h"
+#include "tests/unit/png_read.h"
 
 namespace {
 
@@ -899,61 +900,6 @@ TEST_F(Gdi, UnderlinedAndStruckOutFontsRuleTheWholeLine) {
 
 // ---- PNG ----
 
-uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
-  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
-}
-
-// Reads back what the writer makes: chunks with their CRCs, and an IDAT of
-// stored deflate blocks. Fails the test on anything else.
-std::vector<uint32_t> DecodeStoredPng(const std::vector<uint8_t>& png, int* width, int* height) {
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  EXPECT_GE(png.size(), 8u);
-  EXPECT_EQ(std::memcmp(png.data(), kSignature, 8), 0);
-  std::vector<uint8_t> idat;
-  bool ended = false;
-  for (size_t at = 8; at + 12 <= png.size();) {
-    const uint32_t len = Be32(png, at);
-    const std::string type(png.begin() + static_cast<long>(at) + 4, png.begin() + static_cast<long>(at) + 8);
-    EXPECT_EQ(Be32(png, at + 8 + len), win16::gdi::png::Crc32(png.data() + at + 4, len + 4)) << type;
-    const uint8_t* data = png.data() + at + 8;
-    if (type == "IHDR") {
-      *width = static_cast<int>(Be32(png, at + 8));
-      *height = static_cast<int>(Be32(png, at + 12));
-      EXPECT_EQ(data[8], 8);  // bit depth
-      EXPECT_EQ(data[9], 2);  // RGB
-    } else if (type == "IDAT") {
-      idat.insert(idat.end(), data, data + len);
-    } else if (type == "IEND") {
-      ended = true;
-    }
-    at += 12 + len;
-  }
-  EXPECT_TRUE(ended);
-  EXPECT_EQ((idat[0] * 256 + idat[1]) % 31, 0);  // zlib header check
-  std::vector<uint8_t> raw;
-  size_t at = 2;
-  for (bool last = false; !last;) {
-    last = idat.at(at) & 1;
-    EXPECT_EQ(idat[at] >> 1, 0) << "stored block";
-    const unsigned n = idat[at + 1] | (idat[at + 2] << 8);
-    EXPECT_EQ(n ^ (idat[at + 3] | (idat[at + 4] << 8)), 0xFFFFu);
-    raw.insert(raw.end(), idat.begin() + static_cast<long>(at) + 5, idat.begin() + static_cast<long>(at + 5 + n));
-    at += 5 + n;
-  }
-  EXPECT_EQ(Be32(idat, at), win16::gdi::png::Adler32(raw.data(), raw.size()));
-  std::vector<uint32_t> out;
-  const size_t stride = 1 + 3 * static_cast<size_t>(*width);
-  EXPECT_EQ(raw.size(), stride * static_cast<size_t>(*height));
-  for (int y = 0; y < *height; ++y) {
-    EXPECT_EQ(raw[y * stride], 0);  // filter: none
-    for (int x = 0; x < *width; ++x) {
-      const size_t p = y * stride + 1 + 3 * static_cast<size_t>(x);
-      out.push_back((uint32_t{raw[p]} << 16) | (uint32_t{raw[p + 1]} << 8) | raw[p + 2]);
-    }
-  }
-  return out;
-}
-
 TEST(Png, ChecksumsMatchKnownValues) {
   const auto bytes = [](const char* s) { return reinterpret_cast<const uint8_t*>(s); };
   EXPECT_EQ(win16::gdi::png::Crc32(bytes("IEND"), 4), 0xAE426082u);
@@ -967,7 +913,7 @@ TEST(Png, ImagesReadBackAsWritten) {
     std::vector<uint32_t> image(static_cast<size_t>(w * h));
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
     int rw = 0, rh = 0;
-    EXPECT_EQ(DecodeStoredPng(win16::gdi::png::Encode(w, h, image.data()), &rw, &rh), image);
+    EXPECT_EQ(png_read::DecodeStoredPng(win16::gdi::png::Encode(w, h, image.data()), &rw, &rh), image);
     EXPECT_EQ(rw, w);
     EXPECT_EQ(rh, h);
   }
@@ -982,7 +928,7 @@ TEST_F(Gdi, WritePngDumpsTheWindowsSurface) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   int w = 0, h = 0;
-  EXPECT_EQ(DecodeStoredPng(bytes, &w, &h), Capture(hwnd_).pixels);
+  EXPECT_EQ(png_read::DecodeStoredPng(bytes, &w, &h), Capture(hwnd_).pixels);
   EXPECT_EQ(w, 64);
   EXPECT_EQ(h, 32);
   EXPECT_FALSE(win16::testing::WritePng(0x7777, path));
