@@ -213,6 +213,13 @@ inline constexpr INT GWW_HWNDPARENT = -8;
 
 inline constexpr INT SM_CXSCREEN = 0;
 inline constexpr INT SM_CYSCREEN = 1;
+inline constexpr INT SM_CYCAPTION = 4;
+inline constexpr INT SM_CXBORDER = 5;
+inline constexpr INT SM_CYBORDER = 6;
+inline constexpr INT SM_CXDLGFRAME = 7;
+inline constexpr INT SM_CYDLGFRAME = 8;
+inline constexpr INT SM_CXICON = 11;
+inline constexpr INT SM_CYICON = 12;
 inline constexpr INT SM_PENWINDOWS = 41;
 
 ATOM RegisterClass(const WNDCLASS* wc);

@@ -1,5 +1,6 @@
 // Procedure instances and exported entry points. The layer calls the
-// program's procedures directly, so an instance is the procedure itself.
+// program's procedures directly, so an instance is the procedure itself
+// (none only when a test makes one fail).
 #include "platform/kernel/procinst.h"
 
 #include <cstdint>
@@ -14,6 +15,7 @@ namespace {
 struct State {
   bool penExtension = false;
   FARPROC registerPenApp = nullptr;
+  int failSkip = -1;  // instances still made before one fails; -1: none fails
 };
 
 State& state() {
@@ -33,11 +35,21 @@ void SetPenExtension(FARPROC registerPenApp) {
 
 HMODULE PenModule() { return state().penExtension ? kPenModule : 0; }
 
+void FailMake(int skip) { state().failSkip = skip; }
+
 void Reset() { state() = State{}; }
 
 }  // namespace procinst
 
-FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) { return proc; }
+FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) {
+  int& skip = procinst::state().failSkip;
+  if (skip == 0) {
+    skip = -1;
+    return nullptr;
+  }
+  if (skip > 0) --skip;
+  return proc;
+}
 void FreeProcInstance(FARPROC) {}
 
 namespace procinst {

@@ -1,4 +1,5 @@
-// Internal: the pen extension that tests can make present.
+// Internal: the pen extension that tests can make present, and the failure
+// of a procedure instance.
 #pragma once
 
 #include "platform/win16.h"
@@ -9,6 +10,8 @@ namespace win16::procinst {
 // (nullptr removes it); GetSystemMetrics(SM_PENWINDOWS) then reports it.
 void SetPenExtension(FARPROC registerPenApp);
 HMODULE PenModule();
+// The MakeProcInstance call after `skip` successful ones gives none, once.
+void FailMake(int skip);
 void Reset();
 
 }  // namespace win16::procinst

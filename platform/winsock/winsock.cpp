@@ -62,6 +62,7 @@ struct Layer {
   int startups = 0;
   INT startupFailure = 0;
   INT bindFailure = 0;
+  INT recvFailure = 0;
 };
 
 Layer& layer() {
@@ -408,6 +409,7 @@ INT recv(SOCKET h, char* buf, INT len, INT flags) {
   // Any recv, even one that fails, lets the next FD_READ through.
   s->readNoticed = false;
   Rearm(h, *s);
+  if (layer().recvFailure != 0) return Fail(layer().recvFailure);
   if (len < 0) return Fail(WSAEINVAL);
   if (!buf && len > 0) return Fail(WSAEFAULT);
   // A refused socket reads as an ended stream to the kernel; it never had one.
@@ -506,12 +508,15 @@ void Reset() {
   l.startups = 0;
   l.startupFailure = 0;
   l.bindFailure = 0;
+  l.recvFailure = 0;
   lastError = 0;
 }
 
 void SetStartupFailure(INT code) { layer().startupFailure = code; }
 
 void SetBindFailure(INT wsaError) { layer().bindFailure = wsaError; }
+
+void SetRecvFailure(INT wsaError) { layer().recvFailure = wsaError; }
 
 short WatchedEvents(SOCKET h) {
   const Socket* s = Find(h);

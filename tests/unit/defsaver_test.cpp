@@ -200,4 +200,30 @@ TEST_F(DefSaver, APromptThatSaysNoKeepsTheRunAndOnlyOnePromptOpens) {
   EXPECT_TRUE(ClosePosted());
 }
 
+// A refused attempt gives the saver window the focus back, wherever it was
+// (here in a child of the saver: the saver refuses to be deactivated). The
+// prompt cannot even be made, so no dialog moves the focus on the way.
+TEST_F(DefSaver, ARefusedAttemptGivesTheSaverTheFocus) {
+  Protect();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "Other";
+  RegisterClass(&wc);
+  const HWND other =
+      CreateWindowEx(0, "Other", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, hMainWindow, 0, 1, nullptr);
+  for (UINT trigger : {WM_KEYDOWN, WM_LBUTTONDOWN, WM_MOUSEMOVE}) {
+    PointerAt(10, 10);
+    bAnchorSet = FALSE;
+    Send(WM_MOUSEMOVE);  // the anchor
+    PointerAt(30, 30);
+    SetFocus(other);
+    ASSERT_EQ(GetFocus(), other);
+    FailMakeProcInstance();
+    Send(trigger, 'A');
+    EXPECT_FALSE(bEnding) << std::hex << trigger;
+    EXPECT_FALSE(ClosePosted()) << std::hex << trigger;
+    EXPECT_EQ(GetFocus(), hMainWindow) << std::hex << trigger;
+  }
+}
+
 }  // namespace
