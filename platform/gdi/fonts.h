@@ -26,7 +26,6 @@ class Font {
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
-  const Choice& Chosen() const { return choice_; }
   int EmPixels() const { return em_; }
   const TEXTMETRIC& Metrics() const { return tm_; }
   int Height() const { return tm_.tmHeight; }

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/kernel/api.h"
 #include "platform/kernel/exports.h"
-#include "platform/win16.h"
 
 namespace win16 {
 namespace procinst {

@@ -233,13 +233,6 @@ int UnitsToPixelsY(HWND hDlg, int units) {
   return d ? Py(*d, units) : ToPixels(units, 13, 8, scale::DisplayScale());
 }
 
-bool IsDialog(HWND hwnd) { return Find(hwnd) != nullptr; }
-
-WORD DefaultId(HWND hDlg) {
-  const Dialog* d = Find(hDlg);
-  return d ? d->defId : static_cast<WORD>(IDOK);
-}
-
 void Reset() {
   dialogs().clear();
   g_creating = nullptr;

@@ -21,9 +21,6 @@ POINT BaseUnits(HWND hDlg);
 int UnitsToPixelsX(HWND hDlg, int units);
 int UnitsToPixelsY(HWND hDlg, int units);
 
-// True when `hwnd` is a dialog window made by this manager.
-bool IsDialog(HWND hwnd);
-
 void Reset();
 
 }  // namespace win16::dialog

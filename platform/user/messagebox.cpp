@@ -32,10 +32,10 @@ struct Request {
 
 WORD StockIconFor(UINT type) {
   switch (type & kIconMask) {
-    case 0x10: return IDI_HAND;
-    case 0x20: return IDI_QUESTION;
-    case 0x30: return IDI_EXCLAMATION;
-    case 0x40: return IDI_ASTERISK;
+    case MB_ICONHAND: return IDI_HAND;
+    case MB_ICONQUESTION: return IDI_QUESTION;
+    case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
+    case MB_ICONASTERISK: return IDI_ASTERISK;
     default: return 0;
   }
 }

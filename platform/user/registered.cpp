@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/kernel/ansi.h"
+#include "platform/user/api.h"
 #include "platform/user/registered.h"
-#include "platform/win16.h"
 
 namespace win16 {
 namespace registered {

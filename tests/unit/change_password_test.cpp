@@ -57,7 +57,6 @@ std::string Text(HWND dlg, INT id) {
 class ChangePassword : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetWatchdog(10000);  // rows start again with Reset(), which turns it off
     hMainInstance = 1;
     MyHelpMessage = 0;
     LoadString(hMainInstance, 1007, szAppName, sizeof szAppName);

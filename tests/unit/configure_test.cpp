@@ -46,7 +46,6 @@ std::string Caption(HWND hwnd) {
 class Configure : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetWatchdog(10000);  // rows start again with Reset(), which turns it off
     hMainInstance = 1;
     MyHelpMessage = 0;
     wElapse = 0;
