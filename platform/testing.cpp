@@ -98,6 +98,10 @@ void SetPenExtension(void (*registerPenApp)(WORD, BOOL)) {
   procinst::SetPenExtension(reinterpret_cast<FARPROC>(registerPenApp));
 }
 
+// ---- The password prompt's own failures ----
+void FailDialogBox(WORD templateId) { dialog::SetTemplateFailure(templateId); }
+void FailMakeProcInstance(bool fail) { procinst::SetInstanceFailure(fail); }
+
 namespace {
 
 backend::headless::Headless* Screen() {

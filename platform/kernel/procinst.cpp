@@ -12,6 +12,7 @@ namespace procinst {
 namespace {
 
 struct State {
+  bool failInstances = false;
   bool penExtension = false;
   FARPROC registerPenApp = nullptr;
 };
@@ -33,11 +34,13 @@ void SetPenExtension(FARPROC registerPenApp) {
 
 HMODULE PenModule() { return state().penExtension ? kPenModule : 0; }
 
+void SetInstanceFailure(bool fail) { state().failInstances = fail; }
+
 void Reset() { state() = State{}; }
 
 }  // namespace procinst
 
-FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) { return proc; }
+FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) { return procinst::state().failInstances ? nullptr : proc; }
 void FreeProcInstance(FARPROC) {}
 
 namespace procinst {

@@ -1,4 +1,5 @@
-// Internal: the pen extension that tests can make present.
+// Internal: the pen extension that tests can make present, and procedure
+// instances that tests can make fail.
 #pragma once
 
 #include "platform/win16.h"
@@ -9,6 +10,8 @@ namespace win16::procinst {
 // (nullptr removes it); GetSystemMetrics(SM_PENWINDOWS) then reports it.
 void SetPenExtension(FARPROC registerPenApp);
 HMODULE PenModule();
+// Every MakeProcInstance gives none while `fail` holds.
+void SetInstanceFailure(bool fail);
 void Reset();
 
 }  // namespace win16::procinst

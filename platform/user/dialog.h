@@ -19,6 +19,10 @@ POINT BaseUnits(HWND hDlg);
 // True when `hwnd` is a dialog window made by this manager.
 bool IsDialog(HWND hwnd);
 
+// Every DialogBox of template `templateId` fails as one that cannot be
+// created (-1); 0 stops it.
+void SetTemplateFailure(WORD templateId);
+
 void Reset();
 
 }  // namespace win16::dialog
