@@ -1,11 +1,14 @@
 // The run-time start-up: makes the instance handles, the command-line tail
 // and the display, calls the program's WINMAIN and returns its result as
 // the process's exit code.
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/backend/backend.h"
 #include "platform/crt/instances.h"
 #include "platform/win16.h"
+#include "shell/skeleton.h"
 
 namespace {
 
@@ -17,9 +20,6 @@ constexpr HINSTANCE kPreviousInstance = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
-  win16::backend::SelectForProgram();
-  const win16::instances::Slot slot;
-
   // The command line after the program's name, as the platform passes it.
   std::string tail;
   for (int i = 1; i < argc; ++i) {
@@ -30,5 +30,22 @@ int main(int argc, char** argv) {
   char cmdLine[128];
   lstrcpyn(cmdLine, tail.c_str(), sizeof cmdLine);
 
-  return WINMAIN(kInstance, slot.OthersRunning() ? kPreviousInstance : 0, cmdLine, SW_SHOWNORMAL);
+  // "Another copy is running" means another run on this display: only a
+  // run takes the display's lock, and a configuration dialog never stops
+  // one. The program's own mode choice decides what a run is.
+  std::optional<win16::instances::RunLock> lock;
+  if (ChooseMode(cmdLine) == MODE_RUN) {
+    lock.emplace(win16::instances::FromEnvironment());
+    if (lock->outcome() == win16::instances::RunLock::Outcome::NoFolder) {
+      // Refusing to run would leave the screen unlocked; running may stack
+      // a second run on one already there, which still keeps it locked.
+      std::fprintf(stderr, "marvisto: no private folder for the run lock (%s); another run on this display "
+                           "cannot be seen, so this one runs anyway\n", lock->problems().c_str());
+    }
+  }
+  const bool another = lock && lock->outcome() == win16::instances::RunLock::Outcome::OtherRun;
+
+  // A run that defers ends at once and never touches the display.
+  if (!another) win16::backend::SelectForProgram();
+  return WINMAIN(kInstance, another ? kPreviousInstance : 0, cmdLine, SW_SHOWNORMAL);
 }
