@@ -6,6 +6,7 @@
 #include "platform/backend/backend.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/crt/crt.h"
+#include "platform/crt/guardian_link.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/clock.h"
@@ -41,6 +42,7 @@ void Reset() {
   loop::Reset();  // keeps the watchdog: a reset inside a case stays guarded
   memory::Reset();
   crt::Reset();
+  guardian::Reset();
   messagebox::Log().clear();
   clock::UseReal();
   backend::Select(std::make_unique<backend::headless::Headless>());

@@ -1,12 +1,17 @@
 // The run-time start-up: makes the instance handles, the command-line tail
 // and the display, calls the program's WINMAIN and returns its result as
 // the process's exit code.
+#include <limits.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "platform/backend/backend.h"
+#include "platform/crt/guardian_link.h"
 #include "platform/crt/instances.h"
+#include "platform/user/loop.h"
 #include "platform/win16.h"
 #include "shell/skeleton.h"
 
@@ -16,6 +21,36 @@ namespace {
 // is running" (the platform hands a copy the previous copy's instance).
 constexpr HINSTANCE kInstance = 1;
 constexpr HINSTANCE kPreviousInstance = 2;
+
+// Whether the run about to start is password-protected, read as the saver
+// reads it: "PWProtected" (string 1000) in the program's section (string
+// 1007) of its settings file (string 1001). Only whether to start the
+// guardian depends on it.
+bool ProtectedRun() {
+  char section[40], key[22], file[13];
+  LoadString(kInstance, 1007, section, sizeof section);
+  LoadString(kInstance, 1000, key, sizeof key);
+  LoadString(kInstance, 1001, file, sizeof file);
+  return GetPrivateProfileInt(section, key, 0, file) != 0;
+}
+
+std::string SelfPath() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  path[n] = '\0';
+  return path;
+}
+
+// Beside the program in the build tree, else where it was installed.
+std::string GuardianProgram(const std::string& self) {
+  const size_t slash = self.rfind('/');
+  if (slash != std::string::npos) {
+    const std::string beside = self.substr(0, slash + 1) + "marvisto-guardian";
+    if (access(beside.c_str(), X_OK) == 0) return beside;
+  }
+  return MARVISTO_GUARDIAN_PATH;
+}
 
 }  // namespace
 
@@ -45,7 +80,21 @@ int main(int argc, char** argv) {
   }
   const bool another = lock && lock->outcome() == win16::instances::RunLock::Outcome::OtherRun;
 
+  // A protected run is watched by the guardian: the one that started this
+  // run (after the last one died), or a new one.
+  if (lock && !another && !win16::guardian::Adopt() && ProtectedRun()) {
+    const std::string self = SelfPath();
+    if (self.empty()) std::fprintf(stderr, "marvisto: cannot find the program itself; no guardian\n");
+    else win16::guardian::Start(GuardianProgram(self), self, lock->fds());
+  }
+
   // A run that defers ends at once and never touches the display.
   if (!another) win16::backend::SelectForProgram();
-  return WINMAIN(kInstance, another ? kPreviousInstance : 0, cmdLine, SW_SHOWNORMAL);
+  // The guardian's cover goes beneath the saver's windows: it is mapped first.
+  win16::guardian::WaitCovered(2000);
+  const INT code = WINMAIN(kInstance, another ? kPreviousInstance : 0, cmdLine, SW_SHOWNORMAL);
+  // Only a run that ended as a run ends lets the guardian go; one that could
+  // not start, with the display already covered, counts as one that died.
+  if (win16::loop::QuitDelivered()) win16::guardian::Ended();
+  return code;
 }
