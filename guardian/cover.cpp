@@ -88,6 +88,36 @@ bool Cover::Grab() {
   return Grabbed();
 }
 
+void Cover::GoBeneathTop() {
+  for (const Screen& s : screens_) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, s.root), nullptr);
+    if (!tree) continue;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const xcb_get_geometry_reply_t* rootSize = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, s.root), nullptr);
+    // From the top of the stack down: a window manager may have put the
+    // saver's frame beneath the cover, which then goes below it.
+    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && rootSize; --i) {
+      if (children[i] == s.window) continue;
+      xcb_get_window_attributes_reply_t* a =
+          xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]), nullptr);
+      xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, children[i]), nullptr);
+      const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+      const bool covers = g && g->x <= 0 && g->y <= 0 && g->x + g->width >= rootSize->width &&
+                          g->y + g->height >= rootSize->height;
+      free(a);
+      free(g);
+      if (shown && covers) {
+        const uint32_t below[] = {children[i], XCB_STACK_MODE_BELOW};
+        xcb_configure_window(c_, s.window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, below);
+        break;
+      }
+    }
+    free(const_cast<xcb_get_geometry_reply_t*>(rootSize));
+    free(tree);
+  }
+  xcb_flush(c_);
+}
+
 void Cover::Release() {
   if (!screens_.empty()) xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, screens_.front().window, XCB_CURRENT_TIME);
   xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);

@@ -34,6 +34,11 @@ class Cover {
   // focus is parked on the cover once both are.
   bool Grab();
   bool Grabbed() const { return keyboard_ && pointer_; }
+  // Restacks the cover directly beneath the top-most shown window that
+  // covers the screen, above it or below it (the saver's, or the frame a
+  // window manager put it in, maybe under the cover); where there is none,
+  // it stays. Never above that window.
+  void GoBeneathTop();
   // Parks the focus on the cover and lets both grabs go; returns once the
   // server has done it, so a key typed after that goes to the cover (and
   // nowhere) until the new saver has its own grabs.

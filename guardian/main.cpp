@@ -100,6 +100,7 @@ int Guard(int link, const char* saver) {
       if (n > 0) {
         for (ssize_t i = 0; i < n && !actions.end; ++i) {
           const Actions a = watch.OnByte(bytes[i]);
+          if (a.goBeneath) cover.GoBeneathTop();
           if (a.releaseGrabs) cover.Release();
           if (a.answerFree) Send(link, kGrabsFree);
           actions.end = a.end;

@@ -7,12 +7,12 @@
 namespace marvisto::guardian {
 
 // Run to guardian.
-inline constexpr char kGiveGrabs = 'G';  // the saver window is about to show: let go of the grabs
+inline constexpr char kGiveGrabs = 'G';  // the saver window shows: go beneath it, let go of the grabs
 inline constexpr char kEnded = 'E';      // the run ended normally: uncover and end
 
 // Guardian to run.
 inline constexpr char kCovered = 'c';   // every monitor is covered (the first run waits for it)
-inline constexpr char kGrabsFree = 'g'; // the grabs are let go, the focus parked on the cover
+inline constexpr char kGrabsFree = 'g'; // beneath the saver; the grabs let go, the focus parked on the cover
 
 // The descriptor of the run's end, in the environment of a run that the
 // guardian starts, so that it adopts the guardian instead of starting one.

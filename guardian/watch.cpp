@@ -19,6 +19,7 @@ Actions Watch::OnByte(char byte) {
   if (phase_ == Phase::FailedClosed || phase_ == Phase::Done) return a;  // no run is there to ask
   if (byte == kGiveGrabs) {
     // The new run's window shows next and takes the grabs itself.
+    a.goBeneath = true;
     a.releaseGrabs = phase_ == Phase::Holding;
     a.answerFree = true;
     phase_ = Phase::Watching;

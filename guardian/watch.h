@@ -41,6 +41,7 @@ struct Actions {
   bool takeGrabs = false;     // ask for the keyboard and pointer grabs, again until both are held
   bool raiseCover = false;    // put the cover above every window
   bool startRun = false;      // start a new run that adopts this guardian
+  bool goBeneath = false;     // restack the cover directly beneath the saver's window (never above it)
   bool releaseGrabs = false;  // park the focus on the cover, then let both grabs go
   bool answerFree = false;    // tell the run that the grabs are free
   bool end = false;           // uncover and exit

@@ -127,12 +127,13 @@ void WaitCovered(int waitMs) {
     std::fprintf(stderr, "marvisto: the guardian has not covered the display yet\n");
 }
 
-void BeforeSaverShows(int waitMs) {
-  if (state().link < 0 || state().handedOver) return;
+bool SaverShown(int waitMs) {
+  if (state().link < 0 || state().handedOver) return false;
   state().handedOver = true;
   Say(protocol::kGiveGrabs);
-  if (!AwaitByte(protocol::kGrabsFree, waitMs) && state().link >= 0)
-    std::fprintf(stderr, "marvisto: the guardian has not let go of the grabs\n");
+  if (AwaitByte(protocol::kGrabsFree, waitMs)) return true;
+  if (state().link >= 0) std::fprintf(stderr, "marvisto: the guardian has not let go of the grabs\n");
+  return false;
 }
 
 void Ended() {

@@ -24,11 +24,13 @@ bool Start(const std::string& program, const std::string& saver, const std::vect
 // monitor is covered, so the saver's windows are mapped above its cover.
 void WaitCovered(int waitMs);
 
-// Right before the saver window first shows: the guardian lets go of the
-// grabs it holds since a run died, parking the focus on its cover, and says
-// so (waited for up to `waitMs`); the saver then takes them. Once per run;
-// nothing without a guardian.
-void BeforeSaverShows(int waitMs = 2000);
+// Right after the saver window first showed: the guardian puts its cover
+// directly beneath it (a window manager may have stacked the saver below
+// the cover) and lets go of the grabs it holds since a run died, parking
+// the focus on its cover, and says so (waited for up to `waitMs`). True
+// when that happened now, and the saver is to take the grabs; once per
+// run, and never without a guardian.
+bool SaverShown(int waitMs = 2000);
 
 // The run ended normally (its window is gone): the guardian uncovers and ends.
 void Ended();

@@ -181,10 +181,11 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
     // ahead of them on every round, and the user could never end the run.
     // The frame goes out first, so a busy socket does not hold it back either.
     const backend::Scene scene = scene::Build();
-    // A guardian that holds the grabs since a run died lets go of them
-    // just before the new run's saver window shows and takes them.
-    if (scene.Saver()) guardian::BeforeSaverShows();
     backend::Current().Present(scene);
+    // A protected run's guardian puts its cover beneath the saver window,
+    // once it shows, and lets go of the grabs that it holds since a run
+    // died; the saver takes them at once.
+    if (scene.Saver() && guardian::SaverShown()) backend::Current().RetakeGrabs();
     if (PollSources(0)) continue;
 
     if (timeoutMs != 0 && !s.idleSteps.empty()) {

@@ -49,10 +49,10 @@ TEST_F(Link, AnAdoptedRunAsksForTheGrabsOnceAndEndsWithItsWord) {
   EXPECT_EQ(fcntl(ends_[1], F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
   Say(protocol::kGrabsFree);  // answered at once
   const auto start = std::chrono::steady_clock::now();
-  link::BeforeSaverShows(5000);
+  EXPECT_TRUE(link::SaverShown(5000));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(Heard(), std::string(1, protocol::kGiveGrabs));
-  link::BeforeSaverShows(5000);  // once per run
+  EXPECT_FALSE(link::SaverShown(5000));  // once per run
   EXPECT_EQ(Heard(), "");
   link::Ended();
   EXPECT_EQ(Heard(), std::string(1, protocol::kEnded));
@@ -62,7 +62,7 @@ TEST_F(Link, AnAdoptedRunAsksForTheGrabsOnceAndEndsWithItsWord) {
 TEST_F(Link, AGuardianThatDoesNotAnswerIsWaitedForOnlySoLong) {
   ASSERT_TRUE(link::Adopt());
   const auto start = std::chrono::steady_clock::now();
-  link::BeforeSaverShows(100);
+  EXPECT_FALSE(link::SaverShown(100));
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(100));
   EXPECT_LT(waited, std::chrono::seconds(2));
@@ -73,7 +73,7 @@ TEST_F(Link, AGuardianThatIsGoneIsLetGo) {
   ASSERT_TRUE(link::Adopt());
   close(ends_[0]);
   ends_[0] = open("/dev/null", O_RDONLY);  // for TearDown
-  link::BeforeSaverShows(5000);  // end of file, at once
+  EXPECT_FALSE(link::SaverShown(5000));  // end of file, at once
   EXPECT_FALSE(link::Linked());
   link::Ended();  // no signal, no crash
 }
@@ -91,9 +91,9 @@ TEST_F(Link, OnlyASocketNamedWholeIsAdopted) {
   close(file);
 }
 
-// The saver window's first frame waits for the guardian to let go of the
-// grabs; other windows never ask.
-TEST_F(Link, TheSaverWindowAsksBeforeItShows) {
+// Once the saver window's first frame is shown the run asks the guardian
+// for the grabs; other windows never ask.
+TEST_F(Link, TheSaverWindowAsksOnceItShows) {
   ASSERT_TRUE(link::Adopt());
   WNDCLASS wc{};
   wc.lpfnWndProc = DefWindowProc;

@@ -64,7 +64,7 @@ TEST(Watch, EachEventAsksForItsActions) {
   // Steps from a fresh watch; each names the event and what must follow.
   struct Step {
     char byte;  // 0: the run died
-    bool takeGrabs, raiseCover, startRun, releaseGrabs, answerFree, end;
+    bool takeGrabs, raiseCover, startRun, goBeneath, releaseGrabs, answerFree, end;
     Phase after;
   };
   struct Row {
@@ -72,18 +72,18 @@ TEST(Watch, EachEventAsksForItsActions) {
     std::vector<Step> steps;
   } rows[] = {
       {"the first run shows and ends normally",
-       {{kGiveGrabs, 0, 0, 0, 0, 1, 0, Phase::Watching}, {kEnded, 0, 0, 0, 0, 0, 1, Phase::Done}}},
+       {{kGiveGrabs, 0, 0, 0, 1, 0, 1, 0, Phase::Watching}, {kEnded, 0, 0, 0, 0, 0, 0, 1, Phase::Done}}},
       {"the run dies: grabs, cover on top, a new run; it takes the grabs over",
-       {{kGiveGrabs, 0, 0, 0, 0, 1, 0, Phase::Watching},
-        {0, 1, 1, 1, 0, 0, 0, Phase::Holding},
-        {kGiveGrabs, 0, 0, 0, 1, 1, 0, Phase::Watching},
-        {kEnded, 0, 0, 0, 0, 0, 1, Phase::Done}}},
+       {{kGiveGrabs, 0, 0, 0, 1, 0, 1, 0, Phase::Watching},
+        {0, 1, 1, 1, 0, 0, 0, 0, Phase::Holding},
+        {kGiveGrabs, 0, 0, 0, 1, 1, 1, 0, Phase::Watching},
+        {kEnded, 0, 0, 0, 0, 0, 0, 1, Phase::Done}}},
       {"the new run dies before it shows: the grabs stay, another run starts",
-       {{0, 1, 1, 1, 0, 0, 0, Phase::Holding}, {0, 1, 1, 1, 0, 0, 0, Phase::Holding}}},
+       {{0, 1, 1, 1, 0, 0, 0, 0, Phase::Holding}, {0, 1, 1, 1, 0, 0, 0, 0, Phase::Holding}}},
       {"a run that ends normally before it showed lets the grabs go",
-       {{0, 1, 1, 1, 0, 0, 0, Phase::Holding}, {kEnded, 0, 0, 0, 1, 0, 1, Phase::Done}}},
-      {"an unknown byte asks for nothing", {{'x', 0, 0, 0, 0, 0, 0, Phase::Watching}}},
-      {"an end after the normal end only ends", {{kEnded, 0, 0, 0, 0, 0, 1, Phase::Done}, {0, 0, 0, 0, 0, 0, 1, Phase::Done}}},
+       {{0, 1, 1, 1, 0, 0, 0, 0, Phase::Holding}, {kEnded, 0, 0, 0, 0, 1, 0, 1, Phase::Done}}},
+      {"an unknown byte asks for nothing", {{'x', 0, 0, 0, 0, 0, 0, 0, Phase::Watching}}},
+      {"an end after the normal end only ends", {{kEnded, 0, 0, 0, 0, 0, 0, 1, Phase::Done}, {0, 0, 0, 0, 0, 0, 0, 1, Phase::Done}}},
   };
   for (const Row& r : rows) {
     Watch w;
@@ -95,6 +95,7 @@ TEST(Watch, EachEventAsksForItsActions) {
       EXPECT_EQ(a.takeGrabs, s.takeGrabs) << at;
       EXPECT_EQ(a.raiseCover, s.raiseCover) << at;
       EXPECT_EQ(a.startRun, s.startRun) << at;
+      EXPECT_EQ(a.goBeneath, s.goBeneath) << at;
       EXPECT_EQ(a.releaseGrabs, s.releaseGrabs) << at;
       EXPECT_EQ(a.answerFree, s.answerFree) << at;
       EXPECT_EQ(a.end, s.end) << at;
