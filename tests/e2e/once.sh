@@ -3,12 +3,12 @@
 # not stop a run, of copies started together exactly one runs, a run on
 # another display does not count, a copy that sees no runtime folder still
 # defers, and a run killed with SIGKILL never blocks the next one.
-#   tests/e2e/once.sh <marvisto> [sanitized: 1]
+#   tests/e2e/once.sh <marvisto> <scramble> [sanitized: 1]
 # Each X case runs on an X server of its own (two for the two displays).
 # Prints "N passed, M failed" and exits non-zero when anything failed; 77
 # (skipped) without Xvfb or xdotool, and for a sanitized build.
 set -u
-if [ "${2:-0}" = 1 ]; then
+if [ "${3:-0}" = 1 ]; then
   echo "once: a sanitized build; skipped"
   exit 77
 fi
@@ -19,6 +19,7 @@ for tool in Xvfb xdotool import convert; do
   fi
 done
 bin=$1
+scramble=$2
 here=$(dirname "$0")
 # shellcheck source=tests/e2e/checks.sh
 source "$here/checks.sh"
@@ -90,6 +91,26 @@ case_dialog_then_run() {
   wait_exit $run 50
   expect "the run ends with code 0 on input (got $code)" test "$code" = 0
   expect "the dialog is still open" kill -0 $dialog
+
+  # The same with password protection: the run asks for the password, and
+  # only the right one ends it.
+  local ini=$MARVISTO_WINDIR/control.ini
+  cp "$ini" "$scratch/plain.ini"
+  printf '%s\n' "PWProtected=1" "[ScreenSaver]" "Password=$("$scramble" secret)" >>"$ini"
+  "$bin" /s 2>"$scratch/protected.err" & run=$!
+  sid=$(window_of $run)
+  sleep 0.5
+  during=$(face "$scratch/dialog-protected.png")
+  expect "with the dialog open, a protected run starts and covers it ($during dialog face)" \
+    eval '[ -n "$sid" ] && is_zero "$during"'
+  xdotool key a; sleep 0.7
+  xdotool key Escape; sleep 0.5
+  expect "a key and Escape leave it running" kill -0 $run
+  xdotool key a; sleep 0.7
+  xdotool type secret; xdotool key Return
+  wait_exit $run 50
+  expect "the right password ends it with code 0 (got $code)" test "$code" = 0
+  cp "$scratch/plain.ini" "$ini"
   kill $dialog 2>/dev/null; wait $dialog 2>/dev/null
 }
 
@@ -130,6 +151,7 @@ case_simultaneous() {
     for pid in $a $b; do
       if kill -0 $pid 2>/dev/null; then alive=$((alive + 1)); else ended=$((ended + 1)); wait $pid; endedCode=$?; fi
     done
+    for pid in $a $b; do kill -0 $pid 2>/dev/null && window_of $pid >/dev/null; done
     end_with_mouse
     local lastCode=255
     for pid in $a $b; do
