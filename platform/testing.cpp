@@ -6,6 +6,7 @@
 #include "platform/backend/backend.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/crt/crt.h"
+#include "platform/crt/guardian_link.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/clock.h"
@@ -42,6 +43,7 @@ void Reset() {
   loop::Reset();  // keeps the watchdog: a reset inside a case stays guarded
   memory::Reset();
   crt::Reset();
+  guardian::Reset();
   messagebox::Log().clear();
   clock::UseReal();
   backend::Select(std::make_unique<backend::headless::Headless>());
@@ -103,6 +105,10 @@ const std::vector<HelpRecord>& HelpRequests() { return registered::HelpLog(); }
 void SetPenExtension(void (*registerPenApp)(WORD, BOOL)) {
   procinst::SetPenExtension(reinterpret_cast<FARPROC>(registerPenApp));
 }
+
+// ---- The password prompt's own failures ----
+void FailDialogBox(WORD templateId) { dialog::SetTemplateFailure(templateId); }
+void FailEveryMakeProcInstance(bool fail) { procinst::FailEvery(fail); }
 
 namespace {
 

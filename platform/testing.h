@@ -81,6 +81,13 @@ const std::vector<HelpRecord>& HelpRequests();
 // Makes a pen extension present whose "RegisterPenApp" is `registerPenApp`.
 void SetPenExtension(void (*registerPenApp)(WORD flags, BOOL signOn));
 
+// ---- Failure injection: the password prompt's own failures ----
+// Every DialogBox of template `templateId` gives -1, as a dialog that cannot
+// be created does (0 to stop failing).
+void FailDialogBox(WORD templateId);
+// Every MakeProcInstance gives none (false to stop failing).
+void FailEveryMakeProcInstance(bool fail);
+
 // ---- Input (headless backend) ----
 // Input is queued and taken by the loop as a real device's would be.
 void InjectKey(WORD vk, bool down, char ch = 0);

@@ -13,6 +13,7 @@ namespace procinst {
 namespace {
 
 struct State {
+  bool failAll = false;  // every instance fails
   bool penExtension = false;
   FARPROC registerPenApp = nullptr;
   int failSkip = -1;  // instances still made before one fails; -1: none fails
@@ -36,12 +37,14 @@ void SetPenExtension(FARPROC registerPenApp) {
 HMODULE PenModule() { return state().penExtension ? kPenModule : 0; }
 
 void FailMake(int skip) { state().failSkip = skip; }
+void FailEvery(bool fail) { state().failAll = fail; }
 
 void Reset() { state() = State{}; }
 
 }  // namespace procinst
 
 FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) {
+  if (procinst::state().failAll) return nullptr;
   int& skip = procinst::state().failSkip;
   if (skip == 0) {
     skip = -1;

@@ -29,7 +29,9 @@ for mode in '/s, -s, s' '/c, -c, c' 'anything else' '--help' '--version'; do
 done
 # Every variable the program reads, as the sources read them.
 src=$(cd "$(dirname "$0")/../.." && pwd)
-read_vars=$(grep -rhoE 'getenv\("[A-Z_]+"\)|Variable\("[A-Z_]+"\)' "$src/platform" | grep -oE '[A-Z_]{2,}' | sort -u)
+# The guardian hands MARVISTO_RUN_LOCK to the runs it starts: no user sets it.
+read_vars=$(grep -rhoE 'getenv\("[A-Z_]+"\)|Variable\("[A-Z_]+"\)' "$src/platform" | grep -oE '[A-Z_]{2,}' |
+  grep -vx 'MARVISTO_RUN_LOCK' | sort -u)
 for var in $read_vars DISPLAY; do
   expect "--help explains $var" grep -qE "^  $var " "$scratch/out"
 done

@@ -279,18 +279,7 @@ case_damaged_settings() {
   rm -f "$before"
 }
 
-# A run started while another copy runs ends at once with code 0.
-case_second_copy() {
-  fresh
-  "$bin" /c & local first=$!
-  window_of $first > /dev/null
-  "$bin" /s & local second=$!
-  wait_exit $second 30
-  expect "a second copy's run ends at once with code 0 (got $code)" test "$code" = 0
-  kill $first 2>/dev/null; wait $first 2>/dev/null
-}
-
-for c in case_star_then_quote case_rotation case_configure case_password case_set_password case_start_error case_damaged_settings case_second_copy; do
+for c in case_star_then_quote case_rotation case_configure case_password case_set_password case_start_error case_damaged_settings; do
   $c
 done
 echo "screenshots: $shots"

@@ -13,6 +13,7 @@
 #include "platform/testing.h"
 #include "retrieval/network.h"
 #include "retrieval/scanner.h"
+#include "shell/password.h"
 #include "shell/skeleton.h"
 #include "tests/saver_state.h"
 #include "tests/temp_windir.h"
@@ -340,6 +341,54 @@ TEST_F(SaverRun, StartUpAndCleanUpRunInEveryMode) {
   PressKey(VK_ESCAPE, 0x1B);
   EXPECT_EQ(WINMAIN(1, 0, cfg, SW_SHOWNORMAL), 1);
   EXPECT_EQ(MyHelpMessage, 0);
+}
+
+// A whole protected run whose prompt fails: keys, clicks, movement, the
+// desktop's close and losing the keyboard all leave it running; once the
+// prompt opens again, a wrong password leaves it running and the right one
+// ends it with code 0.
+TEST_F(SaverRun, AProtectedRunWhosePromptFailsGoesOnUntilTheRightPassword) {
+  std::string scrambled = "right";
+  ConvertString(scrambled.data());
+  Settings("ftp://nowhere/", "PWProtected=1\n[ScreenSaver]\nPassword=" + scrambled + "\n");
+  struct Round {
+    WORD failingTemplate;
+    bool failInstances;
+  } rounds[] = {{2001, false}, {0, true}};
+  HWND saver = 0;
+  int roundsSurvived = 0;
+  bool survivedWrong = false;
+  WhenIdle([&] {
+    saver = hMainWindow;
+    for (const Round& r : rounds) {
+      FailDialogBox(r.failingTemplate);
+      FailEveryMakeProcInstance(r.failInstances);
+      PressKey('K', 'k');
+      Click(10, 10);
+      MoveMouse(200, 200);
+      MoveMouse(260, 260);
+      RequestClose(saver);
+      LoseKeyboard();
+      MoveMouse(20, 20);
+      LoseKeyboard();
+      PumpPending();
+      if (IsWindow(saver) && !bEnding) ++roundsSurvived;
+    }
+    FailDialogBox(0);
+    FailEveryMakeProcInstance(false);
+    // The prompt opens on the key; a wrong password brings the notice, whose
+    // Enter is queued when it is up.
+    TypeText("kwrong\r");
+    WhenIdle([] { PressKey(VK_RETURN, '\r'); });
+    PumpPending();
+    survivedWrong = IsWindow(saver) && !bEnding;
+    TypeText("kright\r");
+  });
+  char cmd[] = "/s";
+  EXPECT_EQ(WINMAIN(1, 0, cmd, SW_SHOWNORMAL), 0);
+  EXPECT_EQ(roundsSurvived, 2);
+  EXPECT_TRUE(survivedWrong);
+  EXPECT_FALSE(IsWindow(saver));
 }
 
 }  // namespace

@@ -226,4 +226,75 @@ TEST_F(DefSaver, ARefusedAttemptGivesTheSaverTheFocus) {
   }
 }
 
+// Every way that input reaches the saver, with protection on and a prompt
+// that fails to open: none of them ends the run.
+TEST_F(DefSaver, APromptThatFailsNeverEndsAProtectedRun) {
+  struct Failure {
+    const char* what;
+    WORD failingTemplate;
+    bool failInstances;
+  } failures[] = {{"no procedure instance", 0, true}, {"the prompt cannot be created", 2001, false}};
+  struct Trigger {
+    const char* what;
+    void (*inject)();
+    bool endsUnprotected;  // the same input without protection ends the run
+  } triggers[] = {
+      {"a key", [] { PressKey('A', 'a'); }, true},
+      {"Alt+F4", [] {
+         InjectKey(VK_MENU, true);
+         PressKey(VK_F4);
+         InjectKey(VK_MENU, false);
+       }, true},
+      {"a click", [] { Click(100, 100); }, true},
+      {"a right click", [] {
+         MouseButton(1, true);
+         MouseButton(1, false);
+       }, true},
+      {"a movement far from the anchor", [] {
+         MoveMouse(300, 300);
+         MoveMouse(340, 300);
+       }, true},
+      {"the keyboard lost twice, the pointer moved between", [] {
+         LoseKeyboard();
+         PumpPending();
+         MoveMouse(500, 400);
+         PumpPending();
+         LoseKeyboard();
+       }, true},
+      {"the desktop's close request", [] { RequestClose(hMainWindow); }, false},
+  };
+  // Each input does start an end attempt: without protection it ends the run.
+  for (const Trigger& t : triggers) {
+    Reset();
+    SetUp();
+    t.inject();
+    PumpPending();
+    EXPECT_EQ(!IsWindow(hMainWindow), t.endsUnprotected) << "unprotected, " << t.what;
+  }
+  for (const Failure& f : failures) {
+    for (const Trigger& t : triggers) {
+      Reset();
+      SetUp();
+      Protect();
+      FailDialogBox(f.failingTemplate);
+      FailEveryMakeProcInstance(f.failInstances);
+      t.inject();
+      PumpPending();
+      EXPECT_TRUE(IsWindow(hMainWindow)) << f.what << ", " << t.what;
+      EXPECT_FALSE(bEnding) << f.what << ", " << t.what;
+      EXPECT_FALSE(ClosePosted()) << f.what << ", " << t.what;
+    }
+  }
+  // Once the prompt can open again, only the right password ends the run.
+  FailDialogBox(0);
+  FailEveryMakeProcInstance(false);
+  TypeText("x\r");
+  WhenIdle([] { PressKey(VK_RETURN, '\r'); });  // dismisses the notice
+  Send(WM_KEYDOWN, 'A');
+  EXPECT_FALSE(ClosePosted());
+  TypeText("pw\r");
+  Send(WM_KEYDOWN, 'A');
+  EXPECT_TRUE(ClosePosted());
+}
+
 }  // namespace

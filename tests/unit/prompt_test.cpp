@@ -190,6 +190,45 @@ TEST_F(Prompt, ASecondNoticeStartsUndismissed) {
   }
 }
 
+// The prompt's own failures keep the saver running: a prompt that cannot be
+// made or run says "stay", never "end", whatever the password would be.
+TEST_F(Prompt, APromptThatCannotOpenKeepsTheSaverRunning) {
+  struct Row {
+    const char* what;
+    WORD failingTemplate;  // 0: none
+    bool failInstances;
+    const char* typed;     // queued for the prompt, were it to open
+    BOOL result;
+  } rows[] = {
+      {"no procedure instance", 0, true, "secret\r", FALSE},
+      {"the prompt cannot be created", 2001, false, "secret\r", FALSE},
+      {"the prompt cannot be created, nothing typed", 2001, false, "", FALSE},
+      // The notice failing: the prompt still ends with 0 after a wrong
+      // password, and the right one still ends the saver.
+      {"the notice cannot be created, wrong password", 2002, false, "nope\r", FALSE},
+      {"the notice cannot be created, right password", 2002, false, "secret\r", TRUE},
+  };
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    Protect("secret");
+    FailDialogBox(r.failingTemplate);
+    FailEveryMakeProcInstance(r.failInstances);
+    TypeText(r.typed);
+    // Exactly FALSE or TRUE: the caller tests the value, so -1 would end the run.
+    EXPECT_EQ(fnGetPassword(saver), r.result) << r.what;
+    EXPECT_EQ(bInvalidPWShown, 0) << r.what;
+    EXPECT_EQ(GetActiveWindow(), saver) << r.what << ": no dialog is left behind";
+  }
+}
+
+TEST_F(Prompt, WithProtectionOffTheFailuresDoNotMatter) {
+  dir.Write("[ScreenSaver.Marvisto]\nPWProtected=0\n");
+  FailDialogBox(2001);
+  FailEveryMakeProcInstance(true);
+  EXPECT_EQ(fnGetPassword(saver), TRUE);
+}
+
 // Whether `needle` lies anywhere in the stack between `from` and `to`: the
 // frames of the calls that are still running between two points. Read byte
 // by byte, past the sanitizer, since the frames are not this function's.
