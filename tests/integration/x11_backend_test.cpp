@@ -933,6 +933,23 @@ TEST_F(X11Backend, UnmappedMovedOrReparentedTheSaverComesBackWithItsGrabs) {
   }));
 }
 
+TEST_F(X11Backend, DestroyedByAnotherClientTheSaverIsMadeAnew) {
+  const HWND saver = MakeSaver();
+  Fill(saver, {0, 0, width_, height_}, RGB(0, 0, 96));
+  Present();
+  const auto view = x11_->NativeOf(saver);
+  ASSERT_TRUE(view);
+  Client other;
+  other.Window(0, 0, width_, height_, 0xFF00FF, false);  // what would show
+  xcb_destroy_window(other.c(), view->cover);
+  other.Sync();
+  EXPECT_TRUE(Until([&] {
+    const auto now = x11_->NativeOf(saver);
+    return now && now->cover != view->cover && other.Viewable(now->window) && other.SeesBothGrabbed();
+  }));
+  EXPECT_TRUE(Until([&] { return Shoot(width_, height_).At(width_ / 2, height_ / 2) == 0x000060u; }));
+}
+
 // ---- Two monitors ----
 
 // An Xvfb of the test's own, 2560x1024 as two monitors side by side, on a

@@ -179,6 +179,17 @@ void X11::State::Take(const xcb_generic_event_t* e, size_t* added) {
       }
       return;
     }
+    case XCB_DESTROY_NOTIFY: {
+      // Only another client destroys a window of ours that is still in use
+      // (ours go out of the list first): the next Present makes it anew,
+      // the saver's cover and grabs with it.
+      const auto& d = *reinterpret_cast<const xcb_destroy_notify_event_t*>(e);
+      if (Native* n = ByWindow(d.window); n && !n->gone) {
+        n->gone = true;
+        ++*added;
+      }
+      return;
+    }
     case XCB_MAPPING_NOTIFY:
       // Keys or modifiers: read again at the next key.
       if (reinterpret_cast<const xcb_mapping_notify_event_t*>(e)->request != XCB_MAPPING_POINTER) keyboard.reset();

@@ -177,9 +177,9 @@ void X11::Present(const Scene& scene) {
     return nullptr;
   };
   // Windows follow their views: gone with them, made anew when a window
-  // turns into the saver or back.
+  // turns into the saver or back, or when another client destroyed it.
   std::erase_if(s.natives, [&](const std::unique_ptr<Native>& n) {
-    if (viewOf(*n)) return false;
+    if (viewOf(*n) && !n->gone) return false;
     s.Destroy(*n);
     return true;
   });

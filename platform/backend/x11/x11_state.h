@@ -146,6 +146,7 @@ struct Native {
   std::string title;
   HWND owner = 0;
   bool mapped = false;
+  bool gone = false;         // another client destroyed its window: made anew
   std::vector<Layer> drawn;        // what the window shows, as uploaded
   std::vector<gdi::Box> damage;    // window coordinates, still to upload
   std::unique_ptr<Frame> frame;    // MIT-SHM: the window's pixels
