@@ -415,6 +415,46 @@ TEST_F(X11Backend, TheSaverWindowShowsItsSurfaceOverTheWholeScreen) {
   EXPECT_EQ(Shoot(width_, height_).At(15, 15), 0x00FF00u);
 }
 
+TEST_F(X11Backend, FramesThatCannotGoThroughSharedMemoryGoInPiecesBelowTheLargestRequest) {
+  EXPECT_TRUE(x11_->SharedMemory()) << "Xvfb on a local socket has MIT-SHM";
+  // Requests of 4 KiB: less than a row of the screen each, so rows go in
+  // more than one piece, and a small rect's rows several to a piece.
+  auto x = std::make_unique<X11>(X11::Options{false, 4096});
+  x11_ = x.get();
+  win16::backend::Select(std::move(x));
+  ASSERT_FALSE(x11_->SharedMemory());
+
+  const HWND saver = MakeSaver();
+  for (INT i = 0; i < 8; ++i) {
+    const INT x0 = static_cast<INT>(i * width_ / 8);
+    Fill(saver, {x0, 0, static_cast<INT>(x0 + width_ / 16), height_}, RGB(32 * i, 255 - 32 * i, 128));
+  }
+  Fill(saver, {0, static_cast<INT>(height_ - 3), width_, height_}, RGB(250, 250, 0));
+  const HWND prompt = MakePopup("Password", 0, 300, 200, 200, 100, saver);
+  Fill(prompt, {0, 0, 200, 100}, RGB(0, 200, 200));
+  Present();
+  const auto surface = win16::gdi::SurfaceOf(saver);
+  ASSERT_TRUE(surface);
+  Screenshot shot = Shoot(width_, height_);
+  int differ = 0;
+  for (int y = 0; y < height_; y += 7) {
+    for (int xx = 0; xx < width_; xx += 5) {
+      const bool inPrompt = xx >= 300 && xx < 500 && y >= 200 && y < 300;
+      differ += shot.At(xx, y) != (inPrompt ? 0x00C8C8u : surface->Pixel(xx, y));
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(shot.At(width_ - 1, height_ - 1), 0xFAFA00u);
+
+  // A change to the saver alone, the prompt gone.
+  DestroyWindow(prompt);
+  Fill(saver, {static_cast<INT>(width_ - 40), 10, width_, 30}, RGB(255, 0, 0));
+  Present();
+  shot = Shoot(width_, height_);
+  EXPECT_EQ(shot.At(width_ - 1, 20), 0xFF0000u);
+  EXPECT_EQ(shot.At(350, 250), surface->Pixel(350, 250));
+}
+
 TEST_F(X11Backend, TheSaverIsOutOfTheWindowManagersReachOverTheWholeRoot) {
   const HWND saver = MakeSaver();
   Present();

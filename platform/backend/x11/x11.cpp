@@ -130,7 +130,8 @@ void Wake::Lower() {
 
 // ---- The state ----
 
-X11::State::State() : c(conn.get()), root(conn.screen().root), visual(conn.screen().root_visual) {
+X11::State::State(const Options& options)
+    : c(conn.get()), root(conn.screen().root), visual(conn.screen().root_visual), maxRequestBytes(options.maxRequestBytes) {
   CheckVisual(c, conn.screen());
   // Every start-up question at once, then the answers: a few round trips
   // in all, before anything is shown.
@@ -150,7 +151,8 @@ X11::State::State() : c(conn.get()), root(conn.screen().root), visual(conn.scree
   if (randrExt && randrExt->present) randrVersion = xcb_randr_query_version(c, 1, 5);
   xcb_shm_query_version_cookie_t shmVersion{};
   // MIT-SHM's memory is passed as a descriptor, which only a local socket carries.
-  const bool shmWanted = shmExt && shmExt->present && LocalSocket(xcb_get_file_descriptor(c));
+  const bool shmWanted =
+      options.sharedMemory && shmExt && shmExt->present && LocalSocket(xcb_get_file_descriptor(c));
   if (shmWanted) shmVersion = xcb_shm_query_version(c);
   for (size_t i = 0; i < std::size(kNames); ++i) {
     if (Freed<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(c, cookies[i], nullptr)}) *slots[i] = r->atom;
@@ -257,7 +259,9 @@ void X11::State::MonitorsChanged() {
 
 void X11::State::Destroy(Native& n) {
   if (n.saver) lock.Release();
-  if (n.frame) n.frame->Return();
+  // Our hold on the surfaces goes first: one that the layer has let go of
+  // then ends here, in the segment, without being copied out of it first.
+  n.drawn.clear();
   n.frame.reset();
   xcb_destroy_window(c, n.window);
   if (n.cover) xcb_destroy_window(c, n.cover);
@@ -279,7 +283,7 @@ void X11::State::SetCursorOf(xcb_window_t w) {
 
 // ---- The backend ----
 
-X11::X11() : s_(std::make_unique<State>()) {}
+X11::X11(const Options& options) : s_(std::make_unique<State>(options)) {}
 X11::~X11() = default;
 
 INT X11::ScreenWidth() const { return static_cast<INT>(s_->monitor.right - s_->monitor.left); }

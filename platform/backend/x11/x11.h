@@ -57,6 +57,7 @@
 //   destroys our windows or kills our connection.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -75,9 +76,16 @@ class X11 final : public Backend {
     uint32_t cover = 0;      // run mode: the override-redirect window it lies in
   };
 
+  // How frames go to the server; tests take the slower paths on purpose.
+  struct Options {
+    bool sharedMemory = true;      // MIT-SHM when the server has it
+    uint32_t maxRequestBytes = 0;  // PutImage pieces at most this big; 0: the server's largest
+  };
+
   // Connects to $DISPLAY. Throws std::runtime_error with the reason when
   // there is no display to start on.
-  X11();
+  X11() : X11(Options{}) {}
+  explicit X11(const Options& options);
   ~X11() override;
   X11(const X11&) = delete;
   X11& operator=(const X11&) = delete;

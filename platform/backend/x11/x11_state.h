@@ -188,7 +188,7 @@ struct X11::State {
   HWND focusLostBy = 0;
   bool focusCameBack = false;
 
-  State();
+  explicit State(const Options& options);
   ~State();
 
   Native* ByWindow(xcb_window_t w);

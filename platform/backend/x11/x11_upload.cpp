@@ -161,7 +161,8 @@ void X11::State::Upload(Native& n, const std::vector<gdi::Box>& rects) {
 
   // PutImage: the request's header, then rows; each piece below the largest
   // request the server takes.
-  if (!maxRequestBytes) maxRequestBytes = xcb_get_maximum_request_length(c) * 4;
+  const uint32_t largest = xcb_get_maximum_request_length(c) * 4;
+  if (!maxRequestBytes || maxRequestBytes > largest) maxRequestBytes = largest;
   constexpr uint32_t kHeader = 24;
   const uint32_t room = maxRequestBytes > kHeader + 4 ? maxRequestBytes - kHeader : 4;
   std::vector<uint32_t> piece;
