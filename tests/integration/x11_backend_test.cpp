@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -762,6 +763,31 @@ TEST_F(X11Backend, KeysReachTheActiveWindow) {
   Shell("xdotool key w");
   ASSERT_TRUE(Until([&] { return Saw(first, WM_KEYUP, 'W'); }));
   EXPECT_TRUE(Saw(first, WM_KEYDOWN, 'W'));
+}
+
+// Whether the cursor the server shows now has a pixel that is not fully
+// transparent.
+bool CursorVisible(Client& other) {
+  std::free(xcb_xfixes_query_version_reply(other.c(), xcb_xfixes_query_version(other.c(), 4, 0), nullptr));
+  auto* image = xcb_xfixes_get_cursor_image_reply(other.c(), xcb_xfixes_get_cursor_image(other.c()), nullptr);
+  if (!image) throw std::runtime_error("no cursor image from the server");
+  const uint32_t* argb = xcb_xfixes_get_cursor_image_cursor_image(image);
+  bool visible = false;
+  for (int i = 0; i < xcb_xfixes_get_cursor_image_cursor_image_length(image); ++i) visible |= (argb[i] >> 24) != 0;
+  std::free(image);
+  return visible;
+}
+
+TEST_F(X11Backend, TheCursorIsHiddenOverTheSaverWhileTheLayerHidesIt) {
+  MakeSaver();
+  Present();
+  Client other;
+  Shell("xdotool mousemove 100 100");
+  ASSERT_TRUE(CursorVisible(other));
+  ShowCursor(FALSE);
+  EXPECT_FALSE(CursorVisible(other));
+  ShowCursor(TRUE);
+  EXPECT_TRUE(CursorVisible(other));
 }
 
 // Where the X server says the pointer is, as "x,y".
