@@ -34,6 +34,10 @@ class Backend {
   virtual const char* Name() const = 0;
   virtual INT ScreenWidth() const = 0;
   virtual INT ScreenHeight() const = 0;
+  // False when top-level windows cannot be shown at all (no display): the
+  // layer then refuses to make them, as the platform does when it is out of
+  // resources, and a program that needs one ends the way it ends then.
+  virtual bool CanShowWindows() const { return true; }
   // A descriptor that becomes readable when input may be waiting, or -1 when
   // input only arrives from the loop's own thread.
   virtual int InputFd() const { return -1; }
@@ -59,8 +63,9 @@ class Backend {
 // The backend in use; the headless one until another is selected.
 Backend& Current();
 void Select(std::unique_ptr<Backend> backend);
-// The program's choice: the real display, unless MARVISTO_BACKEND=headless
-// asks for none; headless too, with a word on stderr, when no display starts.
+// The program's choice: the X display, unless MARVISTO_BACKEND=headless
+// asks for none. When the display cannot be opened, one line on stderr says
+// so, and a backend that shows no windows takes its place.
 void SelectForProgram();
 
 }  // namespace win16::backend
