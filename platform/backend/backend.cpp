@@ -7,6 +7,7 @@
 
 #include "platform/backend/headless/headless.h"
 #include "platform/backend/sdl/sdl.h"
+#include "platform/backend/wayland/wayland.h"
 
 namespace win16::backend {
 namespace {
@@ -30,8 +31,24 @@ void SelectForProgram() {
     Select(std::make_unique<headless::Headless>());
     return;
   }
-  if (!want.empty() && want != "sdl")
-    std::fprintf(stderr, "marvisto: MARVISTO_BACKEND=%s is not a backend (sdl, headless); using sdl\n", asked);
+  // A Wayland session first: under XWayland no X grab reaches its windows.
+  const char* session = std::getenv("WAYLAND_DISPLAY");
+  if (want == "wayland" || (want.empty() && session && *session)) {
+    try {
+      Select(std::make_unique<wayland::Wayland>());
+      return;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "marvisto: no Wayland display (%s)%s\n", e.what(),
+                   want == "wayland" ? "; running without one" : "");
+      if (want == "wayland") {
+        Select(std::make_unique<headless::Headless>());
+        return;
+      }
+    }
+  }
+  if (!want.empty() && want != "sdl" && want != "wayland")
+    std::fprintf(stderr, "marvisto: MARVISTO_BACKEND=%s is not a backend (wayland, sdl, headless); using sdl\n",
+                 asked);
   slot().reset();  // SDL's video is one per process: let a running one go first
   try {
     Select(std::make_unique<sdl::Sdl>());

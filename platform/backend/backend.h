@@ -48,13 +48,18 @@ class Backend {
   virtual void Present(const Scene& scene) = 0;
   // The next window request, without waiting; false when there is none.
   virtual bool NextWindowRequest(WindowRequest*) { return false; }
+  // The run about to start is a protected one (a password ends it): true
+  // when this backend can keep its saver view out of every other program's
+  // reach, and will; false when the desktop gives it no way to.
+  virtual bool ProtectRun() { return true; }
 };
 
 // The backend in use; the headless one until another is selected.
 Backend& Current();
 void Select(std::unique_ptr<Backend> backend);
-// The program's choice: the real display, unless MARVISTO_BACKEND=headless
-// asks for none; headless too, with a word on stderr, when no display starts.
+// The program's choice: what the session offers, Wayland (WAYLAND_DISPLAY)
+// before X (DISPLAY), unless MARVISTO_BACKEND (wayland, sdl, headless) asks
+// for one; headless, with a word on stderr, when no display starts.
 void SelectForProgram();
 
 }  // namespace win16::backend

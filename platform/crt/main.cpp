@@ -1,10 +1,12 @@
 // The run-time start-up: makes the instance handles, the command-line tail
 // and the display, calls the program's WINMAIN and returns its result as
 // the process's exit code.
+#include <cstdio>
 #include <string>
 
 #include "platform/backend/backend.h"
 #include "platform/crt/instances.h"
+#include "platform/crt/protection.h"
 #include "platform/win16.h"
 
 namespace {
@@ -30,5 +32,13 @@ int main(int argc, char** argv) {
   char cmdLine[128];
   lstrcpyn(cmdLine, tail.c_str(), sizeof cmdLine);
 
-  return WINMAIN(kInstance, slot.OthersRunning() ? kPreviousInstance : 0, cmdLine, SW_SHOWNORMAL);
+  // A run that a password is to end must be a real lock. Where the desktop
+  // gives no way to make one, it does not start, and says why.
+  const bool others = slot.OthersRunning();
+  if (!others && win16::crt::ProtectedRun(kInstance, cmdLine) && !win16::backend::Current().ProtectRun()) {
+    std::fputs("marvisto: this desktop gives no way to lock the screen from outside; use the desktop's own lock\n",
+               stderr);
+    return 0;
+  }
+  return WINMAIN(kInstance, others ? kPreviousInstance : 0, cmdLine, SW_SHOWNORMAL);
 }

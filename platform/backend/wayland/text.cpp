@@ -1,0 +1,36 @@
+#include "platform/backend/wayland/text.h"
+
+#include "platform/gdi/charset.h"
+
+namespace win16::backend::wayland {
+
+std::string Utf8FromAnsi(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    uint32_t u = gdi::AnsiToUnicode(static_cast<uint8_t>(c));
+    if (u >= 0x80 && u < 0xA0) u = 0xFFFD;  // the five unassigned codes
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+char AnsiFromUnicode(uint32_t u) {
+  if (u == 0 || u == 0x7F) return 0;  // Delete types nothing, as on the platform
+  if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<char>(u);
+  for (unsigned c = 0x80; c <= 0x9F; ++c) {
+    if (gdi::AnsiToUnicode(static_cast<uint8_t>(c)) == u && u > 0xFF) return static_cast<char>(c);
+  }
+  return 0;
+}
+
+}  // namespace win16::backend::wayland
