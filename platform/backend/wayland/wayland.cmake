@@ -37,8 +37,8 @@ if(_wl_opts)
   list(REMOVE_ITEM _wl_opts -Wnon-virtual-dtor)
   set_target_properties(marvisto_wayland_protocols PROPERTIES COMPILE_OPTIONS "${_wl_opts}")
 endif()
-target_include_directories(marvisto_wayland_protocols PUBLIC ${_wl_out})
-target_link_libraries(marvisto_wayland_protocols PUBLIC PkgConfig::MARVISTO_WAYLAND_DEPS)
+# Tables only: the client library and a test's server library both fit them.
+target_include_directories(marvisto_wayland_protocols PUBLIC ${_wl_out} ${MARVISTO_WAYLAND_DEPS_INCLUDE_DIRS})
 
 target_sources(win16 PRIVATE
   backend/wayland/wayland.cpp
@@ -52,4 +52,4 @@ target_sources(win16 PRIVATE
   backend/wayland/text.cpp
   backend/wayland/keys.cpp
 )
-target_link_libraries(win16 PRIVATE marvisto_wayland_protocols)
+target_link_libraries(win16 PRIVATE marvisto_wayland_protocols PkgConfig::MARVISTO_WAYLAND_DEPS)
