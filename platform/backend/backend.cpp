@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/backend/headless/headless.h"
-#include "platform/backend/sdl/sdl.h"
 #include "platform/backend/wayland/wayland.h"
+#include "platform/backend/x11/x11.h"
 
 namespace win16::backend {
 namespace {
@@ -38,23 +38,21 @@ void SelectForProgram() {
       Select(std::make_unique<wayland::Wayland>());
       return;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "marvisto: no Wayland display (%s)%s\n", e.what(),
-                   want == "wayland" ? "; running without one" : "");
+      std::fprintf(stderr, "marvisto: no Wayland display (%s)\n", e.what());
       if (want == "wayland") {
-        Select(std::make_unique<headless::Headless>());
+        Select(std::make_unique<headless::Headless>(false));
         return;
       }
     }
   }
-  if (!want.empty() && want != "sdl" && want != "wayland")
-    std::fprintf(stderr, "marvisto: MARVISTO_BACKEND=%s is not a backend (wayland, sdl, headless); using sdl\n",
+  if (!want.empty() && want != "x11" && want != "wayland")
+    std::fprintf(stderr, "marvisto: MARVISTO_BACKEND=%s is not a backend (wayland, x11, headless); using x11\n",
                  asked);
-  slot().reset();  // SDL's video is one per process: let a running one go first
   try {
-    Select(std::make_unique<sdl::Sdl>());
+    Select(std::make_unique<x11::X11>());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "marvisto: no display (%s); running without one\n", e.what());
-    Select(std::make_unique<headless::Headless>());
+    std::fprintf(stderr, "marvisto: no display (%s)\n", e.what());
+    Select(std::make_unique<headless::Headless>(false));
   }
 }
 

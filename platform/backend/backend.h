@@ -34,6 +34,10 @@ class Backend {
   virtual const char* Name() const = 0;
   virtual INT ScreenWidth() const = 0;
   virtual INT ScreenHeight() const = 0;
+  // False when top-level windows cannot be shown at all (no display): the
+  // layer then refuses to make them, as the platform does when it is out of
+  // resources, and a program that needs one ends the way it ends then.
+  virtual bool CanShowWindows() const { return true; }
   // A descriptor that becomes readable when input may be waiting, or -1 when
   // input only arrives from the loop's own thread.
   virtual int InputFd() const { return -1; }
@@ -58,8 +62,9 @@ class Backend {
 Backend& Current();
 void Select(std::unique_ptr<Backend> backend);
 // The program's choice: what the session offers, Wayland (WAYLAND_DISPLAY)
-// before X (DISPLAY), unless MARVISTO_BACKEND (wayland, sdl, headless) asks
-// for one; headless, with a word on stderr, when no display starts.
+// before X (DISPLAY), unless MARVISTO_BACKEND (wayland, x11, headless) asks
+// for one. When no display can be opened, one line on stderr says so, and a
+// backend that shows no windows takes its place.
 void SelectForProgram();
 
 }  // namespace win16::backend

@@ -183,6 +183,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   if (!cls) return 0;
   const bool child = (style & WS_CHILD) != 0;
   if (child && !Find(parent)) return 0;
+  if (!child && !backend::Current().CanShowWindows()) return 0;  // before WM_CREATE: nothing of it ran
   const HWND h = windows::NewHandle();
   if (!h) return 0;
 

@@ -24,13 +24,4 @@ std::string Utf8FromAnsi(const std::string& text) {
   return out;
 }
 
-char AnsiFromUnicode(uint32_t u) {
-  if (u == 0 || u == 0x7F) return 0;  // Delete types nothing, as on the platform
-  if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<char>(u);
-  for (unsigned c = 0x80; c <= 0x9F; ++c) {
-    if (gdi::AnsiToUnicode(static_cast<uint8_t>(c)) == u && u > 0xFF) return static_cast<char>(c);
-  }
-  return 0;
-}
-
 }  // namespace win16::backend::wayland

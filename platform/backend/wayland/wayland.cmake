@@ -50,6 +50,5 @@ target_sources(win16 PRIVATE
   backend/wayland/shm_buffer.cpp
   backend/wayland/compose.cpp
   backend/wayland/text.cpp
-  backend/wayland/keys.cpp
 )
 target_link_libraries(win16 PRIVATE marvisto_wayland_protocols PkgConfig::MARVISTO_WAYLAND_DEPS)

@@ -102,7 +102,7 @@ State::~State() {
   if (inhibitor) zwlr_input_inhibitor_v1_destroy(inhibitor);
   if (seat) ForgetSeat(*this);
   while (!outputs.empty()) ForgetOutput(*this, outputs.back()->name);
-  if (keys) xkb_state_unref(keys);
+  keys.reset();
   if (keymap) xkb_keymap_unref(keymap);
   if (xkb) xkb_context_unref(xkb);
   if (cursorSurface) wl_surface_destroy(cursorSurface);

@@ -15,9 +15,10 @@
 //   - any other run: a fullscreen xdg toplevel per output;
 // - frames in shared memory (memfd, wl_shm, XRGB8888), two buffers a
 //   surface, only the parts that changed copied and marked damaged;
-// - input: keys through xkbcommon (the virtual key and the Windows-1252
-//   character the layout types), with the compositor's key repeat; pointer
-//   moves (surface-local plus the view's origin), the three buttons; the
+// - input: keys through the compositor's xkb keymap (platform/backend/xkb:
+//   the virtual key and the Windows-1252 character the layout types), with
+//   the compositor's key repeat; pointer moves (surface-local plus the
+//   view's origin), the three buttons; the
 //   keyboard leaving every surface of ours as a deactivation; a toplevel's
 //   close as a close request;
 // - the pointer hidden over our surfaces, or shown as the cursor theme's

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 
-#include "platform/backend/wayland/keys.h"
-#include "platform/backend/wayland/text.h"
 #include "platform/backend/wayland/wayland_state.h"
 
 namespace win16::backend::wayland {
@@ -33,15 +33,14 @@ void Keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size
                                                  XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   munmap(map, size);
   if (!keymap) return;
-  xkb_state* keys = xkb_state_new(keymap);
-  if (!keys) {
+  try {
+    s.keys = std::make_unique<xkb::Keyboard>(keymap);
+  } catch (const std::exception&) {
     xkb_keymap_unref(keymap);
     return;
   }
-  if (s.keys) xkb_state_unref(s.keys);
   if (s.keymap) xkb_keymap_unref(s.keymap);
   s.keymap = keymap;
-  s.keys = keys;
 }
 
 void Enter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
@@ -63,14 +62,11 @@ void Key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t code, uint32_t p
   const xkb_keycode_t key = code + 8;  // evdev to xkb
   InputEvent e;
   e.kind = pressed == WL_KEYBOARD_KEY_STATE_PRESSED ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
-  // The character with the modifiers of the moment; the release carries
-  // none, but the same key.
-  const char typed = AnsiFromUnicode(xkb_state_key_get_utf32(s.keys, key));
-  e.vk = VirtualKey(code, xkb_state_key_get_one_sym(s.keys, key), typed);
+  e.vk = s.keys->VirtualKey(key);
   if (e.kind == InputEvent::Kind::KeyUp) {
     if (code == s.repeating) s.StopRepeat();
   } else {
-    e.ch = typed;
+    e.ch = s.keys->Typed(key);
   }
   if (e.vk == 0) return;
   s.Push(e);
@@ -84,7 +80,7 @@ void Key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t code, uint32_t p
 void Modifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
                uint32_t group) {
   State& s = Of(data);
-  if (s.keys) xkb_state_update_mask(s.keys, depressed, latched, locked, 0, 0, group);
+  if (s.keys) s.keys->SetModifiers(depressed, latched, locked, group);
 }
 
 void RepeatInfo(void* data, wl_keyboard*, int32_t rate, int32_t delay) {

@@ -13,6 +13,7 @@
 #include "platform/backend/wayland/compose.h"
 #include "platform/backend/wayland/shm_buffer.h"
 #include "platform/backend/wayland/wayland.h"
+#include "platform/backend/xkb/keys.h"
 
 struct xdg_wm_base;
 struct xdg_surface;
@@ -131,7 +132,7 @@ struct Wayland::State {
   // Keyboard.
   xkb_context* xkb = nullptr;
   xkb_keymap* keymap = nullptr;
-  xkb_state* keys = nullptr;
+  std::unique_ptr<xkb::Keyboard> keys;  // the compositor's keymap and its modifiers
   int32_t repeatRate = 25;  // keys a second; 0 for none
   int32_t repeatDelay = 600;
   uint32_t repeating = 0;   // the evdev code of the key that repeats, or 0
