@@ -255,12 +255,33 @@ case_lock() {
   sleep 1
   expect "the saver goes on after the notice" running
   expect "the notice gone, the prompt went with it" no_prompt after-notice
+  # An output that comes while the lock holds is covered too.
+  as_user swaymsg create_output >/dev/null
+  local n=30 m=1
+  while [ "$n" -gt 0 ]; do
+    m=$(fraction HEADLESS-3 '#FF00FF' hotplug)
+    is_zero "$m" && break
+    sleep 0.1; n=$((n - 1))
+  done
+  expect "an output plugged in during the lock is covered ($m of it magenta)" is_zero "$m"
+  # sway 1.7 cannot unplug a headless output; turned off, it is gone for clients.
+  as_user swaymsg output HEADLESS-3 disable >/dev/null 2>&1
+  sleep 0.5
+  expect "and the run goes on when it goes" running
+  expect "with the other two still covered" covered unplugged
+
   keys a
   sleep 0.7
-  keys SeCrEt -k Return
+  # Held, BackSpace repeats at the compositor's rate (25 a second after 0.6 s
+  # by default) and takes back all three letters; without the repeat, "xy"
+  # would stay before the password and it would be wrong.
+  keys xyz -P BackSpace -s 1500 -p BackSpace SeCrEt -k Return
   wait_saver 50
-  expect "the right password (any letter case) ends the run with code 0 (got $code)" test "$code" = 0
+  expect "a held BackSpace repeats, and the right password (any letter case) ends the run with code 0 (got $code)" \
+    test "$code" = 0
   expect "foot heard no key of the run" foot_heard_nothing
+  # The output that came and went may have taken sway's focus with it.
+  as_user swaymsg '[app_id="foot"] focus' >/dev/null 2>&1
   keys y
   expect "after the run, keys reach foot again" foot_heard y
 }
