@@ -4,14 +4,15 @@
 # writes every key it gets to a log, wtype for keys, grim for screenshots,
 # swayidle for starting on idle and swaylock as the yardstick; then a
 # compositor that offers no lock at all (the bare compositor).
-#   tests/e2e/wayland.sh <marvisto> <scramble> <bare compositor> [screenshot folder] [sanitized: 1]
+#   tests/e2e/wayland.sh <marvisto> <scramble> <bare compositor> <pointer> [screenshot folder] [sanitized: 1]
+# (sway headless has no pointer: <pointer> makes one, moves it and clicks.)
 # sway refuses to run as root: as root, everything on it runs as an
 # ordinary user that the script makes ($MARVISTO_WAYLAND_USER, by default
 # marvisto-wayland). Prints "N passed, M failed" and exits non-zero when
 # anything failed; 77 (skipped) without the tools or the sample server, and
 # for a sanitized build (its checks are for the code, not the desktop).
 set -u
-if [ "${5:-0}" = 1 ]; then
+if [ "${6:-0}" = 1 ]; then
   echo "wayland: a sanitized build; skipped"
   exit 77
 fi
@@ -25,7 +26,7 @@ if ! (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then
   echo "wayland: needs the sample server on 127.0.0.1:8080 (scripts/test starts it); skipped"
   exit 77
 fi
-shots=${4:-/tmp/marvisto-wayland}
+shots=${5:-/tmp/marvisto-wayland}
 mkdir -p "$shots"
 # shellcheck source=tests/e2e/checks.sh
 source "$(dirname "$0")/checks.sh"
@@ -53,6 +54,8 @@ chmod 755 "$scratch/bin" "$scratch/bin/marvisto"
 bin=$scratch/bin/marvisto
 scramble=$2
 bare=$3
+cp "$4" "$scratch/bin/pointer"
+chmod 755 "$scratch/bin/pointer"
 
 wl=""
 sock=""
@@ -176,6 +179,8 @@ foot_heard() {
 # Keys from a new virtual keyboard each time; the pause lets the clients
 # take the new keyboard before its first key.
 keys() { as_user wtype -s 200 "$@"; }
+# Moves and clicks on the first output (1280 x 720).
+pointer() { as_user "$scratch/bin/pointer" 1280 720 "$@"; }
 
 # ---- The saver ----
 fresh() {
@@ -243,6 +248,13 @@ case_lock() {
   sleep 0.5
   expect "with foot focused and fullscreen, both outputs stay covered" covered raised
   as_user swaymsg '[app_id="foot"] fullscreen disable' >/dev/null 2>&1
+  # The pointer moving over the saver starts an attempt too.
+  pointer 300,300 400,400
+  sleep 0.7
+  expect "the pointer moving opens the prompt" prompt_up pointer-prompt
+  keys -k Escape
+  sleep 0.7
+  expect "Escape closes it and the run goes on" test "$(no_prompt pointer-cancelled && echo y)$(running && echo y)" = yy
   keys q
   sleep 0.7
   expect "a key reaches the saver: its prompt opens" prompt_up prompt
@@ -304,7 +316,8 @@ case_swaylock() {
   echo "     covering both outputs: marvisto $lock_ms ms, swaylock $swaylock_ms ms (screenshots every ~0.2 s)"
 }
 
-# An unprotected run: fullscreen toplevels on both outputs; a key ends it.
+# An unprotected run: fullscreen toplevels on both outputs; a key ends it,
+# and so does the pointer moving.
 case_unprotected() {
   fresh open
   settings "[ScreenSaver.Marvisto]" "Speed=1" "QuoteHost=$base/e2e/three.html"
@@ -317,6 +330,21 @@ case_unprotected() {
   wait_saver 50
   expect "a key ends it with code 0 (got $code)" test "$code" = 0
   expect "the key went to the saver, not foot" foot_heard_nothing
+
+  start_saver /s
+  until_covered open-again 100
+  wait_key "Current Quote" 2 100
+  pointer 100,100 200,200
+  wait_saver 50
+  expect "a pointer moving 100 pixels ends it with code 0 (got $code)" test "$code" = 0
+
+  # A new pointer comes in where the last one was: no movement, only the click.
+  start_saver /s
+  until_covered open-click 100
+  wait_key "Current Quote" 3 100
+  pointer click
+  wait_saver 50
+  expect "a click ends it with code 0 (got $code)" test "$code" = 0
 }
 
 # "Current Quote" moves on by one each run and comes round again.

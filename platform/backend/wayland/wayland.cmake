@@ -2,43 +2,45 @@
 # protocols' client code made at build time by wayland-scanner. xdg-shell
 # comes from wayland-protocols; the two wlr protocols that sway offers are
 # in no Debian package of their own, so their descriptions sit in protocols/.
-enable_language(C)
 pkg_check_modules(MARVISTO_WAYLAND_DEPS REQUIRED IMPORTED_TARGET wayland-client wayland-cursor xkbcommon)
 pkg_check_modules(MARVISTO_WAYLAND_SCANNER REQUIRED wayland-scanner wayland-protocols)
-pkg_get_variable(MARVISTO_WAYLAND_SCANNER_BIN wayland-scanner wayland_scanner)
+pkg_get_variable(_wl_scanner wayland-scanner wayland_scanner)
+# Also for the tests' own protocols, made in their folders.
+set(MARVISTO_WAYLAND_SCANNER_BIN ${_wl_scanner} CACHE INTERNAL "wayland-scanner")
 pkg_get_variable(MARVISTO_WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 
-set(_wl_out ${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols)
-file(MAKE_DIRECTORY ${_wl_out})
-set(_wl_protocols
+# marvisto_wayland_protocol_library(<target> <xml>...): a library of the protocols'
+# client code, with their headers (<name>-client.h) on its include path.
+# The code is tables of interfaces, in C, which the client library and a
+# test's server library both fit; the C++-only warning flags mean nothing to it.
+function(marvisto_wayland_protocol_library target)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  file(MAKE_DIRECTORY ${out})
+  set(code)
+  foreach(xml IN LISTS ARGN)
+    get_filename_component(name ${xml} NAME_WE)
+    add_custom_command(
+      OUTPUT ${out}/${name}-client.h ${out}/${name}.c
+      COMMAND ${MARVISTO_WAYLAND_SCANNER_BIN} client-header ${xml} ${out}/${name}-client.h
+      COMMAND ${MARVISTO_WAYLAND_SCANNER_BIN} private-code ${xml} ${out}/${name}.c
+      DEPENDS ${xml}
+      COMMENT "wayland-scanner: ${name}"
+      VERBATIM)
+    list(APPEND code ${out}/${name}.c ${out}/${name}-client.h)
+  endforeach()
+  add_library(${target} STATIC ${code})
+  get_target_property(opts ${target} COMPILE_OPTIONS)
+  if(opts)
+    list(REMOVE_ITEM opts -Wnon-virtual-dtor)
+    set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "${opts}")
+  endif()
+  target_include_directories(${target} PUBLIC ${out})
+endfunction()
+
+marvisto_wayland_protocol_library(marvisto_wayland_protocols
   ${MARVISTO_WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml
   ${CMAKE_CURRENT_SOURCE_DIR}/backend/wayland/protocols/wlr-layer-shell-unstable-v1.xml
   ${CMAKE_CURRENT_SOURCE_DIR}/backend/wayland/protocols/wlr-input-inhibitor-unstable-v1.xml)
-set(_wl_code)
-set(_wl_headers)
-foreach(_xml IN LISTS _wl_protocols)
-  get_filename_component(_name ${_xml} NAME_WE)
-  add_custom_command(
-    OUTPUT ${_wl_out}/${_name}-client.h ${_wl_out}/${_name}.c
-    COMMAND ${MARVISTO_WAYLAND_SCANNER_BIN} client-header ${_xml} ${_wl_out}/${_name}-client.h
-    COMMAND ${MARVISTO_WAYLAND_SCANNER_BIN} private-code ${_xml} ${_wl_out}/${_name}.c
-    DEPENDS ${_xml}
-    COMMENT "wayland-scanner: ${_name}"
-    VERBATIM)
-  list(APPEND _wl_code ${_wl_out}/${_name}.c)
-  list(APPEND _wl_headers ${_wl_out}/${_name}-client.h)
-endforeach()
-
-# The generated code is tables of interfaces, in C; the C++-only warning
-# flags mean nothing to it.
-add_library(marvisto_wayland_protocols STATIC ${_wl_code} ${_wl_headers})
-get_target_property(_wl_opts marvisto_wayland_protocols COMPILE_OPTIONS)
-if(_wl_opts)
-  list(REMOVE_ITEM _wl_opts -Wnon-virtual-dtor)
-  set_target_properties(marvisto_wayland_protocols PROPERTIES COMPILE_OPTIONS "${_wl_opts}")
-endif()
-# Tables only: the client library and a test's server library both fit them.
-target_include_directories(marvisto_wayland_protocols PUBLIC ${_wl_out} ${MARVISTO_WAYLAND_DEPS_INCLUDE_DIRS})
 
 target_sources(win16 PRIVATE
   backend/wayland/wayland.cpp
