@@ -67,7 +67,8 @@ spawn() {
   local ids=()
   [ "$(id -u)" -eq 0 ] && ids=(setpriv --reuid "$uid" --regid "$gid" --clear-groups)
   exec "${ids[@]}" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$run" \
-    WAYLAND_DISPLAY="$wl" SWAYSOCK="$sock" ${MARVISTO_WINDIR:+MARVISTO_WINDIR="$MARVISTO_WINDIR"} "$@"
+    WAYLAND_DISPLAY="$wl" SWAYSOCK="$sock" ${MARVISTO_WINDIR:+MARVISTO_WINDIR="$MARVISTO_WINDIR"} \
+    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} "$@"
 }
 
 sway_pid=""

@@ -98,6 +98,8 @@ void State::Connect() {
 
 State::~State() {
   if (prepared) wl_display_cancel_read(display);
+  keyboardFocus = nullptr;  // they point into the natives
+  pointerOver = nullptr;
   natives.clear();
   if (inhibitor) zwlr_input_inhibitor_v1_destroy(inhibitor);
   if (seat) ForgetSeat(*this);
