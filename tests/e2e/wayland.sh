@@ -311,6 +311,14 @@ case_swaylock() {
   keys z
   sleep 0.3
   expect "and foot hears none of its keys either" foot_heard_nothing
+  # Only one client can hold the input inhibitor: a protected run started
+  # now is refused it by sway, which ends the connection, and says so.
+  fresh second
+  settings "[ScreenSaver.Marvisto]" "PWProtected=1" "QuoteHost=$base/e2e/three.html"
+  start_saver /s
+  wait_saver 50
+  expect "a protected run while swaylock locks ends with code 1 (got $code)" test "$code" = 1
+  expect "and says that the compositor ended its connection" grep -q 'the compositor ended the connection' "$scratch/saver.out"
   # Its user has no password to type: it is let go as its own signal asks.
   kill -USR1 "$lock" 2>/dev/null
   wait "$lock" 2>/dev/null
