@@ -137,6 +137,7 @@ ours() {
 }
 # CPU time (user and system, in clock ticks) that process $1 has used.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+not() { ! "$@"; }
 is_zero() { awk -v a="$1" 'BEGIN { exit !(a == 0) }'; }
 more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # Neither the desktop (magenta) nor foot (green) shows on either output.
@@ -222,6 +223,7 @@ case_lock() {
   expect "foot hears keys while nothing locks" foot_heard x
   local g; g=$(fraction HEADLESS-1 '#00FF00' foot-shown)
   expect "foot shows on the first output ($g of it green), so covering it can be seen" more_than "$g" 0.1
+  expect "foot tiles (so a floating window can be told apart)" not floating foot
   : >"$flog"
 
   fresh lock
@@ -392,6 +394,9 @@ case_idle() {
   expect "a key ends it: the desktop shows again" more_than "$(fraction HEADLESS-2 '#FF00FF' idle-ended)" 0.5
 }
 
+# sway's criteria find a window with "floating" only when it floats.
+floating() { as_user swaymsg "[app_id=\"$1\" floating] focus" >/dev/null 2>&1; }
+
 # The configuration dialog is a toplevel of its own, floating, with its title.
 case_configure() {
   fresh configure
@@ -401,13 +406,7 @@ case_configure() {
   local tree; tree=$(as_user swaymsg -t get_tree)
   expect "the dialog is a window of its own, titled \"Marvisto\"" \
     grep -q '"name": "Marvisto"' <<<"$tree"
-  expect "and sway floats it" python3 -c '
-import json, sys
-def find(n):
-    for c in n.get("floating_nodes", []):
-        if c.get("app_id") == "marvisto": return True
-    return any(find(c) for c in n.get("nodes", []))
-sys.exit(0 if find(json.load(sys.stdin)) else 1)' <<<"$tree"
+  expect "and sway floats it" floating marvisto
   sleep 0.5
   local shown; shown=$(awk -v a="$(ours HEADLESS-1 configure-1)" -v b="$(ours HEADLESS-2 configure-2)" 'BEGIN { print a + b }')
   expect "and it shows ($shown of an output's worth)" more_than "$shown" 0.02

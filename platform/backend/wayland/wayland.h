@@ -14,13 +14,13 @@
 //     key or a click while the saver shows;
 //   - any other run: a fullscreen xdg toplevel per output;
 // - frames in shared memory (memfd, wl_shm, XRGB8888), two buffers a
-//   surface, only the parts that changed copied and marked damaged;
+//   surface; only the layers that changed, came or went are copied and
+//   marked damaged (a layer surface tells that it changed, not where);
 // - input: keys through the compositor's xkb keymap (platform/backend/xkb:
 //   the virtual key and the Windows-1252 character the layout types), with
 //   the compositor's key repeat; pointer moves (surface-local plus the
-//   view's origin), the three buttons; the
-//   keyboard leaving every surface of ours as a deactivation; a toplevel's
-//   close as a close request;
+//   view's origin), the three buttons; the keyboard leaving every surface
+//   of ours as a deactivation; a toplevel's close as a close request;
 // - the pointer hidden over our surfaces, or shown as the cursor theme's
 //   arrow;
 // - waiting: InputFd() is an epoll set over the display socket, the repeat
@@ -37,8 +37,12 @@
 //   raising a window of ours (the compositor decides);
 // - window icons, dead keys and input methods, output scales and
 //   transforms beyond the screen size, a first output that changes size;
+// - the position of outputs other than the first (pointer positions over
+//   their black covers are as wl_output's geometry says, which wlroots
+//   leaves at 0, 0);
 // - keeping the lock if the saver dies: the wlr pair ends with the client,
-//   as swaylock's does. A lost connection ends the program (exit code 1).
+//   as swaylock's does. A lost connection, or one the compositor ends (it
+//   refuses a second input inhibitor), ends the program (exit code 1).
 #pragma once
 
 #include <memory>
