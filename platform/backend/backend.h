@@ -58,14 +58,19 @@ class Backend {
   // run's guardian) were let go: the saver window asks for them at once,
   // not at its next try. Nothing for a backend without grabs.
   virtual void RetakeGrabs() {}
+  // The run about to start is a protected one (a password ends it): true
+  // when this backend can keep its saver view out of every other program's
+  // reach, and will; false when the desktop gives it no way to.
+  virtual bool ProtectRun() { return true; }
 };
 
 // The backend in use; the headless one until another is selected.
 Backend& Current();
 void Select(std::unique_ptr<Backend> backend);
-// The program's choice: the X display, unless MARVISTO_BACKEND=headless
-// asks for none. When the display cannot be opened, one line on stderr says
-// so, and a backend that shows no windows takes its place.
+// The program's choice: what the session offers, Wayland (WAYLAND_DISPLAY)
+// before X (DISPLAY), unless MARVISTO_BACKEND (wayland, x11, headless) asks
+// for one. When no display can be opened, one line on stderr says so, and a
+// backend that shows no windows takes its place.
 void SelectForProgram();
 
 }  // namespace win16::backend

@@ -132,6 +132,16 @@ TEST(XkbKeys, LettersByWhatTheyPrintElseByPlace) {
       {XKB_KEY_F24, KEY_F24, 0x87},
       {XKB_KEY_NoSymbol, KEY_102ND, 0xE2},
       {XKB_KEY_NoSymbol, KEY_MUTE, 0},
+      // A typing tool's keymap: each key it types at a code of its own.
+      {XKB_KEY_Return, 1, VK_RETURN},
+      {XKB_KEY_Escape, 5, VK_ESCAPE},
+      {XKB_KEY_BackSpace, KEY_2, VK_BACK},
+      {XKB_KEY_F1, 3, VK_F1},
+      {XKB_KEY_s, 4, 'S'},
+      {XKB_KEY_KP_Home, KEY_KP7, 0x67},  // the keypad stays by place
+      {XKB_KEY_7, 1, '7'},
+      {XKB_KEY_exclam, KEY_ESC, 0xDF},   // a character at Escape's code is no Escape
+      {XKB_KEY_eacute, 200, 0xDF},       // nor lost where no key has a name
   };
   for (const KeyRow& r : rows) EXPECT_EQ(VirtualKeyFor(r.sym, r.evdev), r.vk) << r.sym << " at " << r.evdev;
 }

@@ -312,6 +312,15 @@ bool X11::NextInput(InputEvent* event) {
 
 void X11::RetakeGrabs() { s_->lock.Retake(); }
 
+bool X11::ProtectRun() {
+  xcb_connection_t* c = s_->conn.get();
+  static constexpr char kName[] = "XWAYLAND";
+  xcb_query_extension_reply_t* r = xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kName - 1, kName), nullptr);
+  const bool xwayland = r && r->present;
+  std::free(r);
+  return !xwayland;
+}
+
 bool X11::NextWindowRequest(WindowRequest* request) {
   State& s = *s_;
   if (s.requests.empty()) s.Drain();

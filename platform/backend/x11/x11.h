@@ -101,6 +101,8 @@ class X11 final : public Backend {
   void Present(const Scene& scene) override;
   bool NextWindowRequest(WindowRequest* request) override;
   void RetakeGrabs() override;
+  // False on XWayland, whose grabs do not reach the compositor's own windows.
+  bool ProtectRun() override;
 
   // The X window that shows `hwnd` as a view; nothing for a window drawn
   // inside the saver window or not presented.

@@ -87,11 +87,41 @@ char LetterAt(uint32_t evdev) {
   return 0;
 }
 
-}  // namespace
+// Keys whose keysym names them wherever they are: on a real keyboard they
+// sit in their own places anyway, but a virtual keyboard (an on-screen
+// one, a typing tool) gives its keys whatever codes it likes. The keypad
+// stays by place: its keysyms follow Num Lock, its virtual keys do not.
+WORD ByName(xkb_keysym_t sym) {
+  if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9) return static_cast<WORD>('0' + (sym - XKB_KEY_0));
+  if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F24) return static_cast<WORD>(VK_F1 + (sym - XKB_KEY_F1));
+  switch (sym) {
+    case XKB_KEY_Return: return VK_RETURN;
+    case XKB_KEY_Escape: return VK_ESCAPE;
+    case XKB_KEY_Tab:
+    case XKB_KEY_ISO_Left_Tab: return VK_TAB;
+    case XKB_KEY_BackSpace: return VK_BACK;
+    case XKB_KEY_Delete: return VK_DELETE;
+    case XKB_KEY_Insert: return 0x2D;
+    case XKB_KEY_Home: return VK_HOME;
+    case XKB_KEY_End: return VK_END;
+    case XKB_KEY_Prior: return 0x21;
+    case XKB_KEY_Next: return 0x22;
+    case XKB_KEY_Left: return VK_LEFT;
+    case XKB_KEY_Up: return VK_UP;
+    case XKB_KEY_Right: return VK_RIGHT;
+    case XKB_KEY_Down: return VK_DOWN;
+    case XKB_KEY_space: return VK_SPACE;
+    case XKB_KEY_Shift_L:
+    case XKB_KEY_Shift_R: return VK_SHIFT;
+    case XKB_KEY_Control_L:
+    case XKB_KEY_Control_R: return VK_CONTROL;
+    case XKB_KEY_Alt_L:
+    case XKB_KEY_Alt_R: return VK_MENU;
+    default: return 0;
+  }
+}
 
-WORD VirtualKeyFor(xkb_keysym_t unshifted, uint32_t evdev) {
-  const xkb_keysym_t lower = xkb_keysym_to_lower(unshifted);
-  if (lower >= XKB_KEY_a && lower <= XKB_KEY_z) return static_cast<WORD>('A' + (lower - XKB_KEY_a));
+WORD AtPlace(uint32_t evdev) {
   // A layout without Latin letters still has the letter keys in their places.
   if (const char letter = LetterAt(evdev)) return static_cast<WORD>(letter);
   if (evdev >= KEY_1 && evdev <= KEY_9) return static_cast<WORD>('1' + (evdev - KEY_1));
@@ -101,6 +131,41 @@ WORD VirtualKeyFor(xkb_keysym_t unshifted, uint32_t evdev) {
   if (evdev == KEY_F12) return 0x7B;
   if (evdev >= KEY_F13 && evdev <= KEY_F24) return static_cast<WORD>(0x7C + (evdev - KEY_F13));
   return ByPlace(evdev);
+}
+
+// The keys that type no character: editing, moving, the modifiers and locks,
+// the function keys.
+bool TypesNothing(WORD vk) {
+  static constexpr WORD kKeys[] = {VK_RETURN, VK_ESCAPE, VK_TAB,  VK_BACK, VK_DELETE, 0x2D, VK_HOME, VK_END,
+                                   0x21,      0x22,      VK_LEFT, VK_UP,   VK_RIGHT,  VK_DOWN, VK_SHIFT,
+                                   VK_CONTROL, VK_MENU,  0x13,    0x14,    0x2C,      0x5B, 0x5C,    0x5D,
+                                   0x90,      0x91};
+  if (vk >= VK_F1 && vk <= 0x87) return true;
+  for (const WORD k : kKeys) {
+    if (vk == k) return true;
+  }
+  return false;
+}
+
+bool Printable(xkb_keysym_t sym) {
+  const uint32_t u = xkb_keysym_to_utf32(sym);
+  return u >= 0x20 && u != 0x7F;
+}
+
+// For a key that types a character and has no virtual key of its own.
+constexpr WORD kOem8 = 0xDF;
+
+}  // namespace
+
+WORD VirtualKeyFor(xkb_keysym_t unshifted, uint32_t evdev) {
+  const xkb_keysym_t lower = xkb_keysym_to_lower(unshifted);
+  if (lower >= XKB_KEY_a && lower <= XKB_KEY_z) return static_cast<WORD>('A' + (lower - XKB_KEY_a));
+  if (const WORD named = ByName(unshifted)) return named;
+  const WORD placed = AtPlace(evdev);
+  // A key that types a character never reads as one that types none (a
+  // virtual keyboard's '!' at Escape's code), nor goes unseen.
+  if (Printable(unshifted) && (placed == 0 || TypesNothing(placed))) return kOem8;
+  return placed;
 }
 
 char Windows1252(char32_t u) {
