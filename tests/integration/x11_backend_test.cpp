@@ -17,6 +17,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -357,13 +358,17 @@ class X11Backend : public ::testing::Test {
   static void Present() { win16::backend::Current().Present(win16::scene::Build()); }
 
   // Pumps until `done`, for at most 5 s, the loop sleeping on the backend
-  // between events; `done` is asked at least every 50 ms, for it may wait on
-  // the server's state, which posts no message.
+  // between events. `done` may wait on the server's state, which posts no
+  // message, and may itself take longer than a round of the loop (a
+  // screenshot): it is asked between rounds of 50 ms, never instead of them.
   static bool Until(const std::function<bool()>& done) {
-    for (int waited = 0; waited < 5000; waited += 50) {
-      if (win16::testing::PumpUntil(done, 50)) return true;
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (Clock::now() >= end) return false;
+      win16::testing::PumpUntil([] { return false; }, 50);
     }
-    return done();
+    return true;
   }
 
   bool InputReadable() const {
@@ -669,11 +674,11 @@ TEST_F(X11Backend, AnExposedWindowIsDrawnAgain) {
   Present();
   // Another client's window over it, then gone: the server has no pixels
   // of ours there until we send them again.
-  {
-    Client other;
-    other.Window(150, 150, 100, 80, 0xFF00FF, true);
-    ASSERT_EQ(Shoot(width_, height_).At(200, 200), 0xFF00FFu);
-  }
+  Client other;
+  const xcb_window_t over = other.Window(150, 150, 100, 80, 0xFF00FF, true);
+  ASSERT_EQ(Shoot(width_, height_).At(200, 200), 0xFF00FFu);
+  xcb_destroy_window(other.c(), over);
+  other.Sync();
   ASSERT_TRUE(Until([&] { return Shoot(width_, height_).At(200, 200) == 0x00A0A0u; }));
 }
 
