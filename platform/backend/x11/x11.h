@@ -101,6 +101,10 @@ class X11 final : public Backend {
   void Present(const Scene& scene) override;
   bool NextWindowRequest(WindowRequest* request) override;
   void RetakeGrabs() override;
+  // Xft.dpi / 96 when the desktop sets it; the primary monitor's dots per
+  // inch as the guess.
+  double Scale() const override;
+  double GuessedScale() const override;
   // False on XWayland, whose grabs do not reach the compositor's own windows.
   bool ProtectRun() override;
 
