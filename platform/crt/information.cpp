@@ -47,6 +47,8 @@ constexpr const char kHelp[] =
     "  QT_SCALE_FACTOR   the dialogs' scale when GDK_SCALE is not set either\n"
     "  MARVISTO_BACKEND  the display backend: wayland (the default when\n"
     "                    WAYLAND_DISPLAY is set), x11 or headless\n"
+    "  XCURSOR_THEME     on Wayland, the pointer's theme over the dialogs\n"
+    "  XCURSOR_SIZE      on Wayland, the pointer's size\n"
     "  DISPLAY           the X display\n"
     "  WAYLAND_DISPLAY   the Wayland display; one run per display counts it\n"
     "                    when DISPLAY is not set\n"
