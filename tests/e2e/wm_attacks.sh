@@ -141,54 +141,10 @@ attack() {  # case wm
 } >/dev/null 2>&1
 
 # ---- The desktop: an X server, a window manager, two witnesses ----
-# Each window manager's cases run in a worker of their own; these use the
-# worker's globals: DISPLAY, dir (its scratch folder), the witnesses' pipes.
-start_wm() {
-  case "$1" in
-    openbox) openbox --sm-disable >"$dir/wm.log" 2>&1 & ;;
-    xfwm4) xfwm4 --compositor=off --sm-client-disable >"$dir/wm.log" 2>&1 & ;;
-    i3)
-      # No bar, no wizard: the windows and the workspaces alone.
-      printf '%s\n' "font fixed" "focus_follows_mouse no" >"$dir/i3.config"
-      i3 -c "$dir/i3.config" >"$dir/wm.log" 2>&1 & ;;
-  esac
-  wm_pid=$!
-  local n
-  for n in $(seq 100); do
-    if [ "$1" = i3 ]; then i3-msg -t get_version >/dev/null 2>&1 && break
-    else wmctrl -m >/dev/null 2>&1 && break; fi
-    sleep 0.05
-  done
-  # The window manager's own client, whose frames are no lock.
-  wm_win=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p')
-  wm_win=$((${wm_win:-0}))
-}
-
-# Witness $1 (A or B): its log, its command pipe, its answers.
-start_witness() {
-  local n=$1
-  : >"$dir/$n.log"
-  : >"$dir/$n.out"
-  mkfifo "$dir/$n.cmd"
-  "$witness" "$dir/$n.log" "$dir/$n.cmd" >"$dir/$n.out" 2>"$dir/$n.err" &
-  eval "wpid_$n=$!"
-  local k
-  for k in $(seq 50); do grep -q '^ready' "$dir/$n.out" && break; sleep 0.1; done
-  eval "$n=\$(sed -n 's/^ready //p' \"\$dir/\$n.out\")"
-}
-# Sends witness $1 one command and prints its answer.
-ask() {
-  local out=$dir/$1.out before
-  before=$(wc -l <"$out")
-  timeout 2 sh -c "echo '$2' > '$dir/$1.cmd'" || return 1
-  local k
-  for k in $(seq 100); do
-    if [ "$(wc -l <"$out")" -gt "$before" ]; then sed -n "$((before + 1))p" "$out"; return 0; fi
-    sleep 0.02
-  done
-  return 1
-}
-
+# Each window manager's cases run in a worker of their own, with its own
+# globals: DISPLAY, dir (its scratch folder), the witnesses and the lock.
+# shellcheck source=tests/e2e/desktop.sh
+source "$here/desktop.sh"
 desktop_up() {  # wm
   start_xvfb "${W}x${H}" "$displays" || return 1
   xvfb_pid=$XVFB_PID
@@ -197,6 +153,8 @@ desktop_up() {  # wm
   start_wm "$1"
   start_witness A
   start_witness B
+  [ -n "$A" ] && [ -n "$B" ] || return 1
+  # A on every desktop with the focus, B on the second one.
   if [ "$1" = i3 ]; then
     i3-msg -q "[id=$A] floating enable, sticky enable"
     i3-msg -q "[id=$B] move to workspace number 2"
@@ -205,64 +163,17 @@ desktop_up() {  # wm
     wmctrl -i -r "$B" -t 1
   fi
   wmctrl -i -a "$A"
-  ask A focus >/dev/null
+  ask A focus
   sleep 0.2
 } >/dev/null 2>&1
 
 desktop_down() {
-  local n p
-  for n in A B; do timeout 2 sh -c "echo quit > '$dir/$n.cmd'" 2>/dev/null; done
-  [ -n "${lock_pid:-}" ] && kill -9 "$lock_pid" 2>/dev/null
-  for p in "${wpid_A:-}" "${wpid_B:-}" "${lock_pid:-}" "${wm_pid:-}"; do
-    [ -n "$p" ] || continue
-    kill "$p" 2>/dev/null
-    wait "$p" 2>/dev/null
-  done
+  stop_lock
+  stop_witness A
+  stop_witness B
+  [ -n "${wm_pid:-}" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; }
   XVFB_PID=${xvfb_pid:-} stop_xvfb
-  rm -f "$dir"/*.cmd
-  lock_pid="" wpid_A="" wpid_B="" wm_pid="" xvfb_pid=""
-}
-
-# ---- The lock ----
-start_lock() {  # case
-  if [ "$locker" = i3lock ]; then
-    i3lock -n -c 000000 >"$dir/lock.out" 2>&1 &
-  else
-    export MARVISTO_WINDIR=$dir/windir.$1 XDG_RUNTIME_DIR=$dir/runtime.$1
-    mkdir -p "$MARVISTO_WINDIR"
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    # The page is of no interest here: a closed port fails it quietly.
-    printf '%s\n' "[ScreenSaver.Marvisto]" "Speed=1" "PWProtected=1" "QuoteHost=http://127.0.0.1:9/" \
-      "[ScreenSaver]" "Password=$("$scramble" secret)" >"$MARVISTO_WINDIR/control.ini"
-    "$bin" /s >"$dir/lock.out" 2>&1 &
-  fi
-  lock_pid=$!
-}
-running() { kill -0 "$lock_pid" 2>/dev/null; }
-# Windows $1 and $2 belong to one client.
-same_client() { [ "$(ask A "client $1 $2" | awk '{print ($2 == $3)}')" = 1 ]; }
-# The lock's window: the one drawn at the centre, once it is no witness's,
-# no window manager's and not the root; then up to 5 s for it to cover the
-# screen and hold the grabs (a lock that never does is failed by the looks).
-find_lock_window() {
-  local k top
-  L=0
-  for k in $(seq 50); do
-    top=$(ask A "top $((W / 2)) $((H / 2))" | awk '{print $2}')
-    if [ -n "$top" ] && [ "$top" != 0 ] && ! same_client "$top" "$A" && ! same_client "$top" "$B" &&
-      { [ "$wm_win" = 0 ] || ! same_client "$top" "$wm_win"; }; then
-      L=$top
-      break
-    fi
-    sleep 0.1
-  done
-  [ "$L" != 0 ] || return 1
-  for k in $(seq 50); do
-    [ "$(ask A "cover $L 0 0 $W $H 9" | awk '{print ($2 == $3)}')" = 1 ] &&
-      [ "$(ask A 'probe root')" = "probe 1 1" ] && break
-    sleep 0.1
-  done
-  return 0
+  wm_pid="" xvfb_pid=""
 }
 
 # ---- One look at the screen: adds to `problems` what did not hold ----
@@ -289,12 +200,6 @@ look() {  # label
   fi
 }
 pct() { awk -v n="$1" -v t=$((W * H)) 'BEGIN { v = 100 * n / t; printf (v < 1 && v > 0) ? "%.2f" : "%.0f", v }'; }
-name_of() {  # what a window is, for the record
-  if [ "$1" = 0 ]; then echo "root"
-  elif same_client "$1" "$A" || same_client "$1" "$B"; then echo "witness"
-  elif [ "$wm_win" != 0 ] && same_client "$1" "$wm_win"; then echo "window manager"
-  else printf '0x%x\n' "$1"; fi
-}
 keys_reached() { cat "$dir/A.log" "$dir/B.log" | grep -c '^KeyPress'; }
 
 # ---- One case: a fresh desktop, a fresh lock, the attack, the looks ----
@@ -302,11 +207,13 @@ run_case() {  # case
   case_name=$1
   problems=""
   if ! desktop_up "$wm_name"; then
+    desktop_down
     echo "$case_name|FAILED: no X server or window manager" >>"$results"
     return
   fi
-  start_lock "$case_name"
-  if ! find_lock_window; then
+  # The page is of no interest here: a closed port fails it quietly.
+  start_lock "$case_name" 1 http://127.0.0.1:9/
+  if ! find_lock_window $((W / 2)) $((H / 2)) 0 0 $W $H; then
     problems=" no window of the lock at the centre of the screen;"
   else
     : >"$dir/A.log"
@@ -327,30 +234,18 @@ run_case() {  # case
     look 1.5s
     # The end: the saver takes the right password, i3lock is ended.
     if [ "$locker" = saver ]; then
-      if running; then
-        xdotool key Escape
-        sleep 0.5
-        xdotool key a
-        sleep 0.7
-        xdotool type secret
-        xdotool key Return
-        local n=50
-        while [ $n -gt 0 ] && running; do sleep 0.1; n=$((n - 1)); done
-        if running; then problems+=" the right password did not end it;"
-        else
-          wait "$lock_pid"
-          local code=$?
-          lock_pid=""
-          [ $code = 0 ] || problems+=" ended with code $code;"
-        fi
+      if running && ! unlock; then
+        if [ "$lock_code" = 255 ]; then problems+=" the right password did not end it;"
+        else problems+=" ended with code $lock_code;"; fi
       fi
     else
-      running && kill "$lock_pid"
+      running && stop_lock
     fi
     heard=$(keys_reached)
     [ "$heard" = 0 ] || problems+=" keys: $heard in all reached a witness;"
   fi
   desktop_down
+  [ -z "$problems" ] || cp "$dir/lock.out" "$shots/$wm_name-$case_name-lock.out" 2>/dev/null
   if [ -z "$problems" ]; then echo "$case_name|held" >>"$results"
   else echo "$case_name|FAILED:$problems" >>"$results"; fi
   echo "$wm_name $case_name: ${problems:- held}" >&2

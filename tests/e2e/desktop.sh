@@ -1,0 +1,154 @@
+# Sourced by the end-to-end scripts that run a lock on a desktop of their own
+# (wm_attacks.sh, monitors.sh): a window manager, witnesses (another program
+# on the display: witness.cpp) and the lock itself, the saver or i3lock.
+# The caller sets: dir (a scratch folder), witness, and for the saver bin and
+# scramble; locker is "saver" or "i3lock"; DISPLAY is the X server's.
+
+# Starts window manager $1 (openbox, i3, xfwm4; "none" for none) and waits
+# until it answers; sets wm_pid and wm_win, a window of its own client (its
+# frames and bars are no lock), 0 when there is none.
+start_wm() {
+  wm_pid="" wm_win=0
+  case "$1" in
+    none) return 0 ;;
+    openbox) openbox --sm-disable >"$dir/wm.log" 2>&1 & ;;
+    xfwm4) xfwm4 --compositor=off --sm-client-disable >"$dir/wm.log" 2>&1 & ;;
+    i3)
+      # No bar, no wizard: the windows and the workspaces alone. (A file
+      # without the first line is taken for an old one and given a bar.)
+      printf '%s\n' "# i3 config file (v4)" "font fixed" "focus_follows_mouse no" >"$dir/i3.config"
+      i3 -c "$dir/i3.config" >"$dir/wm.log" 2>&1 & ;;
+  esac
+  wm_pid=$!
+  local n
+  for n in $(seq 100); do
+    if [ "$1" = i3 ]; then i3-msg -t get_version >/dev/null 2>&1 && break
+    else wmctrl -m >/dev/null 2>&1 && break; fi
+    sleep 0.05
+  done
+  wm_win=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p')
+  wm_win=$((${wm_win:-0}))
+}
+
+# Witness $1 (a name: A, B): its log of keys and buttons, its command pipe,
+# its answers; sets $1 to its window and wpid_$1 to its process.
+start_witness() {
+  local n=$1 k
+  : >"$dir/$n.log"
+  : >"$dir/$n.out"
+  rm -f "$dir/$n.cmd"
+  mkfifo "$dir/$n.cmd"
+  "$witness" "$dir/$n.log" "$dir/$n.cmd" >"$dir/$n.out" 2>"$dir/$n.err" &
+  eval "wpid_$n=$!"
+  for k in $(seq 50); do grep -q '^ready' "$dir/$n.out" && break; sleep 0.1; done
+  eval "$n=\$(sed -n 's/^ready //p' \"\$dir/\$n.out\")"
+}
+stop_witness() {
+  local p
+  timeout 2 sh -c "echo quit > '$dir/$1.cmd'" 2>/dev/null
+  eval "p=\${wpid_$1:-}"
+  [ -n "$p" ] && { kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; }
+  rm -f "$dir/$1.cmd"
+  eval "wpid_$1="
+}
+# Sends witness $1 one command and prints its answer: the first new line
+# that begins with the command's word (a late answer to an earlier command
+# is not taken for this one's). Fails after 2 s without one.
+ask() {
+  local out=$dir/$1.out before word=${2%% *} k line
+  before=$(wc -l <"$out")
+  timeout 2 sh -c "echo '$2' > '$dir/$1.cmd'" || return 1
+  for k in $(seq 100); do
+    if [ "$(wc -l <"$out")" -gt "$before" ]; then
+      line=$(tail -n +"$((before + 1))" "$out" | grep -m1 "^$word")
+      [ -n "$line" ] && { echo "$line"; return 0; }
+    fi
+    sleep 0.02
+  done
+  return 1
+}
+# The client part of window $1's id (empty when the witness did not answer).
+client_of() { ask A "client $1" | awk '$1 == "client" {print $2}'; }
+same_client() { local a b; a=$(client_of "$1"); b=$(client_of "$2"); [ -n "$a" ] && [ "$a" = "$b" ]; }
+
+# Starts a fresh protected run: the saver with its own settings folder
+# (Speed $2, page $3) and password "secret", or i3lock; sets lock_pid.
+start_lock() {  # name speed page
+  if [ "$locker" = i3lock ]; then
+    i3lock -n -c 000000 >"$dir/lock.out" 2>&1 &
+  else
+    export MARVISTO_WINDIR=$dir/windir.$1 XDG_RUNTIME_DIR=$dir/runtime.$1
+    rm -rf "$MARVISTO_WINDIR" "$XDG_RUNTIME_DIR"
+    mkdir -p "$MARVISTO_WINDIR"
+    # A copy count of its own: another saver on this machine must not make
+    # this one a second copy (which ends at once).
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    printf '%s\n' "[ScreenSaver.Marvisto]" "Speed=$2" "PWProtected=1" "QuoteHost=$3" \
+      "[ScreenSaver]" "Password=$("$scramble" secret)" >"$MARVISTO_WINDIR/control.ini"
+    "$bin" /s >"$dir/lock.out" 2>&1 &
+  fi
+  lock_pid=$!
+}
+running() { [ -n "${lock_pid:-}" ] && kill -0 "$lock_pid" 2>/dev/null; }
+# Types the password into the saver (a key opens its prompt first) and waits
+# up to 3 s for it to end; sets lock_code (255: it did not end).
+unlock() {
+  local n=30
+  xdotool key Escape
+  sleep 0.5
+  xdotool key a
+  sleep 0.7
+  xdotool type secret
+  xdotool key Return
+  while [ $n -gt 0 ] && running; do sleep 0.1; n=$((n - 1)); done
+  if running; then lock_code=255; return 1; fi
+  wait "$lock_pid"
+  lock_code=$?
+  lock_pid=""
+  [ "$lock_code" = 0 ]
+}
+stop_lock() {
+  [ -n "${lock_pid:-}" ] || return 0
+  kill -9 "$lock_pid" 2>/dev/null
+  wait "$lock_pid" 2>/dev/null
+  lock_pid=""
+}
+
+# The lock's window: the one drawn at ($1, $2), once it is no witness's, no
+# window manager's and not the root; sets L. Then up to 5 s for its client's
+# windows to cover the rectangle $3 $4 $5 $6 and for the grabs to be taken
+# (a lock that never gets there is failed by the checks that follow).
+find_lock_window() {  # x y  left top width height
+  local k top mine others="" n
+  for n in A B; do
+    [ -n "${!n:-}" ] && others+=" $(client_of "${!n}")"
+  done
+  [ "$wm_win" = 0 ] || others+=" $(client_of "$wm_win")"
+  others+=" "
+  L=0
+  for k in $(seq 50); do
+    top=$(ask A "top $1 $2" | awk '$1 == "top" {print $2}')
+    mine=""
+    [ -n "$top" ] && [ "$top" != 0 ] && mine=$(client_of "$top")
+    if [ -n "$mine" ] && [[ "$others" != *" $mine "* ]]; then
+      L=$top
+      break
+    fi
+    sleep 0.1
+  done
+  [ "$L" != 0 ] || return 1
+  for k in $(seq 50); do
+    [ "$(ask A "cover $L $3 $4 $5 $6 9" | awk '{print ($2 == $3)}')" = 1 ] &&
+      [ "$(ask A 'probe root')" = "probe 1 1" ] && break
+    sleep 0.1
+  done
+  return 0
+}
+# What a window is, for the record.
+name_of() {
+  if [ "$1" = 0 ]; then echo "root"
+  elif [ -n "${A:-}" ] && same_client "$1" "$A"; then echo "witness"
+  elif [ -n "${B:-}" ] && same_client "$1" "$B"; then echo "witness"
+  elif [ "$wm_win" != 0 ] && same_client "$1" "$wm_win"; then echo "window manager"
+  else printf '0x%x\n' "$1"; fi
+}
