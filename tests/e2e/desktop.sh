@@ -90,12 +90,17 @@ start_lock() {  # name speed page
   lock_pid=$!
 }
 running() { [ -n "${lock_pid:-}" ] && kill -0 "$lock_pid" 2>/dev/null; }
-# Types the password into the saver (a key opens its prompt first) and waits
-# up to 3 s for it to end; sets lock_code (255: it did not end).
+# The saver's password prompt is up: its title bar, navy, shows.
+prompt_up() { [ "$(ask A "look 0 0 $W $H 000080" | awk '{print ($2 >= 2000)}')" = 1 ]; }
+# Types the password into a fresh prompt of the saver (a prompt already up
+# is cancelled first: it may hold keys typed before) and waits up to 3 s
+# for the run to end; sets lock_code (255: it did not end).
 unlock() {
   local n=30
-  xdotool key Escape
-  sleep 0.5
+  if prompt_up; then
+    xdotool key Escape
+    sleep 0.5
+  fi
   xdotool key a
   sleep 0.7
   xdotool type secret
