@@ -5,14 +5,24 @@
 # scramble; locker is "saver" or "i3lock"; DISPLAY is the X server's.
 
 # Starts window manager $1 (openbox, i3, xfwm4; "none" for none) and waits
-# until it answers; sets wm_pid and wm_win, a window of its own client (its
-# frames and bars are no lock), 0 when there is none.
+# until it answers (fails when it does not); sets wm_pid and wm_win, a
+# window of its own client (its frames and bars are no lock), 0 when there
+# is none.
 start_wm() {
-  wm_pid="" wm_win=0
+  wm_pid="" wm_win=0 bus_pid=""
   case "$1" in
     none) return 0 ;;
     openbox) openbox --sm-disable >"$dir/wm.log" 2>&1 & ;;
-    xfwm4) xfwm4 --compositor=off --sm-client-disable >"$dir/wm.log" 2>&1 & ;;
+    xfwm4)
+      # xfwm4 reads its settings over a session bus and ends without one:
+      # a bus of its own, which goes with it (and no accessibility bus).
+      local k
+      : >"$dir/bus.address"
+      dbus-daemon --session --nofork --nopidfile --print-address=1 >"$dir/bus.address" 2>/dev/null &
+      bus_pid=$!
+      for k in $(seq 100); do [ -s "$dir/bus.address" ] && break; sleep 0.02; done
+      DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$dir/bus.address") NO_AT_BRIDGE=1 \
+        xfwm4 --compositor=off --sm-client-disable >"$dir/wm.log" 2>&1 & ;;
     i3)
       # No bar, no wizard: the windows and the workspaces alone. (A file
       # without the first line is taken for an old one and given a bar.)
@@ -20,14 +30,24 @@ start_wm() {
       i3 -c "$dir/i3.config" >"$dir/wm.log" 2>&1 & ;;
   esac
   wm_pid=$!
-  local n
+  local n up=0
   for n in $(seq 100); do
-    if [ "$1" = i3 ]; then i3-msg -t get_version >/dev/null 2>&1 && break
-    else wmctrl -m >/dev/null 2>&1 && break; fi
+    if [ "$1" = i3 ]; then i3-msg -t get_version >/dev/null 2>&1 && up=1
+    else wmctrl -m >/dev/null 2>&1 && up=1; fi
+    [ $up = 1 ] && break
     sleep 0.05
   done
   wm_win=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p')
   wm_win=$((${wm_win:-0}))
+  [ $up = 1 ] && kill -0 "$wm_pid" 2>/dev/null
+}
+
+stop_wm() {
+  local p
+  for p in "${wm_pid:-}" "${bus_pid:-}"; do
+    [ -n "$p" ] && { kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; }
+  done
+  wm_pid="" bus_pid=""
 }
 
 # Witness $1 (a name: A, B): its log of keys and buttons, its command pipe,

@@ -64,7 +64,7 @@ dir=$(mktemp -d /tmp/marvisto-monitors.XXXXXX)
 cleanup() {
   stop_lock
   stop_witness A
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
+  stop_wm
   stop_xvfb
   rm -rf "$dir"
 }
@@ -135,7 +135,7 @@ run_config() {  # wm primary
   export DISPLAY=$XVFB_DISPLAY
   expect "$name: two monitors, $primary the primary" set_monitors "$primary"
   xsetroot -solid "#$DESKTOP"
-  start_wm "$wm"
+  expect "$name: window manager $wm starts" start_wm "$wm"
   start_witness A
   if [ "$locker" = saver ]; then start_lock "$name" 0 http://127.0.0.1:8080/quotes.html
   else start_lock "$name"; fi
@@ -190,8 +190,7 @@ run_config() {  # wm primary
   cp "$dir/lock.out" "$shots/$name-lock.out" 2>/dev/null
   stop_lock
   stop_witness A
-  [ -n "${wm_pid:-}" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; }
-  wm_pid=""
+  stop_wm
   stop_xvfb
 }
 

@@ -40,7 +40,7 @@ if [ "${5:-0}" = 1 ]; then
   echo "wm_attacks: a sanitized build; skipped"
   exit 77
 fi
-need=(Xvfb xdotool wmctrl xsetroot xprop import)
+need=(Xvfb xdotool wmctrl xsetroot xprop import dbus-daemon)
 [ "$locker" = i3lock ] && need+=(i3lock)
 for w in $wms; do need+=("$w"); [ "$w" = i3 ] && need+=(i3-msg); done
 for tool in "${need[@]}"; do
@@ -145,15 +145,21 @@ attack() {  # case wm
 # globals: DISPLAY, dir (its scratch folder), the witnesses and the lock.
 # shellcheck source=tests/e2e/desktop.sh
 source "$here/desktop.sh"
+# Sets setup_error to what did not start.
 desktop_up() {  # wm
+  setup_error="no free X display in $displays"
   start_xvfb "${W}x${H}" "$displays" || return 1
   xvfb_pid=$XVFB_PID
   export DISPLAY=$XVFB_DISPLAY
   xsetroot -solid "#$DESKTOP"
-  start_wm "$1"
+  start_wm "$1" || { setup_error="$1 did not start ($(head -c 200 "$dir/wm.log" 2>/dev/null))"; return 1; }
   start_witness A
   start_witness B
-  [ -n "$A" ] && [ -n "$B" ] || return 1
+  if [ -z "$A" ] || [ -z "$B" ]; then
+    setup_error="the witnesses did not start ($(cat "$dir/A.err" "$dir/B.err" | head -c 200))"
+    return 1
+  fi
+  setup_error=""
   # A on every desktop with the focus, B on the second one.
   if [ "$1" = i3 ]; then
     i3-msg -q "[id=$A] floating enable, sticky enable"
@@ -171,9 +177,9 @@ desktop_down() {
   stop_lock
   stop_witness A
   stop_witness B
-  [ -n "${wm_pid:-}" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; }
+  stop_wm
   XVFB_PID=${xvfb_pid:-} stop_xvfb
-  wm_pid="" xvfb_pid=""
+  xvfb_pid=""
 }
 
 # ---- One look at the screen: adds to `problems` what did not hold ----
@@ -206,10 +212,17 @@ keys_reached() { cat "$dir/A.log" "$dir/B.log" | grep -c '^KeyPress'; }
 run_case() {  # case
   case_name=$1
   problems=""
+  # A desktop that did not come up is tried once more before the case is
+  # given up (and failed: it was not shown to hold).
   if ! desktop_up "$wm_name"; then
+    echo "$wm_name $case_name: the desktop did not come up ($setup_error); once more" >&2
     desktop_down
-    echo "$case_name|FAILED: no X server or window manager" >>"$results"
-    return
+    if ! desktop_up "$wm_name"; then
+      desktop_down
+      echo "$case_name|FAILED: not run: $setup_error" >>"$results"
+      echo "$wm_name $case_name: not run: $setup_error" >&2
+      return
+    fi
   fi
   # The page is of no interest here: a closed port fails it quietly.
   start_lock "$case_name" 1 http://127.0.0.1:9/
@@ -243,6 +256,8 @@ run_case() {  # case
     fi
     heard=$(keys_reached)
     [ "$heard" = 0 ] || problems+=" keys: $heard in all reached a witness;"
+    # A run without its window manager showed nothing about it.
+    kill -0 "$wm_pid" 2>/dev/null || problems+=" $wm_name itself ended;"
   fi
   desktop_down
   [ -z "$problems" ] || cp "$dir/lock.out" "$shots/$wm_name-$case_name-lock.out" 2>/dev/null
