@@ -39,6 +39,7 @@ const std::string& Page(size_t bytes) {
 void ResetScanner() {
   cur_input_idx = 0;
   iQuoteCnt = 0;
+  quote_cnt_full = 0;
   iCurQuoteFound = 0;
   done_reading = 0;
   profile_written = 0;

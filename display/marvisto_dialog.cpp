@@ -63,8 +63,10 @@ BOOL ScreenSaverConfigureDialog(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
           EndDialog(hDlg, FALSE);
           return TRUE;
         case ID_PWPROTECTED:
-          // The switch lives in bPassword until OK writes it.
-          bPassword = static_cast<BOOL>(bPassword ^ 1);
+          // The switch lives in bPassword until OK writes it. Any non-zero
+          // value read from the file means on, so the click turns it off
+          // rather than flipping its lowest bit (2 ^ 1 would stay on).
+          bPassword = bPassword ? 0 : 1;
           CheckDlgButton(hDlg, ID_PWPROTECTED, static_cast<UINT>(bPassword));
           EnableWindow(hSetPassword, bPassword ? TRUE : FALSE);
           return FALSE;

@@ -6,6 +6,7 @@
 #include "platform/backend/backend.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/crt/crt.h"
+#include "platform/crt/guardian_link.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/clock.h"
@@ -21,6 +22,7 @@
 #include "platform/user/input.h"
 #include "platform/user/menu.h"
 #include "platform/user/registered.h"
+#include "platform/user/scale.h"
 #include "platform/winsock/winsock_internal.h"
 
 namespace win16::testing {
@@ -41,9 +43,11 @@ void Reset() {
   loop::Reset();  // keeps the watchdog: a reset inside a case stays guarded
   memory::Reset();
   crt::Reset();
+  guardian::Reset();
   messagebox::Log().clear();
   clock::UseReal();
   backend::Select(std::make_unique<backend::headless::Headless>());
+  scale::Reset();
 }
 
 void UseVirtualClock(uint64_t startMs, int32_t calendarStart) { clock::UseVirtual(startMs, calendarStart); }
@@ -89,14 +93,22 @@ void FailGlobalLock(int skip) { memory::FailLock(skip); }
 void FailWSAStartup(INT code) { winsock::SetStartupFailure(code); }
 void FailBind(INT wsaError) { winsock::SetBindFailure(wsaError); }
 void FailSetTimer(bool fail) { timers::SetFailure(fail); }
+void FailRecv(INT wsaError) { winsock::SetRecvFailure(wsaError); }
+void FailMakeProcInstance(int skip) { procinst::FailMake(skip); }
 int LiveGlobalBlocks() { return memory::LiveBlocks(); }
 
 const std::vector<MessageBoxRecord>& MessageBoxes() { return messagebox::Log(); }
 
 void FailRegisterWindowMessage(bool fail) { registered::SetFailure(fail); }
+void SetHelpEngine(bool present) { registered::SetHelpEngine(present); }
+const std::vector<HelpRecord>& HelpRequests() { return registered::HelpLog(); }
 void SetPenExtension(void (*registerPenApp)(WORD, BOOL)) {
   procinst::SetPenExtension(reinterpret_cast<FARPROC>(registerPenApp));
 }
+
+// ---- The password prompt's own failures ----
+void FailDialogBox(WORD templateId) { dialog::SetTemplateFailure(templateId); }
+void FailEveryMakeProcInstance(bool fail) { procinst::FailEvery(fail); }
 
 namespace {
 
@@ -183,9 +195,20 @@ void LoseKeyboard() {
 
 void WhenIdle(std::function<void()> step) { loop::WhenIdle(std::move(step)); }
 
+const backend::Scene& PresentedScene() {
+  static const backend::Scene none;
+  const auto* headless = Screen();
+  return headless ? headless->LastScene() : none;
+}
+
 void SetScreenSize(INT width, INT height) {
   auto* headless = dynamic_cast<backend::headless::Headless*>(&backend::Current());
   if (headless) headless->SetScreenSize(width, height);
+}
+
+void SetDisplayScale(double scale) {
+  if (auto* headless = Screen()) headless->SetScale(scale);
+  scale::Reset();
 }
 
 }  // namespace win16::testing

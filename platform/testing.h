@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/scene.h"
 #include "platform/win16.h"
 
 namespace win16::testing {
 
 // The whole layer back to its start state: windows, classes, queue, timers,
-// sockets, memory blocks, injected failures, recorded message boxes, the
-// headless backend and a real clock. The watchdog stays as it was.
+// sockets, memory blocks, injected failures, recorded message boxes and help
+// requests, the headless backend and a real clock. The watchdog stays as it was.
 void Reset();
 
 // ---- Clock ----
@@ -44,6 +45,11 @@ void FailWSAStartup(INT code);
 void FailBind(INT wsaError);
 // Every SetTimer fails (returns 0).
 void FailSetTimer(bool fail);
+// Every recv on a valid socket fails with `wsaError` and takes nothing (0 to
+// stop failing).
+void FailRecv(INT wsaError);
+// The MakeProcInstance call after `skip` successful ones gives none, once.
+void FailMakeProcInstance(int skip = 0);
 // Blocks obtained and not yet freed.
 int LiveGlobalBlocks();
 
@@ -59,8 +65,28 @@ const std::vector<MessageBoxRecord>& MessageBoxes();
 
 // Every RegisterWindowMessage fails (returns 0).
 void FailRegisterWindowMessage(bool fail);
+
+// ---- Help engine ----
+// The platform has none, so every WinHelp fails; with one present every
+// request succeeds. Requests are recorded either way.
+struct HelpRecord {
+  HWND hwnd;
+  std::string file;
+  UINT command;
+  DWORD data;
+};
+void SetHelpEngine(bool present);
+// Every WinHelp call since the last Reset, oldest first.
+const std::vector<HelpRecord>& HelpRequests();
 // Makes a pen extension present whose "RegisterPenApp" is `registerPenApp`.
 void SetPenExtension(void (*registerPenApp)(WORD flags, BOOL signOn));
+
+// ---- Failure injection: the password prompt's own failures ----
+// Every DialogBox of template `templateId` gives -1, as a dialog that cannot
+// be created does (0 to stop failing).
+void FailDialogBox(WORD templateId);
+// Every MakeProcInstance gives none (false to stop failing).
+void FailEveryMakeProcInstance(bool fail);
 
 // ---- Input (headless backend) ----
 // Input is queued and taken by the loop as a real device's would be.
@@ -82,6 +108,13 @@ void WhenIdle(std::function<void()> step);
 
 // ---- Headless screen ----
 void SetScreenSize(INT width, INT height);
+// What the layer last handed the backend to show: the views, their layers,
+// which one is the saver and which has the keyboard.
+const backend::Scene& PresentedScene();
+// The scale the headless display reports (1 after Reset; 0 for "unknown",
+// which leaves it to the environment). The layer chooses its scale again at
+// its next use, so set it before the windows it should apply to are made.
+void SetDisplayScale(double scale);
 
 // ---- Framebuffer ----
 // What a window shows, read from its top-level window's surface. Pixels are
@@ -95,6 +128,7 @@ struct Frame {
   }
 };
 Frame Capture(HWND hwnd);                 // the client area; empty for no window
+Frame CaptureWindow(HWND hwnd);           // the whole top-level window, caption and frame too
 uint32_t Pixel(HWND hwnd, INT x, INT y);  // 0 outside the client area
 // The whole surface of `hwnd`'s top-level window as an 8-bit RGB PNG.
 bool WritePng(HWND hwnd, const std::string& path);

@@ -16,6 +16,7 @@ INT iQuoteCnt;
 INT iCurQuoteFound;
 INT done_reading;
 INT profile_written;
+INT quote_cnt_full;
 
 static BOOL StartsWith(LPCSTR text, LPCSTR prefix) {
   for (; *prefix; ++text, ++prefix) {
@@ -27,15 +28,17 @@ static BOOL StartsWith(LPCSTR text, LPCSTR prefix) {
 static void LineEnd() {
   cur_input[cur_input_idx] = '\0';
   if (StartsWith(cur_input, "</BODY>")) done_reading = 1;
-  // Items past the last number the 16-bit count holds are not counted: a
-  // wrapped count would meet 0 and the wanted number again.
-  if (StartsWith(cur_input, "<li>") && iQuoteCnt < std::numeric_limits<INT>::max()) {
+  // The last number the 16-bit count holds is still an item's; the items
+  // after it are neither counted nor compared, since a wrapped count would
+  // meet 0 and the wanted number again.
+  if (StartsWith(cur_input, "<li>") && !quote_cnt_full) {
     if (iQuoteCnt == 0) lstrcpyn(szQuote, cur_input + 4, QUOTE_SIZE);
     if (iQuoteCnt == iCurQuoteNum) {
       lstrcpyn(szQuote, cur_input + 4, QUOTE_SIZE);
       iCurQuoteFound = 1;
     }
-    ++iQuoteCnt;
+    if (iQuoteCnt < std::numeric_limits<INT>::max()) ++iQuoteCnt;
+    else quote_cnt_full = 1;
   }
   cur_input_idx = 0;
 }
@@ -144,6 +147,7 @@ void OnNetConnect() {
   iCurQuoteFound = 0;
   Network_Send(s);
   iQuoteCnt = 0;
+  quote_cnt_full = 0;
   done_reading = 0;
   profile_written = 0;
 }

@@ -16,6 +16,7 @@ extern INT iQuoteCnt;       // items seen on this page so far
 extern INT iCurQuoteFound;  // the item numbered iCurQuoteNum has been seen
 extern INT done_reading;    // a "</BODY>" line has ended
 extern INT profile_written; // the rotation of this page has been stored
+extern INT quote_cnt_full;  // the item numbered 32,767 has been seen: later items go uncounted
 
 // Scans `count` bytes into the scanner state; no platform calls.
 void ScanChunk(const char* bytes, INT count);

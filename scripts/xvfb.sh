@@ -4,9 +4,11 @@
 #   stop_xvfb                              ends the last one started here
 # Display numbers are tried from a random place in FIRST-LAST (default
 # 400-899), so scripts that run at once rarely try the same one.
+# MARVISTO_XVFB_RANGE, when set, replaces every range asked for (for a
+# machine where only some display numbers may be used).
 
 start_xvfb() {
-  local size=$1 range=${2:-400-899}
+  local size=$1 range=${MARVISTO_XVFB_RANGE:-${2:-400-899}}
   local first=${range%-*} last=${range#*-}
   local span=$((last - first + 1)) start=$((RANDOM % (last - first + 1))) i n
   XVFB_DISPLAY="" XVFB_PID=""

@@ -15,6 +15,7 @@ inline void ResetSaverState() {
   std::memset(cur_input, 0, sizeof cur_input);
   cur_input_idx = 0;
   iQuoteCnt = 0;
+  quote_cnt_full = 0;
   iCurQuoteFound = 0;
   done_reading = 0;
   profile_written = 0;

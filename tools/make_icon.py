@@ -8,10 +8,18 @@ of the platform understands. The build uses the committed .ico; run this only
 to change the drawing:
 
     python3 tools/make_icon.py resources/marvisto.ico
+
+With --png it writes one size of the same drawing as a PNG for the desktop's
+icon theme (16 px is the small image's drawing, every other size the 32 px
+one scaled); the build makes the theme's sizes this way:
+
+    python3 tools/make_icon.py --png 256 marvisto.png
 """
 
+import os
 import struct
 import sys
+import zlib
 
 SUPERSAMPLE = 8  # samples per pixel side; the coverage of a pixel becomes its alpha
 
@@ -26,6 +34,10 @@ LINE_2 = (0x3C, 0xC8, 0xFF)  # cyan
 # ---- Shapes, in the pixel units of a 32x32 image ---------------------------
 
 
+# A shape is (inside, box): a test for a point and a box (x0, y0, x1, y1)
+# outside which the test is never true, so most samples skip it.
+
+
 def rounded_rect(x0, y0, x1, y1, r):
     def inside(x, y):
         if not (x0 <= x <= x1 and y0 <= y <= y1):
@@ -34,7 +46,7 @@ def rounded_rect(x0, y0, x1, y1, r):
         cy = min(max(y, y0 + r), y1 - r)
         return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
 
-    return inside
+    return inside, (x0, y0, x1, y1)
 
 
 def polygon(points):
@@ -47,7 +59,9 @@ def polygon(points):
                 hit = not hit
         return hit
 
-    return inside
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    return inside, (min(xs), min(ys), max(xs), max(ys))
 
 
 def quote_glyph(cx, cy, r):
@@ -68,7 +82,9 @@ def quote_glyph(cx, cy, r):
     def inside(x, y):
         return any((x - dx) ** 2 + (y - dy) ** 2 <= dr * dr for dx, dy, dr in discs)
 
-    return inside
+    box = (min(dx - dr for dx, _, dr in discs), min(dy - dr for _, dy, dr in discs),
+           max(dx + dr for dx, _, dr in discs), max(dy + dr for _, dy, dr in discs))
+    return inside, box
 
 
 def scene(quote_r, quote_y, gap, lines):
@@ -96,11 +112,18 @@ SCENES = {
 # ---- Rendering and the file format ----------------------------------------
 
 
+def samples_per_side(size):
+    """The icon's own sizes keep SUPERSAMPLE; bigger ones need fewer samples
+    per pixel for the same smoothness of an edge."""
+    return max(3, SUPERSAMPLE * 32 // size) if size > 32 else SUPERSAMPLE
+
+
 def render(size):
     """Rows of (r, g, b, a) pixels, top row first."""
-    layers = SCENES[size]
+    # Front to back, so the first shape that holds a sample is its colour.
+    layers = list(reversed(SCENES[16 if size == 16 else 32]))
     scale = 32 / size
-    n = SUPERSAMPLE
+    n = samples_per_side(size)
     rows = []
     for py in range(size):
         row = []
@@ -111,9 +134,10 @@ def render(size):
                     x = (px + (sx + 0.5) / n) * scale
                     y = (py + (sy + 0.5) / n) * scale
                     top = None
-                    for colour, inside in layers:
-                        if inside(x, y):
+                    for colour, (inside, (x0, y0, x1, y1)) in layers:
+                        if x0 <= x <= x1 and y0 <= y <= y1 and inside(x, y):
                             top = colour
+                            break
                     if top is not None:
                         r, g, b, a = r + top[0], g + top[1], b + top[2], a + 1
             if a == 0:
@@ -154,13 +178,36 @@ def ico(images):
     return out + data
 
 
+def png(rows):
+    """An 8-bit RGBA PNG with straight alpha."""
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    size = len(rows)
+    raw = b"".join(b"\0" + bytes(v for pixel in row for v in pixel) for row in rows)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
+            + chunk(b"IEND", b""))
+
+
+def write(path, data):
+    with open(path + ".tmp", "wb") as f:
+        f.write(data)
+    os.replace(path + ".tmp", path)
+
+
 def main(argv):
-    if len(argv) != 2:
-        sys.stderr.write("usage: make_icon.py <output.ico>\n")
+    if len(argv) == 4 and argv[1] == "--png" and argv[2].isdigit() and 16 <= int(argv[2]) <= 1024:
+        write(argv[3], png(render(int(argv[2]))))
+        return 0
+    if len(argv) != 2 or argv[1].startswith("-"):
+        sys.stderr.write("usage: make_icon.py <output.ico>\n"
+                         "       make_icon.py --png <size> <output.png>\n")
         return 2
     images = [(size, bitmap(render(size))) for size in (32, 16)]
-    with open(argv[1], "wb") as f:
-        f.write(ico(images))
+    write(argv[1], ico(images))
     return 0
 
 

@@ -48,6 +48,12 @@ class Backend {
   virtual void Present(const Scene& scene) = 0;
   // The next window request, without waiting; false when there is none.
   virtual bool NextWindowRequest(WindowRequest*) { return false; }
+  // How much larger than at 96 dpi the desktop wants windows drawn; 0 when unknown.
+  virtual double Scale() const { return 0; }
+  // The keyboard and pointer grabs that another client held (a protected
+  // run's guardian) were let go: the saver window asks for them at once,
+  // not at its next try. Nothing for a backend without grabs.
+  virtual void RetakeGrabs() {}
 };
 
 // The backend in use; the headless one until another is selected.

@@ -1,11 +1,20 @@
-// The run-time start-up: makes the instance handles, the command-line tail
-// and the display, calls the program's WINMAIN and returns its result as
-// the process's exit code.
+// The run-time start-up: answers "--help" and "--version", makes the
+// instance handles, the command-line tail and the display, calls the
+// program's WINMAIN and returns its result as the process's exit code.
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/backend/backend.h"
+#include "platform/crt/guardian_link.h"
+#include "platform/crt/information.h"
 #include "platform/crt/instances.h"
+#include "platform/user/loop.h"
 #include "platform/win16.h"
+#include "shell/skeleton.h"
 
 namespace {
 
@@ -14,11 +23,41 @@ namespace {
 constexpr HINSTANCE kInstance = 1;
 constexpr HINSTANCE kPreviousInstance = 2;
 
+// Whether the run about to start is password-protected, read as the saver
+// reads it: "PWProtected" (string 1000) in the program's section (string
+// 1007) of its settings file (string 1001). Only whether to start the
+// guardian depends on it.
+bool ProtectedRun() {
+  char section[40], key[22], file[13];
+  LoadString(kInstance, 1007, section, sizeof section);
+  LoadString(kInstance, 1000, key, sizeof key);
+  LoadString(kInstance, 1001, file, sizeof file);
+  return GetPrivateProfileInt(section, key, 0, file) != 0;
+}
+
+std::string SelfPath() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  path[n] = '\0';
+  return path;
+}
+
+// Beside the program in the build tree, else where it was installed.
+std::string GuardianProgram(const std::string& self) {
+  const size_t slash = self.rfind('/');
+  if (slash != std::string::npos) {
+    const std::string beside = self.substr(0, slash + 1) + "marvisto-guardian";
+    if (access(beside.c_str(), X_OK) == 0) return beside;
+  }
+  return MARVISTO_GUARDIAN_PATH;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  win16::backend::SelectForProgram();
-  const win16::instances::Slot slot;
+  // Asked before any display, lock or settings file is touched.
+  if (const auto answered = win16::crt::AnswerInformation(argc, argv, stdout)) return *answered;
 
   // The command line after the program's name, as the platform passes it.
   std::string tail;
@@ -30,5 +69,36 @@ int main(int argc, char** argv) {
   char cmdLine[128];
   lstrcpyn(cmdLine, tail.c_str(), sizeof cmdLine);
 
-  return WINMAIN(kInstance, slot.OthersRunning() ? kPreviousInstance : 0, cmdLine, SW_SHOWNORMAL);
+  // "Another copy is running" means another run on this display: only a
+  // run takes the display's lock, and a configuration dialog never stops
+  // one. The program's own mode choice decides what a run is.
+  std::optional<win16::instances::RunLock> lock;
+  if (ChooseMode(cmdLine) == MODE_RUN) {
+    lock.emplace(win16::instances::FromEnvironment());
+    if (lock->outcome() == win16::instances::RunLock::Outcome::NoFolder) {
+      // Refusing to run would leave the screen unlocked; running may stack
+      // a second run on one already there, which still keeps it locked.
+      std::fprintf(stderr, "marvisto: no private folder for the run lock (%s); another run on this display "
+                           "cannot be seen, so this one runs anyway\n", lock->problems().c_str());
+    }
+  }
+  const bool another = lock && lock->outcome() == win16::instances::RunLock::Outcome::OtherRun;
+
+  // A protected run is watched by the guardian: the one that started this
+  // run (after the last one died), or a new one.
+  if (lock && !another && !win16::guardian::Adopt() && ProtectedRun()) {
+    const std::string self = SelfPath();
+    if (self.empty()) std::fprintf(stderr, "marvisto: cannot find the program itself; no guardian\n");
+    else win16::guardian::Start(GuardianProgram(self), self, lock->fds());
+  }
+
+  // A run that defers ends at once and never touches the display.
+  if (!another) win16::backend::SelectForProgram();
+  // The guardian's cover goes beneath the saver's windows: it is mapped first.
+  win16::guardian::WaitCovered(2000);
+  const INT code = WINMAIN(kInstance, another ? kPreviousInstance : 0, cmdLine, SW_SHOWNORMAL);
+  // Only a run that ended as a run ends lets the guardian go; one that could
+  // not start, with the display already covered, counts as one that died.
+  if (win16::loop::QuitDelivered()) win16::guardian::Ended();
+  return code;
 }

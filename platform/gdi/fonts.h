@@ -8,40 +8,24 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 
+#include "platform/gdi/face.h"
 #include "platform/gdi/font_match.h"
 #include "platform/win16.h"
 
 namespace win16::gdi::fonts {
 
-// Coverage of one character, trimmed to its ink.
-struct Glyph {
-  int left = 0;  // from the pen position
-  int top = 0;   // from the top of the cell; negative above it
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> coverage;  // width x height, 0 to 255
-};
-
-// A line across the cell: underline or strike-out.
-struct Rule {
-  int top = 0;  // from the top of the cell
-  int thickness = 1;
-};
-
 class Font {
  public:
-  struct Engine;  // the open face, kept out of this header
-
-  // `synthetic`: SDL_ttf styles that make up for a weight or slant the file lacks.
-  Font(const Choice& choice, std::unique_ptr<Engine> engine, int emPixels, int weight, int synthetic,
+  // `face` is sized and styled already; without one the font still
+  // measures, and draws nothing. `madeUpItalic`: the face is sheared, and
+  // the metrics say italic.
+  Font(const Choice& choice, std::unique_ptr<Face> face, int emPixels, int weight, bool madeUpItalic,
        const LOGFONT& lf);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
-  const Choice& Chosen() const { return choice_; }
   int EmPixels() const { return em_; }
   const TEXTMETRIC& Metrics() const { return tm_; }
   int Height() const { return tm_.tmHeight; }
@@ -57,7 +41,7 @@ class Font {
   void Measure();
 
   Choice choice_;
-  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<Face> face_;
   int em_;
   TEXTMETRIC tm_{};
   std::array<int, 256> advance_{};

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/win16.h"
+#include "platform/gdi/api.h"
 
 namespace win16 {
 

@@ -99,11 +99,6 @@ HGDIOBJ Stock(INT index) {
 bool Exists(HGDIOBJ h) { return Find(h) != nullptr; }
 bool IsStock(HGDIOBJ h) { return h >= kStockBase && h < kFirstMade && Exists(h); }
 
-int KindOf(HGDIOBJ h) {
-  const Object* o = Find(h);
-  return o ? static_cast<int>(o->index()) : -1;
-}
-
 HGDIOBJ Add(Object object) {
   Table& t = table();
   // Handles are not reused at once, so a stale handle rarely names a new object.

@@ -38,8 +38,6 @@ fonts::Font& Realized(HGDIOBJ h);
 HGDIOBJ Stock(INT index);
 bool Exists(HGDIOBJ h);
 bool IsStock(HGDIOBJ h);
-// The object's kind, as the index of its alternative in Object; -1 when none.
-int KindOf(HGDIOBJ h);
 
 HGDIOBJ Add(Object object);  // 0 when the table is full
 bool Remove(HGDIOBJ h);      // stock objects stay

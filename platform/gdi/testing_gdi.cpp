@@ -38,6 +38,19 @@ Frame Capture(HWND hwnd) {
   return f;
 }
 
+Frame CaptureWindow(HWND hwnd) {
+  Frame f;
+  const std::shared_ptr<gdi::Surface> s = gdi::SurfaceOf(hwnd);
+  if (!s) return f;
+  f.width = s->Width();
+  f.height = s->Height();
+  f.pixels.resize(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
+  for (int y = 0; y < f.height; ++y) {
+    for (int x = 0; x < f.width; ++x) f.pixels[static_cast<size_t>(y * f.width + x)] = s->Pixel(x, y);
+  }
+  return f;
+}
+
 uint32_t Pixel(HWND hwnd, INT x, INT y) {
   const windows::Window* w = windows::Find(hwnd);
   const windows::Window* top = windows::Find(windows::TopLevelOf(hwnd));

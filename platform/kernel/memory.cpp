@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/win16.h"
+#include "platform/kernel/api.h"
 
 namespace win16 {
 namespace {

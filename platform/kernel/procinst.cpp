@@ -1,19 +1,22 @@
 // Procedure instances and exported entry points. The layer calls the
-// program's procedures directly, so an instance is the procedure itself.
+// program's procedures directly, so an instance is the procedure itself
+// (none only when a test makes one fail).
 #include "platform/kernel/procinst.h"
 
 #include <cstdint>
 
+#include "platform/kernel/api.h"
 #include "platform/kernel/exports.h"
-#include "platform/win16.h"
 
 namespace win16 {
 namespace procinst {
 namespace {
 
 struct State {
+  bool failAll = false;  // every instance fails
   bool penExtension = false;
   FARPROC registerPenApp = nullptr;
+  int failSkip = -1;  // instances still made before one fails; -1: none fails
 };
 
 State& state() {
@@ -33,11 +36,23 @@ void SetPenExtension(FARPROC registerPenApp) {
 
 HMODULE PenModule() { return state().penExtension ? kPenModule : 0; }
 
+void FailMake(int skip) { state().failSkip = skip; }
+void FailEvery(bool fail) { state().failAll = fail; }
+
 void Reset() { state() = State{}; }
 
 }  // namespace procinst
 
-FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) { return proc; }
+FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) {
+  if (procinst::state().failAll) return nullptr;
+  int& skip = procinst::state().failSkip;
+  if (skip == 0) {
+    skip = -1;
+    return nullptr;
+  }
+  if (skip > 0) --skip;
+  return proc;
+}
 void FreeProcInstance(FARPROC) {}
 
 namespace procinst {

@@ -1,4 +1,5 @@
-// Internal: the pen extension that tests can make present.
+// Internal: the pen extension that tests can make present, and procedure
+// instances that tests can make fail.
 #pragma once
 
 #include "platform/win16.h"
@@ -9,6 +10,10 @@ namespace win16::procinst {
 // (nullptr removes it); GetSystemMetrics(SM_PENWINDOWS) then reports it.
 void SetPenExtension(FARPROC registerPenApp);
 HMODULE PenModule();
+// The MakeProcInstance call after `skip` successful ones gives none, once.
+void FailMake(int skip);
+// Every MakeProcInstance gives none while `fail` holds.
+void FailEvery(bool fail);
 void Reset();
 
 }  // namespace win16::procinst

@@ -1,7 +1,7 @@
 // Profile (INI) files: the platform's entry points. The work is done in
 // profile_store.cpp, away from this header's names.
+#include "platform/kernel/api.h"
 #include "platform/kernel/profile_store.h"
-#include "platform/win16.h"
 
 namespace win16 {
 

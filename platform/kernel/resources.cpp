@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/win16.h"
+#include "platform/kernel/api.h"
 
 namespace win16 {
 namespace res {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "platform/kernel/ansi.h"
-#include "platform/win16.h"
+#include "platform/kernel/api.h"
 
 namespace win16 {
 

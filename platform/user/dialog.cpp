@@ -2,13 +2,17 @@
 // and the modal loop. Keyboard navigation lives in dialog_keys.cpp.
 #include "platform/user/dialog.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "platform/gdi/objects.h"
 #include "platform/user/look.h"
 #include "platform/user/loop.h"
+#include "platform/user/scale.h"
 #include "platform/user/windows.h"
 
 namespace win16 {
@@ -23,7 +27,8 @@ struct Dialog {
   INT result = 0;
   WORD defId = IDOK;
   HFONT font = 0;
-  POINT base{6, 13};
+  POINT base{6, 13};  // of the design font, at 96 dpi
+  double scale = 1;   // the display's, when the dialog was made
   HWND savedFocus = 0;
 };
 
@@ -39,6 +44,8 @@ Dialog* Find(HWND hDlg) {
 
 // The procedure of the dialog being created, until its window exists.
 DLGPROC g_creating = nullptr;
+// A template whose dialogs the tests make fail to be created; 0 for none.
+WORD g_failingTemplate = 0;
 
 LRESULT DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE && g_creating) {
@@ -64,30 +71,60 @@ void EnsureClass() {
   RegisterClass(&wc);
 }
 
-INT Scale(INT units, INT base, INT div) { return static_cast<INT>(MulDiv(units, base, div)); }
-
-// The dialog font of a template: its own face at its point size at 96 pixels
-// per inch, or the system font.
-HFONT MakeFont(const res::DialogResource& t) {
-  if (!(t.style & DS_SETFONT) || !t.fontName || !*t.fontName) return 0;
+// The dialog font as the template states it, at 96 dots per inch: its own
+// face at its point size, or the system font.
+std::optional<LOGFONT> DesignFont(const res::DialogResource& t) {
   LOGFONT lf{};
-  lf.lfHeight = static_cast<INT>(-MulDiv(static_cast<INT>(t.pointSize), 96, 72));
-  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", t.fontName);
-  return CreateFontIndirect(&lf);
+  if ((t.style & DS_SETFONT) && t.fontName && *t.fontName) {
+    lf.lfHeight = static_cast<INT>(-MulDiv(static_cast<INT>(t.pointSize), 96, 72));
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", t.fontName);
+    return lf;
+  }
+  return std::nullopt;
 }
 
-POINT MeasureBase(HWND hwnd, HFONT font) {
+// The font the dialog draws with: the design font with its pixel size at the
+// display's scale (rounded down), rendered at that size. A template without a font keeps
+// the system font, scaled in the same way when the scale is not 1.
+HFONT MakeFont(const res::DialogResource& t, double factor) {
+  std::optional<LOGFONT> lf = DesignFont(t);
+  if (!lf) {
+    if (factor == 1) return 0;
+    const gdi::objects::FontObject* sys = gdi::objects::FindFont(gdi::objects::Stock(SYSTEM_FONT));
+    if (!sys) return 0;
+    lf = sys->lf;
+  }
+  lf->lfHeight = static_cast<INT>(scale::FontPx(lf->lfHeight, factor));
+  return CreateFontIndirect(&*lf);
+}
+
+// The base units of the design font: its average character width and its
+// height at 96 dots per inch. At other scales the units are these times the
+// scale, so the dialog is the same dialog, larger; the font's own metrics at
+// the larger size would move every control by its hinting.
+POINT MeasureBase(HWND hwnd, const res::DialogResource& t) {
+  const std::optional<LOGFONT> lf = DesignFont(t);
+  const HFONT font = lf ? CreateFontIndirect(&*lf) : 0;
   const HDC dc = GetDC(hwnd);
   const HGDIOBJ old = font ? SelectObject(dc, font) : 0;
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
   if (font) SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
+  if (font) DeleteObject(font);
   POINT p{tm.tmAveCharWidth, tm.tmHeight};
   if (p.x <= 0) p.x = 6;
   if (p.y <= 0) p.y = 13;
   return p;
 }
+
+// Dialog units to pixels: a quarter of the average character width, an
+// eighth of its height, at the scale, rounded once.
+int ToPixels(int units, int base, int div, double factor) {
+  return static_cast<int>(std::lround(units * static_cast<double>(base) * factor / div));
+}
+INT Px(const Dialog& d, int units) { return static_cast<INT>(ToPixels(units, d.base.x, 4, d.scale)); }
+INT Py(const Dialog& d, int units) { return static_cast<INT>(ToPixels(units, d.base.y, 8, d.scale)); }
 
 // The window size that gives a client area of cx by cy for this style.
 void FrameFor(DWORD style, INT* cx, INT* cy) {
@@ -108,23 +145,22 @@ HWND Create(HINSTANCE hInst, const res::DialogResource& t, HWND owner, DLGPROC p
   g_creating = nullptr;
   if (!dlg) return 0;
   Dialog& d = dialogs()[dlg];
-  d.font = MakeFont(t);
-  d.base = MeasureBase(dlg, d.font);
+  d.scale = scale::DisplayScale();
+  d.font = MakeFont(t, d.scale);
+  d.base = MeasureBase(dlg, t);
 
-  // Dialog units: a quarter of the average character width, an eighth of
-  // its height. The template's place is relative to the owner's client area.
-  INT cx = Scale(t.cx, d.base.x, 4), cy = Scale(t.cy, d.base.y, 8);
+  // The template's place is relative to the owner's client area.
+  INT cx = Px(d, t.cx), cy = Py(d, t.cy);
   FrameFor(style, &cx, &cy);
-  POINT at{Scale(t.x, d.base.x, 4), Scale(t.y, d.base.y, 8)};
+  POINT at{Px(d, t.x), Py(d, t.y)};
   if (owner && !(t.style & DS_ABSALIGN)) ClientToScreen(owner, &at);
   MoveWindow(dlg, at.x, at.y, cx, cy, FALSE);
 
   for (uint16_t i = 0; i < t.itemCount; ++i) {
     const res::DialogItem& it = t.items[i];
     const bool icon = std::strcmp(it.className, "STATIC") == 0 && (it.style & 0x0F) == SS_ICON;
-    const HWND ctl = CreateWindowEx(0, it.className, icon ? "" : it.text, it.style, Scale(it.x, d.base.x, 4),
-                                    Scale(it.y, d.base.y, 8), Scale(it.cx, d.base.x, 4), Scale(it.cy, d.base.y, 8),
-                                    dlg, static_cast<HMENU>(it.id), hInst, nullptr);
+    const HWND ctl = CreateWindowEx(0, it.className, icon ? "" : it.text, it.style, Px(d, it.x), Py(d, it.y),
+                                    Px(d, it.cx), Py(d, it.cy), dlg, static_cast<HMENU>(it.id), hInst, nullptr);
     if (!ctl) continue;
     if (d.font) SendMessage(ctl, WM_SETFONT, d.font, FALSE);
     if (icon && it.text && *it.text) {
@@ -189,16 +225,22 @@ POINT BaseUnits(HWND hDlg) {
   return d ? d->base : POINT{6, 13};
 }
 
-bool IsDialog(HWND hwnd) { return Find(hwnd) != nullptr; }
-
-WORD DefaultId(HWND hDlg) {
+int UnitsToPixelsX(HWND hDlg, int units) {
   const Dialog* d = Find(hDlg);
-  return d ? d->defId : static_cast<WORD>(IDOK);
+  return d ? Px(*d, units) : ToPixels(units, 6, 4, scale::DisplayScale());
 }
+
+int UnitsToPixelsY(HWND hDlg, int units) {
+  const Dialog* d = Find(hDlg);
+  return d ? Py(*d, units) : ToPixels(units, 13, 8, scale::DisplayScale());
+}
+
+void SetTemplateFailure(WORD templateId) { g_failingTemplate = templateId; }
 
 void Reset() {
   dialogs().clear();
   g_creating = nullptr;
+  g_failingTemplate = 0;
 }
 
 }  // namespace dialog
@@ -206,7 +248,7 @@ void Reset() {
 INT DialogBox(HINSTANCE hInst, LPCSTR templateName, HWND owner, DLGPROC proc) {
   const auto id = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(templateName));
   const res::DialogResource* t = reinterpret_cast<uintptr_t>(templateName) <= 0xFFFF ? res::FindDialog(id) : nullptr;
-  if (!t) return -1;
+  if (!t || (dialog::g_failingTemplate != 0 && id == dialog::g_failingTemplate)) return -1;
   return dialog::BoxIndirect(hInst, *t, owner, proc, 0);
 }
 

@@ -11,13 +11,19 @@ namespace win16::dialog {
 // -1 when the dialog could not be made.
 INT BoxIndirect(HINSTANCE hInst, const res::DialogResource& tmpl, HWND owner, DLGPROC proc, LPARAM param);
 
-// The dialog's font and the base units (pixels per 4 horizontal and 8
-// vertical dialog units) that follow from it.
+// The dialog's font (rendered at the display's scale) and the base units
+// of the font as the template states it, at 96 dpi (pixels per 4 horizontal
+// and 8 vertical dialog units before the scale).
 HFONT FontOf(HWND hDlg);
 POINT BaseUnits(HWND hDlg);
+// Dialog units of the dialog in its pixels: the base units times the
+// display's scale, rounded once.
+int UnitsToPixelsX(HWND hDlg, int units);
+int UnitsToPixelsY(HWND hDlg, int units);
 
-// True when `hwnd` is a dialog window made by this manager.
-bool IsDialog(HWND hwnd);
+// Every DialogBox of template `templateId` fails as one that cannot be
+// created (-1); 0 stops it.
+void SetTemplateFailure(WORD templateId);
 
 void Reset();
 

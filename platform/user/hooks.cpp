@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/user/api.h"
 #include "platform/user/hooks.h"
-#include "platform/win16.h"
 
 namespace win16 {
 namespace hooks {

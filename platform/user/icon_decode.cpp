@@ -49,11 +49,17 @@ std::vector<Entry> Directory(const Bytes& f) {
   return entries;
 }
 
-// Best first: the exact size, then the nearest; more colours before fewer.
-void Rank(std::vector<Entry>& entries) {
-  auto distance = [](const Entry& e) { return std::abs(e.width - kIconSize) + std::abs(e.height - kIconSize); };
+// Best first for `size`: the exact size, then larger ones from the smallest
+// (shrinking keeps detail), then smaller ones from the largest; more colours
+// before fewer.
+void Rank(std::vector<Entry>& entries, int size) {
+  auto order = [size](const Entry& e) {
+    const int side = std::max(e.width, e.height);
+    if (e.width == size && e.height == size) return 0;
+    return side >= size ? 1 + (side - size) : 1000 + (size - side);
+  };
   std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    if (distance(a) != distance(b)) return distance(a) < distance(b);
+    if (order(a) != order(b)) return order(a) < order(b);
     return a.bits > b.bits;
   });
 }
@@ -129,26 +135,18 @@ std::optional<Image> DecodeBmp(std::span<const uint8_t> data) {
   return img;
 }
 
-// Every icon is shown at 32x32, as on the platform; other sizes are resampled.
-Image ToIconSize(Image src) {
-  if (src.width == kIconSize && src.height == kIconSize) return src;
-  Image out{kIconSize, kIconSize, std::vector<uint32_t>(kIconSize * kIconSize)};
-  for (int y = 0; y < kIconSize; ++y) {
-    for (int x = 0; x < kIconSize; ++x) {
-      out.argb[y * kIconSize + x] = src.At(x * src.width / kIconSize, y * src.height / kIconSize);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
-std::optional<Image> DecodeIco(std::span<const uint8_t> bytes) {
+std::optional<Image> DecodeIco(std::span<const uint8_t> bytes, int size) {
+  if (size <= 0) return std::nullopt;
   const Bytes file(bytes);
   std::vector<Entry> entries = Directory(file);
-  Rank(entries);
+  Rank(entries, size);
   for (const Entry& e : entries) {
-    if (std::optional<Image> img = DecodeBmp(file.Sub(e.offset, e.size))) return ToIconSize(std::move(*img));
+    std::optional<Image> img = DecodeBmp(file.Sub(e.offset, e.size));
+    if (!img) continue;
+    if (img->width == size && img->height == size) return img;
+    return Resample(*img, size, size);
   }
   return std::nullopt;
 }

@@ -1,11 +1,12 @@
 // LoadIcon and DrawIcon. Handles are 1-based indices into one table; each
 // icon is loaded once and keeps its handle for the life of the process, as
-// the platform's shared icons do.
+// the platform's shared icons do. Icons are drawn at the display's icon size.
 #include <string>
 
 #include "platform/gdi/dc.h"
 #include "platform/kernel/resources.h"
 #include "platform/user/icons.h"
+#include "platform/user/scale.h"
 
 namespace win16 {
 namespace icons {
@@ -15,6 +16,7 @@ struct Entry {
   bool stock;
   WORD id;
   Image image;
+  std::optional<Image> shown;  // at the last size asked for other than kIconSize
 };
 
 std::vector<Entry>& Table() {
@@ -25,7 +27,7 @@ std::vector<Entry>& Table() {
 HICON Remember(bool stock, WORD id, Image image) {
   auto& t = Table();
   if (t.size() >= 0xFFFE) return 0;
-  t.push_back({stock, id, std::move(image)});
+  t.push_back({stock, id, std::move(image), std::nullopt});
   return static_cast<HICON>(t.size());
 }
 
@@ -62,6 +64,26 @@ const Image* Find(HICON icon) {
   return icon >= 1 && icon <= t.size() ? &t[icon - 1].image : nullptr;
 }
 
+int ShownSize() { return scale::Px(kIconSize); }
+
+const Image* Shown(HICON icon) {
+  auto& t = Table();
+  if (icon < 1 || icon > t.size()) return nullptr;
+  Entry& e = t[icon - 1];
+  const int size = ShownSize();
+  if (size == e.image.width && size == e.image.height) return &e.image;
+  if (e.shown && e.shown->width == size) return &*e.shown;
+  std::optional<Image> made;
+  if (e.stock) {
+    made = StockImage(e.id, size);
+  } else if (const res::IconResource* r = res::FindIcon(e.id)) {
+    made = DecodeIco({r->bytes, r->size}, size);
+  }
+  if (!made) made = Resample(e.image, size, size);
+  e.shown = std::move(made);
+  return &*e.shown;
+}
+
 }  // namespace icons
 
 HICON LoadIcon(HINSTANCE hInst, LPCSTR name) {
@@ -81,7 +103,7 @@ HICON LoadIcon(HINSTANCE hInst, LPCSTR name) {
 // Each pixel is mixed over what the context already shows by its alpha, so
 // the icon's soft edges suit any background.
 BOOL DrawIcon(HDC hdc, INT x, INT y, HICON icon) {
-  const icons::Image* image = icons::Find(icon);
+  const icons::Image* image = icons::Shown(icon);
   const gdi::dc::Context* dc = gdi::dc::Find(hdc);
   if (!image || !dc) return FALSE;
   gdi::Canvas canvas = dc->Paint();

@@ -1,8 +1,11 @@
 // The colours and measures of the layer's window look: white dialog faces,
-// a navy caption with white text, bevelled grey buttons.
+// a navy caption with white text, bevelled grey buttons. Measures are
+// given as at 96 dpi; the functions give them at the display's scale.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/user/scale.h"
 
 namespace win16::look {
 
@@ -21,5 +24,11 @@ inline constexpr uint32_t kInactiveCaptionText = 0x000000;
 inline constexpr int kCaptionHeight = 20;  // pixels, WS_CAPTION
 inline constexpr int kDialogFrame = 4;     // DS_MODALFRAME / WS_DLGFRAME border
 inline constexpr int kThinBorder = 1;      // WS_BORDER alone
+inline constexpr int kLine = 1;            // a rule, a bevel, a caret, a dot of the focus mark
+
+inline int CaptionHeight() { return scale::Px(kCaptionHeight); }
+inline int DialogFrame() { return scale::Px(kDialogFrame); }
+inline int ThinBorder() { return scale::Px(kThinBorder); }
+inline int Line() { return scale::Px(kLine); }
 
 }  // namespace win16::look

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/backend/backend.h"
+#include "platform/crt/guardian_link.h"
 #include "platform/user/clock.h"
 #include "platform/user/input.h"
 #include "platform/user/paint.h"
@@ -35,6 +36,7 @@ struct Watcher {
 struct State {
   std::deque<MSG> posted;
   bool quit = false;
+  bool quitDelivered = false;  // a WM_QUIT was taken off the queue
   INT quitCode = 0;
   std::vector<Watcher> watchers;
   int nextWatchId = 1;
@@ -163,7 +165,10 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
     if (TakePosted(out, hwnd, first, last, remove)) return true;
     if (s.quit) {
       *out = MSG{0, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0, static_cast<DWORD>(clock::NowMs()), {0, 0}};
-      if (remove) s.quit = false;
+      if (remove) {
+        s.quit = false;
+        s.quitDelivered = true;
+      }
       return true;
     }
     const auto inRange = [&](UINT m) { return (first == 0 && last == 0) || (m >= first && m <= last); };
@@ -175,7 +180,12 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
     // turn: a socket that a fast sender keeps readable would otherwise post
     // ahead of them on every round, and the user could never end the run.
     // The frame goes out first, so a busy socket does not hold it back either.
-    backend::Current().Present(scene::Build());
+    const backend::Scene scene = scene::Build();
+    backend::Current().Present(scene);
+    // A protected run's guardian puts its cover beneath the saver window,
+    // once it shows, and lets go of the grabs that it holds since a run
+    // died; the saver takes them at once.
+    if (scene.Saver() && guardian::SaverShown()) backend::Current().RetakeGrabs();
     if (PollSources(0)) continue;
 
     if (timeoutMs != 0 && !s.idleSteps.empty()) {
@@ -206,6 +216,8 @@ void Wake() {
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = write(WakeFd(), &one, sizeof one);
 }
+
+bool QuitDelivered() { return state().quitDelivered; }
 
 void SetWatchdog(uint32_t ms) { state().watchdogMs = ms; }
 

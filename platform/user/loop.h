@@ -23,6 +23,10 @@ void Post(const MSG& msg);
 // Asks NextMessage to hand out WM_QUIT once nothing posted is left.
 void Quit(INT code);
 
+// A WM_QUIT was taken off the queue: the program's message loop ended as
+// programs end normally.
+bool QuitDelivered();
+
 // One step of the loop: a message for `hwnd` (0: any window) in the range
 // [first, last] (both 0: any) if there is one, after waiting up to `timeoutMs`
 // (-1: without end) for one to arrive. Removes it when `remove` is set.

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "platform/user/dialog.h"
-#include "platform/user/icons.h"
-#include "platform/user/look.h"
 
 namespace win16 {
 namespace messagebox {
@@ -34,10 +32,10 @@ struct Request {
 
 WORD StockIconFor(UINT type) {
   switch (type & kIconMask) {
-    case 0x10: return IDI_HAND;
-    case 0x20: return IDI_QUESTION;
-    case 0x30: return IDI_EXCLAMATION;
-    case 0x40: return IDI_ASTERISK;
+    case MB_ICONHAND: return IDI_HAND;
+    case MB_ICONQUESTION: return IDI_QUESTION;
+    case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
+    case MB_ICONASTERISK: return IDI_ASTERISK;
     default: return 0;
   }
 }
@@ -49,11 +47,10 @@ int TextWidth(HDC hdc, const std::string& s) {
 }
 
 // Places the controls, sizes the box around them and centres it on its owner
-// (or the screen), all in pixels of the dialog's font.
+// (or the screen), all in the dialog's units at the display's scale.
 void Layout(HWND hDlg, const Request& req) {
-  const POINT base = dialog::BaseUnits(hDlg);
-  auto px = [&](int du) { return MulDiv(static_cast<INT>(du), base.x, 4); };
-  auto py = [&](int du) { return MulDiv(static_cast<INT>(du), base.y, 8); };
+  auto px = [&](int du) { return dialog::UnitsToPixelsX(hDlg, du); };
+  auto py = [&](int du) { return dialog::UnitsToPixelsY(hDlg, du); };
   const int screenW = GetSystemMetrics(SM_CXSCREEN);
   const int screenH = GetSystemMetrics(SM_CYSCREEN);
 
@@ -61,14 +58,14 @@ void Layout(HWND hDlg, const Request& req) {
   const HGDIOBJ oldFont = SelectObject(hdc, dialog::FontOf(hDlg) ? dialog::FontOf(hDlg) : GetStockObject(SYSTEM_FONT));
   RECT textRect{0, 0, static_cast<INT>(screenW * 5 / 8), 0};
   DrawText(hdc, req.text.c_str(), -1, &textRect, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
-  const int captionWidth = TextWidth(hdc, req.caption) + 2 * look::kCaptionHeight + px(kMarginX);
+  const int captionWidth = TextWidth(hdc, req.caption) + 2 * GetSystemMetrics(SM_CYCAPTION) + px(kMarginX);
   SelectObject(hdc, oldFont);
   ReleaseDC(hDlg, hdc);
   const int textW = textRect.right - textRect.left;
   const int textH = std::max<int>(textRect.bottom - textRect.top, py(8));
 
   const HWND icon = GetDlgItem(hDlg, kIconId);
-  const int iconSize = icon ? icons::kIconSize : 0;
+  const int iconSize = icon ? GetSystemMetrics(SM_CXICON) : 0;
   const int left = px(kMarginX), top = py(kMarginY);
   const int textX = icon ? left + iconSize + px(kMarginX) : left;
   const int blockH = std::max(iconSize, textH);

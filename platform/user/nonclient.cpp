@@ -1,5 +1,6 @@
 // The caption and frame: a navy caption with white text for the active
-// window, a system-menu box at its left, and the dialog frame around it.
+// window, a system-menu box at its left, and the dialog frame around it,
+// all at the display's scale.
 #include "platform/user/nonclient.h"
 
 #include "platform/user/look.h"
@@ -27,7 +28,7 @@ void Frame(HDC dc, const RECT& rc, INT width, COLORREF colour) {
 // The caption bar in window coordinates.
 RECT CaptionRect(const windows::Window& w) {
   const RECT client = windows::ClientScreenRect(w);
-  return RECT{static_cast<INT>(client.left - w.rect.left), static_cast<INT>(client.top - w.rect.top - look::kCaptionHeight),
+  return RECT{static_cast<INT>(client.left - w.rect.left), static_cast<INT>(client.top - w.rect.top - look::CaptionHeight()),
               static_cast<INT>(client.right - w.rect.left), static_cast<INT>(client.top - w.rect.top)};
 }
 
@@ -40,7 +41,7 @@ RECT SystemBox(HWND hwnd) {
   if (!w || !HasCaption(*w) || !(w->style & WS_SYSMENU)) return RECT{0, 0, 0, 0};
   const RECT cap = CaptionRect(*w);
   return RECT{static_cast<INT>(w->rect.left + cap.left), static_cast<INT>(w->rect.top + cap.top),
-              static_cast<INT>(w->rect.left + cap.left + look::kCaptionHeight),
+              static_cast<INT>(w->rect.left + cap.left + look::CaptionHeight()),
               static_cast<INT>(w->rect.top + cap.bottom)};
 }
 
@@ -53,36 +54,42 @@ void Draw(HWND hwnd) {
   if (frame <= 0 && !HasCaption(*w)) return;
   const bool active = GetActiveWindow() == hwnd;
   const HDC dc = GetWindowDC(hwnd);
-  if (frame >= look::kDialogFrame) {
-    Frame(dc, whole, 1, look::kFrame);
-    const RECT inner{1, 1, static_cast<INT>(whole.right - 1), static_cast<INT>(whole.bottom - 1)};
-    Frame(dc, inner, static_cast<INT>(frame - 2), active ? look::kCaption : look::kButtonFace);
-    const RECT edge{static_cast<INT>(frame - 1), static_cast<INT>(frame - 1), static_cast<INT>(whole.right - frame + 1),
-                    static_cast<INT>(whole.bottom - frame + 1)};
-    Frame(dc, edge, 1, look::kFrame);
+  const INT line = static_cast<INT>(look::Line());
+  if (frame >= look::DialogFrame()) {
+    // Black outside and in, the caption's colour between.
+    Frame(dc, whole, line, look::kFrame);
+    const RECT inner{line, line, static_cast<INT>(whole.right - line), static_cast<INT>(whole.bottom - line)};
+    Frame(dc, inner, static_cast<INT>(frame - 2 * line), active ? look::kCaption : look::kButtonFace);
+    const RECT edge{static_cast<INT>(frame - line), static_cast<INT>(frame - line),
+                    static_cast<INT>(whole.right - frame + line), static_cast<INT>(whole.bottom - frame + line)};
+    Frame(dc, edge, line, look::kFrame);
   } else if (frame > 0) {
     Frame(dc, whole, frame, look::kFrame);
   }
   if (HasCaption(*w)) {
     const RECT cap = CaptionRect(*w);
     Fill(dc, cap.left, cap.top, cap.right, cap.bottom, active ? look::kCaption : look::kInactiveCaption);
-    Fill(dc, cap.left, static_cast<INT>(cap.bottom - 1), cap.right, cap.bottom, look::kFrame);
+    Fill(dc, cap.left, static_cast<INT>(cap.bottom - line), cap.right, cap.bottom, look::kFrame);
     INT textLeft = cap.left;
     if (w->style & WS_SYSMENU) {
       // The system-menu box: a grey square with a bar, greyed with Close.
-      const INT s = look::kCaptionHeight;
-      Fill(dc, cap.left, cap.top, static_cast<INT>(cap.left + s - 1), static_cast<INT>(cap.bottom - 1), look::kButtonFace);
-      Fill(dc, static_cast<INT>(cap.left + s - 1), cap.top, static_cast<INT>(cap.left + s), cap.bottom, look::kFrame);
+      const INT s = static_cast<INT>(look::CaptionHeight());
+      const auto px = [](int at96) { return static_cast<INT>(scale::Px(at96)); };
+      Fill(dc, cap.left, cap.top, static_cast<INT>(cap.left + s - line), static_cast<INT>(cap.bottom - line),
+           look::kButtonFace);
+      Fill(dc, static_cast<INT>(cap.left + s - line), cap.top, static_cast<INT>(cap.left + s), cap.bottom, look::kFrame);
       const COLORREF bar = menu::CloseEnabled(hwnd) ? look::kWindow : look::kButtonShadow;
-      Fill(dc, static_cast<INT>(cap.left + 4), static_cast<INT>(cap.top + s / 2 - 2), static_cast<INT>(cap.left + s - 5),
-           static_cast<INT>(cap.top + s / 2 + 1), look::kFrame);
-      Fill(dc, static_cast<INT>(cap.left + 5), static_cast<INT>(cap.top + s / 2 - 1), static_cast<INT>(cap.left + s - 6),
-           static_cast<INT>(cap.top + s / 2), bar);
+      // A bar three rules high in the middle, a black rule round a light one.
+      const INT barTop = static_cast<INT>(cap.top + px(8));
+      Fill(dc, static_cast<INT>(cap.left + px(4)), barTop, static_cast<INT>(cap.left + s - px(5)),
+           static_cast<INT>(barTop + 3 * line), look::kFrame);
+      Fill(dc, static_cast<INT>(cap.left + px(4) + line), static_cast<INT>(barTop + line),
+           static_cast<INT>(cap.left + s - px(5) - line), static_cast<INT>(barTop + 2 * line), bar);
       textLeft = static_cast<INT>(cap.left + s);
     }
-    RECT text{textLeft, cap.top, cap.right, static_cast<INT>(cap.bottom - 1)};
+    RECT text{textLeft, cap.top, cap.right, static_cast<INT>(cap.bottom - line)};
     LOGFONT lf{};
-    lf.lfHeight = -11;
+    lf.lfHeight = static_cast<INT>(scale::FontPx(-11));
     lf.lfWeight = FW_BOLD;
     lstrcpy(lf.lfFaceName, "MS Sans Serif");
     const HFONT font = CreateFontIndirect(&lf);

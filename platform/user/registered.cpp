@@ -1,10 +1,11 @@
-// Messages registered by name, and the help engine this platform lacks.
+// Messages registered by name, and the help engine this platform lacks
+// (tests can make one present).
 #include <string>
 #include <vector>
 
 #include "platform/kernel/ansi.h"
+#include "platform/user/api.h"
 #include "platform/user/registered.h"
-#include "platform/win16.h"
 
 namespace win16 {
 namespace registered {
@@ -16,6 +17,8 @@ constexpr UINT kFirst = 0xC000;
 struct State {
   std::vector<std::string> names;
   bool fail = false;
+  bool helpEngine = false;
+  std::vector<testing::HelpRecord> helpLog;
 };
 
 State& state() {
@@ -26,6 +29,8 @@ State& state() {
 }  // namespace
 
 void SetFailure(bool fail) { state().fail = fail; }
+void SetHelpEngine(bool present) { state().helpEngine = present; }
+std::vector<testing::HelpRecord>& HelpLog() { return state().helpLog; }
 void Reset() { state() = State{}; }
 
 }  // namespace registered
@@ -42,7 +47,11 @@ UINT RegisterWindowMessage(LPCSTR name) {
 }
 
 // There is no help engine on this platform: every request fails, as when
-// the engine cannot start.
-BOOL WinHelp(HWND, LPCSTR, UINT, DWORD) { return FALSE; }
+// the engine cannot start, unless a test has made one present.
+BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD data) {
+  auto& s = registered::state();
+  s.helpLog.push_back({hwnd, helpFile ? helpFile : "", command, data});
+  return s.helpEngine ? TRUE : FALSE;
+}
 
 }  // namespace win16

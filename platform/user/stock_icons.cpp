@@ -1,5 +1,7 @@
 // Our stock icons, drawn in code: each is a few filled shapes laid over one
-// another, with 4x4 samples per pixel so that the edges are smooth.
+// another, with 4x4 samples per pixel so that the edges are smooth. Shapes
+// are placed on the 32-pixel grid and drawn at any size, so a larger icon is
+// as crisp as the small one.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -60,12 +62,13 @@ Shape Arc(double cx, double cy, double r, double w, double fromDeg, double toDeg
 
 // 0x00RRGGBB laid over the image with the shape's coverage.
 void Layer(Image& img, const Shape& shape, uint32_t rgb) {
+  const double grid = static_cast<double>(kIconSize) / img.width;  // grid units per pixel
   for (int y = 0; y < img.height; ++y) {
     for (int x = 0; x < img.width; ++x) {
       int hits = 0;
       for (int sy = 0; sy < kSamples; ++sy) {
         for (int sx = 0; sx < kSamples; ++sx) {
-          hits += shape(x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples);
+          hits += shape((x + (sx + 0.5) / kSamples) * grid, (y + (sy + 0.5) / kSamples) * grid);
         }
       }
       if (!hits) continue;
@@ -85,11 +88,11 @@ void Layer(Image& img, const Shape& shape, uint32_t rgb) {
   }
 }
 
-Image Blank() { return Image{kIconSize, kIconSize, std::vector<uint32_t>(kIconSize * kIconSize, 0)}; }
+Image Blank(int size) { return Image{size, size, std::vector<uint32_t>(static_cast<size_t>(size) * size, 0)}; }
 
 // A red stop disc with a white cross.
-Image Stop() {
-  Image img = Blank();
+Image Stop(int size) {
+  Image img = Blank(size);
   Layer(img, Disc(16, 16, 15.5), 0x800000);
   Layer(img, Disc(16, 16, 14), 0xE01818);
   Layer(img, Bar(10.5, 10.5, 21.5, 21.5, 2.4), 0xFFFFFF);
@@ -98,8 +101,8 @@ Image Stop() {
 }
 
 // A yellow warning triangle with a black exclamation mark.
-Image Exclamation() {
-  Image img = Blank();
+Image Exclamation(int size) {
+  Image img = Blank(size);
   Layer(img, Triangle(16, 2, 30.5, 29.5, 1.5, 29.5, 0.8), 0x000000);
   Layer(img, Triangle(16, 2, 30.5, 29.5, 1.5, 29.5, -0.9), 0xFFE000);
   Layer(img, Bar(16, 11, 16, 20, 1.8), 0x000000);
@@ -108,8 +111,8 @@ Image Exclamation() {
 }
 
 // A white disc ringed in navy with a navy question mark.
-Image Question() {
-  Image img = Blank();
+Image Question(int size) {
+  Image img = Blank(size);
   Layer(img, Disc(16, 16, 15.5), 0x000080);
   Layer(img, Disc(16, 16, 14), 0xFFFFFF);
   Layer(img, Arc(16, 12, 5, 1.9, -200, 60), 0x000080);
@@ -120,8 +123,8 @@ Image Question() {
 }
 
 // A blue disc with a white "i", the information sign.
-Image Information() {
-  Image img = Blank();
+Image Information(int size) {
+  Image img = Blank(size);
   Layer(img, Disc(16, 16, 15.5), 0x00306E);
   Layer(img, Disc(16, 16, 14), 0x1838C8);
   Layer(img, Disc(16, 8.8, 2.3), 0xFFFFFF);
@@ -131,12 +134,13 @@ Image Information() {
 
 }  // namespace
 
-std::optional<Image> StockImage(WORD id) {
+std::optional<Image> StockImage(WORD id, int size) {
+  if (size <= 0) return std::nullopt;
   switch (id) {
-    case IDI_HAND: return Stop();
-    case IDI_EXCLAMATION: return Exclamation();
-    case IDI_QUESTION: return Question();
-    case IDI_ASTERISK: return Information();
+    case IDI_HAND: return Stop(size);
+    case IDI_EXCLAMATION: return Exclamation(size);
+    case IDI_QUESTION: return Question(size);
+    case IDI_ASTERISK: return Information(size);
     default: return std::nullopt;
   }
 }

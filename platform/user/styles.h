@@ -1,6 +1,6 @@
-// Window, dialog and control style bits. Kept apart from win16.h so that the
-// resource compiler, a build tool that does not speak the layer, can name the
-// same values.
+// Window, dialog and control style bits. Kept apart from the rest of USER's
+// header (api.h) so that the resource compiler, a build tool that does not
+// speak the layer, can name the same values.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "platform/kernel/procinst.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/focus.h"
+#include "platform/user/icons.h"
 #include "platform/user/look.h"
 #include "platform/user/menu.h"
 #include "platform/user/paint.h"
@@ -56,8 +57,8 @@ const Class* FindClass(LPCSTR name) {
 }
 
 int FrameWidth(DWORD style) {
-  if ((style & WS_DLGFRAME) || (style & WS_THICKFRAME)) return look::kDialogFrame;
-  if (style & WS_BORDER) return look::kThinBorder;
+  if ((style & WS_DLGFRAME) || (style & WS_THICKFRAME)) return look::DialogFrame();
+  if (style & WS_BORDER) return look::ThinBorder();
   return 0;
 }
 
@@ -92,7 +93,7 @@ RECT ClientScreenRect(const Window& w) {
   // DS_MODALFRAME dialogs carry the platform's dialog frame.
   const DWORD style = w.style | ((w.style & DS_MODALFRAME) && !(w.style & WS_CHILD) ? WS_DLGFRAME : 0);
   const int frame = (style & WS_CHILD) && !(style & WS_BORDER) ? 0 : FrameWidth(style);
-  const int caption = (style & WS_CAPTION) == WS_CAPTION && !(style & WS_CHILD) ? look::kCaptionHeight : 0;
+  const int caption = (style & WS_CAPTION) == WS_CAPTION && !(style & WS_CHILD) ? look::CaptionHeight() : 0;
   RECT r{static_cast<INT>(w.rect.left + frame), static_cast<INT>(w.rect.top + frame + caption),
          static_cast<INT>(w.rect.right - frame), static_cast<INT>(w.rect.bottom - frame)};
   if (r.right < r.left) r.right = r.left;
@@ -382,6 +383,14 @@ INT GetSystemMetrics(INT index) {
   switch (index) {
     case SM_CXSCREEN: return backend::Current().ScreenWidth();
     case SM_CYSCREEN: return backend::Current().ScreenHeight();
+    // The look's measures follow the display's scale; the screen's are pixels.
+    case SM_CYCAPTION: return static_cast<INT>(look::CaptionHeight());
+    case SM_CXBORDER:
+    case SM_CYBORDER: return static_cast<INT>(look::ThinBorder());
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return static_cast<INT>(look::DialogFrame());
+    case SM_CXICON:
+    case SM_CYICON: return static_cast<INT>(icons::ShownSize());
     case SM_PENWINDOWS: return static_cast<INT>(procinst::PenModule());
     default: return 0;
   }

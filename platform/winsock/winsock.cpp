@@ -9,8 +9,10 @@
 // never posted), select(), shutdown(), the asynchronous lookups.
 //
 // SOCKET values are handles into this file's table, never descriptors.
+// With MARVISTO_TRACE=1 each step is also told on standard error (trace.h).
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/win16.h"
 #include "platform/winsock/bsd.h"
 #include "platform/winsock/dotted.h"
+#include "platform/winsock/trace.h"
 #include "platform/winsock/winsock_internal.h"
 
 namespace win16 {
@@ -47,6 +50,10 @@ struct Socket {
   bool resetSeen = false;    // a call already took the reset from the kernel
   int watchId = 0;
   short watched = 0;
+  // The peer of the last connect and what arrives from it, while tracing.
+  uint32_t peerAddr = 0;
+  uint16_t peerPort = 0;
+  std::unique_ptr<winsock::trace::Stream> trace;
 };
 
 struct Layer {
@@ -55,6 +62,7 @@ struct Layer {
   int startups = 0;
   INT startupFailure = 0;
   INT bindFailure = 0;
+  INT recvFailure = 0;
 };
 
 Layer& layer() {
@@ -149,6 +157,7 @@ void FinishConnect(SOCKET h, Socket& s) {
   const int error = s.earlyOutcome ? *s.earlyOutcome : bsd::TakePendingError(s.fd);
   s.earlyOutcome.reset();
   s.link = error == 0 ? Link::Connected : Link::Failed;
+  if (s.trace) s.trace->ConnectOutcome(s.peerAddr, s.peerPort, error);
   if (s.events & FD_CONNECT) Notify(h, s, FD_CONNECT, error);
 }
 
@@ -161,10 +170,12 @@ void NoticeReadable(SOCKET h, Socket& s) {
   }
   // Readable with nothing waiting: the peer closed or reset the connection.
   s.endNoticed = true;
+  int error = s.resetSeen ? WSAECONNRESET : 0;
   if (s.events & FD_CLOSE) {
-    const int error = bsd::TakePendingError(s.fd);
-    Notify(h, s, FD_CLOSE, error != 0 ? error : (s.resetSeen ? WSAECONNRESET : 0));
+    if (const int pending = bsd::TakePendingError(s.fd); pending != 0) error = pending;
+    Notify(h, s, FD_CLOSE, error);
   }
+  if (s.trace) s.trace->Ended(error);
 }
 
 void OnReady(SOCKET h) {
@@ -329,14 +340,27 @@ INT connect(SOCKET h, const sockaddr* name, INT namelen) {
   if (s->link == Link::Connecting) return Fail(WSAEALREADY);
   if (s->link == Link::Connected) return Fail(WSAEISCONN);
 
+  if (winsock::trace::On()) {
+    s->peerAddr = remote.addr;
+    s->peerPort = remote.port;
+    s->trace = std::make_unique<winsock::trace::Stream>();
+    winsock::trace::Connecting(remote.addr, remote.port);
+  }
   const bsd::Connecting started = bsd::Connect(s->fd, remote.addr, remote.port);
+  if (s->trace && started.state == bsd::ConnectStart::Failed && !IsConnectionFailure(started.error)) {
+    s->trace->ConnectOutcome(remote.addr, remote.port, started.error);
+  }
   if (!s->nonBlocking && started.state != bsd::ConnectStart::InProgress) {
     if (started.state == bsd::ConnectStart::Connected) {
+      if (s->trace) s->trace->ConnectOutcome(remote.addr, remote.port, 0);
       s->link = Link::Connected;
       Rearm(h, *s);
       return 0;
     }
-    if (IsConnectionFailure(started.error)) s->link = Link::Failed;
+    if (IsConnectionFailure(started.error)) {
+      if (s->trace) s->trace->ConnectOutcome(remote.addr, remote.port, started.error);
+      s->link = Link::Failed;
+    }
     return Fail(static_cast<INT>(started.error));
   }
 
@@ -356,6 +380,7 @@ INT connect(SOCKET h, const sockaddr* name, INT namelen) {
   // Nobody to tell: settle a known outcome now rather than wait for a select.
   if (s->events == 0 && s->earlyOutcome) {
     s->link = *s->earlyOutcome == 0 ? Link::Connected : Link::Failed;
+    if (s->trace) s->trace->ConnectOutcome(remote.addr, remote.port, *s->earlyOutcome);
     s->earlyOutcome.reset();
   }
   Rearm(h, *s);
@@ -368,12 +393,14 @@ INT send(SOCKET h, const char* buf, INT len, INT flags) {
   if (len < 0) return Fail(WSAEINVAL);
   if (!buf && len > 0) return Fail(WSAEFAULT);
   const bsd::Result sent = bsd::Send(s->fd, buf, static_cast<size_t>(len), flags);
-  if (sent.ok()) return static_cast<INT>(sent.value);
-  if (sent.error == WSAECONNRESET) s->resetSeen = true;
+  int error = sent.error;
+  if (error == WSAECONNRESET) s->resetSeen = true;
   // The kernel says "broken pipe" both for a socket that never connected and
   // for one whose connection is gone; the platform tells the two apart.
-  if (sent.error == WSAESHUTDOWN && s->link != Link::Connected) return Fail(WSAENOTCONN);
-  return Fail(static_cast<INT>(sent.error));
+  if (error == WSAESHUTDOWN && s->link != Link::Connected) error = WSAENOTCONN;
+  if (s->trace) winsock::trace::Sent(buf, len, sent.ok() ? sent.value : -1, error);
+  if (sent.ok()) return static_cast<INT>(sent.value);
+  return Fail(static_cast<INT>(error));
 }
 
 INT recv(SOCKET h, char* buf, INT len, INT flags) {
@@ -382,11 +409,16 @@ INT recv(SOCKET h, char* buf, INT len, INT flags) {
   // Any recv, even one that fails, lets the next FD_READ through.
   s->readNoticed = false;
   Rearm(h, *s);
+  if (layer().recvFailure != 0) return Fail(layer().recvFailure);
   if (len < 0) return Fail(WSAEINVAL);
   if (!buf && len > 0) return Fail(WSAEFAULT);
   // A refused socket reads as an ended stream to the kernel; it never had one.
   if (s->link == Link::Failed) return Fail(WSAENOTCONN);
   const bsd::Result got = bsd::Recv(s->fd, buf, static_cast<size_t>(len), flags);
+  if (s->trace) {
+    if (got.ok()) s->trace->Received(buf, got.value);
+    else s->trace->ReceiveFailed(got.error);
+  }
   if (got.ok()) return static_cast<INT>(got.value);
   if (got.error == WSAECONNRESET) s->resetSeen = true;
   return Fail(static_cast<INT>(got.error));
@@ -397,6 +429,7 @@ INT ioctlsocket(SOCKET h, LONG cmd, u_long* argp) {
   if (!s) return SOCKET_ERROR;
   if (!argp) return Fail(WSAEFAULT);
   if (cmd == FIONREAD) {
+    if (s->trace) s->trace->Queried();
     const bsd::Result waiting = bsd::BytesWaiting(s->fd);
     if (!waiting.ok()) return Fail(static_cast<INT>(waiting.error));
     *argp = static_cast<u_long>(waiting.value);
@@ -441,8 +474,14 @@ u_long inet_addr(const char* cp) {
 hostent* gethostbyname(const char* name) {
   if (!Started()) return nullptr;
   if (!name) return FailLookup(WSAEFAULT);
-  if (*name == '\0') return FailLookup(WSAHOST_NOT_FOUND);
-  return PublishOrFail(bsd::ResolveName(name));
+  winsock::trace::LookingUpName(name);
+  if (*name == '\0') {
+    winsock::trace::FoundName(name, WSAHOST_NOT_FOUND, {});
+    return FailLookup(WSAHOST_NOT_FOUND);
+  }
+  const bsd::HostLookup found = bsd::ResolveName(name);
+  winsock::trace::FoundName(name, found.error, found.addresses);
+  return PublishOrFail(found);
 }
 
 hostent* gethostbyaddr(const char* addr, INT len, INT type) {
@@ -451,7 +490,10 @@ hostent* gethostbyaddr(const char* addr, INT len, INT type) {
   if (type != AF_INET) return FailLookup(WSAEAFNOSUPPORT);
   uint32_t a = 0;
   std::memcpy(&a, addr, 4);
-  return PublishOrFail(bsd::ResolveAddress(a));
+  winsock::trace::LookingUpAddress(a);
+  const bsd::HostLookup found = bsd::ResolveAddress(a);
+  winsock::trace::FoundAddress(a, found.error, found.name);
+  return PublishOrFail(found);
 }
 
 // ---- Test controls -----------------------------------------------------------
@@ -460,17 +502,21 @@ namespace winsock {
 
 void Reset() {
   CloseAll();
+  trace::Reset();
   Layer& l = layer();
   l.nextHandle = 1;
   l.startups = 0;
   l.startupFailure = 0;
   l.bindFailure = 0;
+  l.recvFailure = 0;
   lastError = 0;
 }
 
 void SetStartupFailure(INT code) { layer().startupFailure = code; }
 
 void SetBindFailure(INT wsaError) { layer().bindFailure = wsaError; }
+
+void SetRecvFailure(INT wsaError) { layer().recvFailure = wsaError; }
 
 short WatchedEvents(SOCKET h) {
   const Socket* s = Find(h);

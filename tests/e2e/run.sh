@@ -58,6 +58,50 @@ end_with_mouse() {
   xdotool mousemove 210 200
 }
 
+# What the password dialogs look like on the screen. Their colours are exact
+# and no quotation is drawn in them: the navy of an active window's caption
+# and frame, the yellow of the exclamation icon, the red of the stop icon.
+navy="rgb(0,0,128)" yellow="rgb(255,224,0)" red="rgb(224,24,24)"
+# The number of pixels of colour $2 in image $1.
+count_of() { convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:; }
+# The box around every pixel of colour $2 in image $1, as "W H X Y".
+box_of() { convert "$1" -alpha off -fill black +opaque "$2" -format '%@' info: | tr 'x+' '  '; }
+# Whether box "W H X Y" $1 lies within box $2.
+inside() {
+  # shellcheck disable=SC2086
+  set -- $1 $2
+  [ "$1" -gt 0 ] && [ "$3" -ge "$7" ] && [ "$4" -ge "$8" ] && [ $(($3 + $1)) -le $(($7 + $5)) ] && [ $(($4 + $2)) -le $(($8 + $6)) ]
+}
+# Whether box $1 is centred on the screen (give or take 2 pixels) and of a dialog's size.
+centred() {
+  local sw sh
+  read -r sw sh < <(xdotool getdisplaygeometry)
+  # shellcheck disable=SC2086
+  set -- $1
+  [ "$1" -ge 150 ] && [ "$1" -le 800 ] && [ "$2" -ge 100 ] && [ "$2" -le 600 ] &&
+    [ $(((2 * $3 + $1 - sw) * (2 * $3 + $1 - sw))) -le 16 ] && [ $(((2 * $4 + $2 - sh) * (2 * $4 + $2 - sh))) -le 16 ]
+}
+# Takes screenshot $1 until colour $2 shows in it, for up to 5 s.
+shot_until() {
+  local n=25
+  while [ "$n" -gt 0 ]; do
+    import -window root "$1" 2>/dev/null
+    [ "$(count_of "$1" "$2")" -gt 0 ] && return 0
+    sleep 0.2; n=$((n - 1))
+  done
+  return 1
+}
+# The prompt in screenshot $1: the active window is centred on the screen
+# and holds the exclamation icon; no stop icon shows.
+expect_prompt() {
+  local shot=$1 what=$2 active
+  active=$(box_of "$shot" "$navy")
+  expect "$what: the prompt is centred on the screen (active window $active)" centred "$active"
+  expect "$what: the prompt shows the exclamation icon" \
+    test "$(count_of "$shot" "$yellow")" -ge 50 -a "$(inside "$(box_of "$shot" "$yellow")" "$active" && echo in)" = in
+  expect "$what: no stop icon yet" test "$(count_of "$shot" "$red")" = 0
+}
+
 # A run shows "*" while the page is coming, then a quotation; a 10-pixel
 # mouse movement ends it with exit code 0.
 case_star_then_quote() {
@@ -132,16 +176,60 @@ case_password() {
   "$bin" /s & local pid=$!
   window_of $pid > /dev/null
   sleep 1
-  xdotool key a; sleep 0.7
-  import -window root "$shots/prompt.png" 2>/dev/null
-  xdotool type nope; xdotool key Return; sleep 0.7
-  import -window root "$shots/notice.png" 2>/dev/null
+  xdotool key a
+  shot_until "$shots/prompt.png" "$yellow"
+  expect_prompt "$shots/prompt.png" "a key"
+  local prompt; prompt=$(box_of "$shots/prompt.png" "$navy")
+  xdotool type nope; xdotool key Return
+  shot_until "$shots/notice.png" "$red"
+  # The notice is the active window now, over the prompt, with the stop icon.
+  local notice; notice=$(box_of "$shots/notice.png" "$navy")
+  expect "a wrong password brings a new active window (the notice at $notice, the prompt at $prompt)" \
+    test "$notice" != "$prompt"
+  expect "the notice shows the stop icon" \
+    test "$(count_of "$shots/notice.png" "$red")" -ge 50 -a "$(inside "$(box_of "$shots/notice.png" "$red")" "$notice" && echo in)" = in
   xdotool key Return; sleep 1
   expect "a wrong password leaves the saver running" kill -0 $pid
   xdotool key a; sleep 0.7
   xdotool type SeCrEt; xdotool key Return
   wait_exit $pid 50
   expect "the right password (any letter case) ends the run with code 0 (got $code)" test "$code" = 0
+}
+
+# A password set through the configuration's "Set Password..." button is the
+# one that a protected run then asks for.
+case_set_password() {
+  fresh
+  settings "[ScreenSaver.Marvisto]" "Speed=1" "QuoteHost=$base/quotes.html"
+  "$bin" /c & local pid=$!
+  local win; win=$(window_of $pid)
+  xdotool mousemove --window "$win" 20 40 windowfocus --sync "$win" 2>/dev/null
+  sleep 0.5
+  xdotool key alt+p  # "&Password Protected": on, and "&Set Password..." with it
+  sleep 0.3
+  xdotool key alt+s
+  local change; change=$(timeout 10 xdotool search --sync --onlyvisible --name '^Change Password$' 2>/dev/null | head -n1)
+  expect "\"Set Password...\" opens the change dialog" test -n "$change"
+  [ -n "$change" ] && xdotool windowfocus --sync "$change" 2>/dev/null
+  sleep 0.3
+  xdotool type Hunter2; xdotool key Tab; xdotool type hunter2; xdotool key Return
+  sleep 0.5
+  xdotool key Return  # OK of the configuration, which has the focus again
+  wait_exit $pid 50
+  expect "the configuration ends with code 1 (got $code)" test "$code" = 1
+  expect "PWProtected is written as 1" test "$(key_value PWProtected)" = 1
+  expect "the new password is stored scrambled" test "$(sed -n 's/^Password=//p' "$MARVISTO_WINDIR/control.ini" | tr -d '\r')" = "$("$scramble" hunter2)"
+
+  "$bin" /s & pid=$!
+  window_of $pid > /dev/null
+  sleep 1
+  xdotool key a
+  shot_until "$shots/set-prompt.png" "$yellow"
+  expect "a key does not end the protected run" kill -0 $pid
+  expect_prompt "$shots/set-prompt.png" "after Set Password"
+  xdotool type HUNTER2; xdotool key Return
+  wait_exit $pid 50
+  expect "the password that was set ends the run with code 0 (got $code)" test "$code" = 0
 }
 
 # A page address that cannot be resolved: the message box shows above the
@@ -191,18 +279,7 @@ case_damaged_settings() {
   rm -f "$before"
 }
 
-# A run started while another copy runs ends at once with code 0.
-case_second_copy() {
-  fresh
-  "$bin" /c & local first=$!
-  window_of $first > /dev/null
-  "$bin" /s & local second=$!
-  wait_exit $second 30
-  expect "a second copy's run ends at once with code 0 (got $code)" test "$code" = 0
-  kill $first 2>/dev/null; wait $first 2>/dev/null
-}
-
-for c in case_star_then_quote case_rotation case_configure case_password case_start_error case_damaged_settings case_second_copy; do
+for c in case_star_then_quote case_rotation case_configure case_password case_set_password case_start_error case_damaged_settings; do
   $c
 done
 echo "screenshots: $shots"

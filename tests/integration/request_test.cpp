@@ -40,6 +40,13 @@ std::string WireRequest(const std::string& path) {
          "\nContent-length: 0\n";
 }
 
+// 78 characters, each telling its place, so a cut shows where it fell.
+const std::string kLongestPath = [] {
+  std::string p;
+  for (int i = 0; i < 78; ++i) p += static_cast<char>('a' + i % 26);
+  return p;
+}();
+
 class Request : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,6 +80,8 @@ TEST_F(Request, SendsExactlyTheRequestOnceForEachShapeOfPath) {
       {"127.0.0.1", "127.0.0.1", "/cgi/q.pl?topic=wit&n=3#top", "cgi/q.pl?topic=wit&n=3#top"},
       // A dotted number with no name on record is still connected to.
       {"127.0.0.2", "127.0.0.2", "/x", "x"},
+      // The longest path that fits: the request fills 299 bytes of its buffer.
+      {"127.0.0.1", "127.0.0.1", "/" + kLongestPath, kLongestPath},
   };
   for (const Row& r : rows) {
     win16::testing::Reset();
@@ -101,6 +110,7 @@ TEST_F(Request, TheRequestHasNoCarriageReturnNoVersionAndNoBlankLine) {
   EXPECT_EQ(req.find("\n\n"), std::string::npos);
   EXPECT_EQ(std::string(szRequestHeaders), req.substr(req.find('\n')));
   EXPECT_EQ(WireRequest("").size(), 204u + std::string("http://localhost/").size());
+  EXPECT_EQ(WireRequest(kLongestPath).size(), 299u);  // with its zero, the whole 300-byte buffer
 }
 
 TEST_F(Request, RefusedConnectionArrivesAsAConnectEventWithItsErrorAndTheSendFailsQuietly) {

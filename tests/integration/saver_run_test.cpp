@@ -2,13 +2,18 @@
 // the page fetch and the end of the run, as WINMAIN drives them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "display/marvisto.h"
 #include "display/settings.h"
 #include "platform/testing.h"
 #include "retrieval/network.h"
 #include "retrieval/scanner.h"
+#include "shell/password.h"
 #include "shell/skeleton.h"
 #include "tests/saver_state.h"
 #include "tests/temp_windir.h"
@@ -106,7 +111,7 @@ TEST_F(SaverRun, TheTimerFollowsSpeedAndTicksDrawOnlyOnceTheNetworkIsActive) {
     ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
     ASSERT_NE(s, INVALID_SOCKET);
     EXPECT_NE(wTimer, 0);
-    // A tick before any network message draws nothing.
+    // The first tick comes when the interval is up, not before.
     AdvanceClock(r.intervalMs - 1);
     PumpPending();
     MSG msg;
@@ -120,6 +125,171 @@ TEST_F(SaverRun, TheTimerFollowsSpeedAndTicksDrawOnlyOnceTheNetworkIsActive) {
     EXPECT_TRUE(AnyLit(hMainWindow)) << "the star after the connect, speed " << r.speed;
     DestroyWindow(hMainWindow);
   }
+}
+
+// A run whose socket never reports anything: the timer runs, but its ticks
+// draw nothing until a network message has come.
+TEST_F(SaverRun, TicksBeforeAnyNetworkMessageDrawNothing) {
+  UseVirtualClock();
+  Server server;  // accepts, never sends
+  Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/", "Speed=2\n");
+  hMainInstance = 1;
+  LoadString(1, 1007, szAppName, sizeof szAppName);
+  char cmd[] = "";
+  ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+  ASSERT_NE(s, INVALID_SOCKET);
+  ASSERT_EQ(WSAAsyncSelect(s, hMainWindow, 0, 0), 0);  // no event will ever be posted
+  for (int tick = 0; tick < 3; ++tick) {
+    AdvanceClock(2000);
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, hMainWindow, WM_TIMER, WM_TIMER, PM_NOREMOVE)) << tick;
+    PumpPending();
+    EXPECT_FALSE(AnyLit(hMainWindow)) << "tick " << tick;
+  }
+  EXPECT_EQ(is_connected, 0);
+  SendMessage(hMainWindow, WM_NETWORK, s, MAKELPARAM(FD_ACCEPT, 0));  // any network message
+  AdvanceClock(2000);
+  PumpPending();
+  EXPECT_TRUE(AnyLit(hMainWindow)) << "the star once the network is active";
+  DestroyWindow(hMainWindow);
+}
+
+// The redraw timer is number 200, and the window's destruction kills it
+// (sent here to the window procedure alone, so the window and any timer it
+// still had would stay).
+TEST_F(SaverRun, TheRedrawTimerIsNumber200AndDestructionKillsIt) {
+  UseVirtualClock();
+  Server server;
+  Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/", "Speed=3\n");
+  hMainInstance = 1;
+  LoadString(1, 1007, szAppName, sizeof szAppName);
+  char cmd[] = "";
+  ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+  AdvanceClock(3000);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, hMainWindow, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 200u);
+  EXPECT_EQ(msg.hwnd, hMainWindow);
+
+  ScreenSaverProc(hMainWindow, WM_DESTROY, 0, 0);
+  ASSERT_TRUE(IsWindow(hMainWindow));
+  // What DEFSCREENSAVERPROC posted; it would be taken ahead of any tick.
+  ASSERT_TRUE(PeekMessage(&msg, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
+  ASSERT_EQ(msg.message, WM_QUIT);
+  AdvanceClock(30000);
+  EXPECT_FALSE(PeekMessage(&msg, hMainWindow, WM_TIMER, WM_TIMER, PM_REMOVE)) << "a tick after WM_DESTROY";
+  EXPECT_FALSE(KillTimer(hMainWindow, 200)) << "timer 200 outlived WM_DESTROY";
+  DestroyWindow(hMainWindow);
+}
+
+// SetTimer failing: no tick ever comes, so nothing is drawn even once the
+// network is active, and WM_DESTROY kills no timer (a timer 200 that the
+// test sets itself afterwards survives it).
+TEST_F(SaverRun, AFailedSetTimerDrawsNothingAndKillsNoTimer) {
+  UseVirtualClock();
+  Server server;
+  Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/", "Speed=1\n");
+  hMainInstance = 1;
+  LoadString(1, 1007, szAppName, sizeof szAppName);
+  FailSetTimer(true);
+  char cmd[] = "";
+  ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+  FailSetTimer(false);
+  ASSERT_NE(s, INVALID_SOCKET);
+  EXPECT_EQ(wTimer, 0);
+  ASSERT_TRUE(PumpUntil([] { return is_connected != 0; }, 5000));
+  for (int i = 0; i < 5; ++i) {
+    AdvanceClock(1000);
+    PumpPending();
+  }
+  MSG msg;
+  EXPECT_FALSE(PeekMessage(&msg, hMainWindow, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+  EXPECT_FALSE(AnyLit(hMainWindow));
+
+  ASSERT_NE(SetTimer(hMainWindow, 200, 60000, nullptr), 0u);  // the test's own
+  ScreenSaverProc(hMainWindow, WM_DESTROY, 0, 0);
+  EXPECT_TRUE(KillTimer(hMainWindow, 200)) << "WM_DESTROY killed a timer it never started";
+  ASSERT_TRUE(PeekMessage(&msg, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
+  DestroyWindow(hMainWindow);
+}
+
+// The generator is seeded with the low 16 bits of the calendar time at
+// creation: the first frame is the one that seed draws.
+TEST_F(SaverRun, TheFirstFrameIsTheOneTheTimesLow16BitsSeed) {
+  struct Row {
+    int32_t calendar;
+  } rows[] = {{0x2A5B1234}, {0x2A5C1234}, {0x11114321}, {0x0000FFFF}};
+  std::vector<std::vector<uint32_t>> frames;
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    UseVirtualClock(0, r.calendar);
+    Server server;
+    Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/", "Speed=1\n");
+    hMainInstance = 1;
+    LoadString(1, 1007, szAppName, sizeof szAppName);
+    char cmd[] = "";
+    ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+    ASSERT_TRUE(PumpUntil([] { return is_connected != 0; }, 5000));
+    AdvanceClock(1000);
+    PumpPending();
+    const Frame first = Capture(hMainWindow);
+    ASSERT_TRUE(AnyLit(hMainWindow)) << std::hex << r.calendar;
+
+    // The same frame drawn again from the predicted seed.
+    win16::srand(static_cast<UINT>(r.calendar & 0xFFFF));
+    MoveQuote(hMainWindow);
+    EXPECT_EQ(Capture(hMainWindow).pixels, first.pixels) << std::hex << r.calendar;
+    frames.push_back(first.pixels);
+    DestroyWindow(hMainWindow);
+  }
+  EXPECT_EQ(frames[0], frames[1]) << "times that differ only above the low 16 bits";
+  EXPECT_NE(frames[0], frames[2]) << "another seed, another frame";
+  EXPECT_NE(frames[2], frames[3]);
+}
+
+// A connect event that reports a failure goes through the saver window's own
+// procedure like a success: the connect steps run (the request is built and
+// its blocks given back, the page counters reset) and the ticks start drawing.
+TEST_F(SaverRun, AConnectEventCarryingAnErrorRunsTheConnectStepsAndStartsTheStar) {
+  UseVirtualClock();
+  Server server;
+  const uint16_t port = server.Port();
+  server.StopListening();
+  Settings("http://127.0.0.1:" + std::to_string(port) + "/quotes.html", "Speed=1\n");
+  hMainInstance = 1;
+  LoadString(1, 1007, szAppName, sizeof szAppName);
+  // Leftovers that the connect steps must clear.
+  iQuoteCnt = 5;
+  iCurQuoteFound = 1;
+  done_reading = 1;
+  profile_written = 1;
+  std::strcpy(szQuote, "Earlier");
+  char cmd[] = "";
+  ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+  ASSERT_NE(s, INVALID_SOCKET);
+  ASSERT_NE(hostpath, nullptr);
+  MSG msg{};
+  bool arrived = false;
+  for (int i = 0; i < 500 && !arrived; ++i) {
+    arrived = PeekMessage(&msg, hMainWindow, WM_NETWORK, WM_NETWORK, PM_NOREMOVE) != 0;
+    if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(arrived);
+  EXPECT_EQ(WSAGETSELECTEVENT(msg.lParam), FD_CONNECT);
+  EXPECT_EQ(WSAGETSELECTERROR(msg.lParam), WSAECONNREFUSED);
+  PumpPending();
+  EXPECT_EQ(is_connected, 1);
+  EXPECT_EQ(hostpath, nullptr);
+  EXPECT_EQ(LiveGlobalBlocks(), 0);
+  EXPECT_EQ(iQuoteCnt, 0);
+  EXPECT_EQ(iCurQuoteFound, 0);
+  EXPECT_EQ(done_reading, 0);
+  EXPECT_EQ(profile_written, 0);
+  AdvanceClock(1000);
+  PumpPending();
+  EXPECT_TRUE(AnyLit(hMainWindow)) << "the star";
+  DestroyWindow(hMainWindow);
 }
 
 TEST_F(SaverRun, NetworkEventsOtherThanReadAndConnectOnlyMarkTheNetworkActive) {
@@ -171,6 +341,54 @@ TEST_F(SaverRun, StartUpAndCleanUpRunInEveryMode) {
   PressKey(VK_ESCAPE, 0x1B);
   EXPECT_EQ(WINMAIN(1, 0, cfg, SW_SHOWNORMAL), 1);
   EXPECT_EQ(MyHelpMessage, 0);
+}
+
+// A whole protected run whose prompt fails: keys, clicks, movement, the
+// desktop's close and losing the keyboard all leave it running; once the
+// prompt opens again, a wrong password leaves it running and the right one
+// ends it with code 0.
+TEST_F(SaverRun, AProtectedRunWhosePromptFailsGoesOnUntilTheRightPassword) {
+  std::string scrambled = "right";
+  ConvertString(scrambled.data());
+  Settings("ftp://nowhere/", "PWProtected=1\n[ScreenSaver]\nPassword=" + scrambled + "\n");
+  struct Round {
+    WORD failingTemplate;
+    bool failInstances;
+  } rounds[] = {{2001, false}, {0, true}};
+  HWND saver = 0;
+  int roundsSurvived = 0;
+  bool survivedWrong = false;
+  WhenIdle([&] {
+    saver = hMainWindow;
+    for (const Round& r : rounds) {
+      FailDialogBox(r.failingTemplate);
+      FailEveryMakeProcInstance(r.failInstances);
+      PressKey('K', 'k');
+      Click(10, 10);
+      MoveMouse(200, 200);
+      MoveMouse(260, 260);
+      RequestClose(saver);
+      LoseKeyboard();
+      MoveMouse(20, 20);
+      LoseKeyboard();
+      PumpPending();
+      if (IsWindow(saver) && !bEnding) ++roundsSurvived;
+    }
+    FailDialogBox(0);
+    FailEveryMakeProcInstance(false);
+    // The prompt opens on the key; a wrong password brings the notice, whose
+    // Enter is queued when it is up.
+    TypeText("kwrong\r");
+    WhenIdle([] { PressKey(VK_RETURN, '\r'); });
+    PumpPending();
+    survivedWrong = IsWindow(saver) && !bEnding;
+    TypeText("kright\r");
+  });
+  char cmd[] = "/s";
+  EXPECT_EQ(WINMAIN(1, 0, cmd, SW_SHOWNORMAL), 0);
+  EXPECT_EQ(roundsSurvived, 2);
+  EXPECT_TRUE(survivedWrong);
+  EXPECT_FALSE(IsWindow(saver));
 }
 
 }  // namespace

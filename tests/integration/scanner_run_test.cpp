@@ -16,6 +16,7 @@
 #include "retrieval/network.h"
 #include "retrieval/scanner.h"
 #include "shell/skeleton.h"
+#include "tests/integration/burst_page.h"
 #include "tests/saver_state.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
@@ -219,27 +220,6 @@ TEST_F(ScanRun, ARefusedConnectStillRunsTheConnectStepsAndNothingIsRead) {
   EXPECT_EQ(Line(), "<p>");
   EXPECT_EQ(is_connected, 1);
   EXPECT_EQ(Stored(), "absent");
-}
-
-// A page of exactly `size` bytes whose line feeds at 32,766, 65,532 and
-// 98,298 each end a part of the read event when the whole page waits at
-// once, each followed by "<li>". The item just behind the first of them goes
-// to `behindSeam`, the number of items to `items`.
-std::string BurstPage(size_t size, int* behindSeam, int* items) {
-  std::string page = "<html>\n<body>\n";
-  int n = 0;
-  for (const size_t seam : {32766u, 65532u, 98298u}) {
-    while (page.size() + 80 < seam) page += "<li>Quote " + std::to_string(n++) + ", one of many.\n";
-    std::string item = "<li>Quote " + std::to_string(n++) + " ends a part ";
-    item += std::string(seam - page.size() - item.size(), '-') + "\n";
-    page += item;
-    if (seam == 32766u) *behindSeam = n;
-  }
-  const std::string tail = "</BODY>\n</HTML>\n";
-  while (page.size() + 80 + tail.size() < size) page += "<li>Quote " + std::to_string(n++) + ", one of many.\n";
-  page += "<p>" + std::string(size - tail.size() - page.size() - 4, '.') + "\n" + tail;
-  *items = n;
-  return page;
 }
 
 TEST_F(ScanRun, AHundredThousandBytesInOneReadEventScanLikeSmallChunks) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "display/settings.h"
 #include "platform/testing.h"
@@ -56,7 +57,6 @@ std::string Text(HWND dlg, INT id) {
 class ChangePassword : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetWatchdog(10000);  // rows start again with Reset(), which turns it off
     hMainInstance = 1;
     MyHelpMessage = 0;
     LoadString(hMainInstance, 1007, szAppName, sizeof szAppName);
@@ -236,9 +236,8 @@ TEST_F(ChangePassword, OkChecksTheOldPasswordThenTheRetypedCopy) {
 }
 
 // The platform has no help engine, so every help request fails: what can be
-// seen is the failure message, from the Help button and from F1 alike. That
-// the help is closed at the end (HELP_QUIT) needs a help that started, and
-// cannot be shown here.
+// seen is the failure message, from the Help button and from F1 alike. (The
+// test after this one makes an engine present.)
 TEST_F(ChangePassword, HelpButtonAndF1ReportThatHelpCannotStart) {
   InstallHelpHook();
   ASSERT_NE(MyHelpMessage, 0);
@@ -276,6 +275,68 @@ TEST_F(ChangePassword, HelpButtonAndF1ReportThatHelpCannotStart) {
     EXPECT_EQ(box.type, MB_OK);
   }
   RemoveHelpHook();
+}
+
+// Help that started is quit when the dialog ends by OK or by Cancel, not
+// after a failed check, which leaves it open. Whether help started is kept
+// from one dialog to the next: only a help request changes it. The rows run
+// in order, each a dialog of its own.
+TEST_F(ChangePassword, HelpThatStartedIsQuitWhenTheDialogEndsByOkOrCancel) {
+  struct Row {
+    const char* what;
+    bool engine;                     // a help engine is present
+    std::vector<std::string> steps;  // one idle step each: "help", "f1", or keys ("@": in the New box)
+    std::vector<size_t> logBefore;   // help requests made before each step
+    INT result;
+    std::vector<UINT> commands;      // every help request of the dialog
+  } rows[] = {
+      {"help, then OK", true, {"help", "@new\tnew\r"}, {0, 1}, 1, {HELP_CONTEXT, HELP_QUIT}},
+      {"help started in the dialog before, then Cancel", true, {"\x1b"}, {0}, 0, {HELP_QUIT}},
+      {"help quit by the dialog before, then Cancel again", true, {"\x1b"}, {0}, 0, {HELP_QUIT}},
+      {"F1, then Cancel", true, {"f1", "\x1b"}, {0, 1}, 0, {HELP_CONTEXT, HELP_QUIT}},
+      {"help, a failed check, then Cancel", true, {"help", "@abc\tabd\r", "\r", "\x1b"}, {0, 1, 1, 1}, 0,
+       {HELP_CONTEXT, HELP_QUIT}},
+      {"help that could not start, then OK", false, {"help", "\r", "@new\tnew\r"}, {0, 1, 1}, 1, {HELP_CONTEXT}},
+      {"help failed in the dialog before, then Cancel", true, {"\x1b"}, {0}, 0, {}},
+  };
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    dir.Write("");
+    InstallHelpHook();
+    SetHelpEngine(r.engine);
+    HWND dlg = 0;
+    std::vector<size_t> logBefore;
+    for (const std::string& step : r.steps) {
+      WhenIdle([&, step] {
+        if (!dlg) dlg = GetActiveWindow();
+        logBefore.push_back(HelpRequests().size());
+        if (step == "help") {
+          RECT rc;
+          GetWindowRect(GetDlgItem(dlg, 109), &rc);
+          Click(static_cast<INT>((rc.left + rc.right) / 2), static_cast<INT>((rc.top + rc.bottom) / 2));
+        } else if (step == "f1") {
+          PressKey(VK_F1);
+        } else if (step[0] == '@') {
+          SetFocus(GetDlgItem(dlg, 105));
+          TypeText(step.substr(1));
+        } else {
+          TypeText(step);
+        }
+      });
+    }
+    EXPECT_EQ(Run(), r.result) << r.what;
+    EXPECT_EQ(logBefore, r.logBefore) << r.what;
+    std::vector<UINT> commands;
+    for (const HelpRecord& h : HelpRequests()) {
+      commands.push_back(h.command);
+      EXPECT_EQ(h.hwnd, dlg) << r.what;
+      EXPECT_EQ(h.file, "control.hlp") << r.what;
+      EXPECT_EQ(h.data, h.command == HELP_CONTEXT ? 9000u : 0u) << r.what;
+    }
+    EXPECT_EQ(commands, r.commands) << r.what;
+    RemoveHelpHook();
+  }
 }
 
 }  // namespace

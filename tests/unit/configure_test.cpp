@@ -46,7 +46,6 @@ std::string Caption(HWND hwnd) {
 class Configure : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetWatchdog(10000);  // rows start again with Reset(), which turns it off
     hMainInstance = 1;
     MyHelpMessage = 0;
     wElapse = 0;
@@ -163,6 +162,77 @@ TEST_F(Configure, TheCheckBoxTogglesTheSwitchAndTheSetPasswordButton) {
   });
   EXPECT_EQ(Run(), FALSE);
   EXPECT_EQ(dir.Read(), "");  // nothing is written before OK
+}
+
+// Any non-zero "PWProtected" means on; a click turns it off (0) and the next
+// one on again (1), whatever value the file held.
+TEST_F(Configure, ASwitchReadAsAnyNonZeroValueTogglesBetweenZeroAndOne) {
+  struct Row {
+    const char* file;  // the value of "PWProtected"
+    int clicks;
+    UINT checked;
+    const char* written;
+  } rows[] = {{"2", 1, 0, "0"}, {"2", 2, 1, "1"}, {"65535", 1, 0, "0"}, {"65535", 2, 1, "1"},
+              {"1", 1, 0, "0"}, {"7", 3, 0, "0"}};
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    dir.Write(std::string("[ScreenSaver.Marvisto]\nPWProtected=") + r.file + "\n");
+    const std::string what = std::string(r.file) + ", " + std::to_string(r.clicks) + " clicks";
+    HWND dlg = 0;
+    WhenIdle([&] {
+      dlg = GetActiveWindow();
+      EXPECT_EQ(IsDlgButtonChecked(dlg, 108), 1u) << what;
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 109))) << what;
+      ClickOn(dlg, 108);
+    });
+    for (int i = 1; i < r.clicks; ++i) WhenIdle([&] { ClickOn(dlg, 108); });
+    WhenIdle([&] {
+      EXPECT_EQ(IsDlgButtonChecked(dlg, 108), r.checked) << what;
+      EXPECT_EQ(bPassword, static_cast<BOOL>(r.checked)) << what;
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, 109)) != 0, r.checked != 0) << what;
+      PressKey(VK_RETURN, '\r');
+    });
+    EXPECT_EQ(Run(), TRUE) << what;
+    EXPECT_EQ(Key("PWProtected"), r.written) << what;
+  }
+}
+
+TEST_F(Configure, OkCutsTheAddressTo254Characters) {
+  std::string address = "http://long.test/";
+  while (address.size() < 300) address += static_cast<char>('a' + address.size() % 26);
+  WhenIdle([&] {
+    SetDlgItemText(GetActiveWindow(), 1003, address.c_str());
+    PressKey(VK_RETURN, '\r');
+  });
+  EXPECT_EQ(Run(), TRUE);
+  EXPECT_EQ(Key("QuoteHost"), address.substr(0, 254));
+  EXPECT_EQ(std::string(szQuoteHost), address.substr(0, 254));
+}
+
+// Without a procedure instance for the change dialog the button does
+// nothing: no dialog, and the focus stays where the click put it.
+TEST_F(Configure, SetPasswordWithoutAProcedureInstanceDoesNothing) {
+  dir.Write("[ScreenSaver.Marvisto]\nPWProtected=1\n");
+  HWND dlg = 0;
+  WhenIdle([&] {
+    dlg = GetActiveWindow();
+    FailMakeProcInstance();
+    ClickOn(dlg, 109);
+  });
+  WhenIdle([&] {
+    const HWND active = GetActiveWindow();
+    if (active != dlg) {
+      ADD_FAILURE() << "a dialog opened: \"" << Caption(active) << '"';
+      EndDialog(active, 0);
+      return;
+    }
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 109));
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  WhenIdle([] { PressKey(VK_ESCAPE, 0x1B); });  // ends the dialog when a stray one took the first Escape
+  EXPECT_EQ(Run(), FALSE);
+  EXPECT_EQ(Key("Password", "ScreenSaver"), "<none>");
 }
 
 // Opens the change dialog with its button: `inChange` acts inside it and must
@@ -312,6 +382,37 @@ TEST_F(Configure, WhatOkWritesIsWhatTheNextStartReads) {
     PressKey(VK_ESCAPE, 0x1B);
   });
   EXPECT_EQ(Run(), FALSE);
+}
+
+// "/c" in any letter case gives the dialog the active window as its owner;
+// every other argument gives it none.
+TEST(ConfigureMode, OnlyTheConfigureArgumentGivesTheDialogAnOwner) {
+  TempWindir dir;
+  struct Row {
+    const char* arg;
+    bool owned;
+  } rows[] = {{"/c", true}, {"-C", true}, {"c", true}, {"", false}, {"x", false}, {"/c ", false}, {"/p", false}};
+  for (const Row& r : rows) {
+    Reset();
+    SetWatchdog(10000);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "Desktop";
+    RegisterClass(&wc);
+    const HWND desktop = CreateWindowEx(0, "Desktop", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, 0, 0, 2, nullptr);
+    SetActiveWindow(desktop);
+    ASSERT_EQ(GetActiveWindow(), desktop);
+    HWND owner = 99;
+    WhenIdle([&] {
+      const HWND dlg = GetActiveWindow();
+      EXPECT_EQ(Caption(dlg), "Marvisto") << r.arg;
+      owner = GetParent(dlg);
+      PressKey(VK_ESCAPE, 0x1B);
+    });
+    std::string arg = r.arg;
+    EXPECT_EQ(WINMAIN(1, 0, arg.data(), SW_SHOWNORMAL), 1) << r.arg;
+    EXPECT_EQ(owner, r.owned ? desktop : 0) << '"' << r.arg << '"';
+  }
 }
 
 }  // namespace

@@ -200,4 +200,101 @@ TEST_F(DefSaver, APromptThatSaysNoKeepsTheRunAndOnlyOnePromptOpens) {
   EXPECT_TRUE(ClosePosted());
 }
 
+// A refused attempt gives the saver window the focus back, wherever it was
+// (here in a child of the saver: the saver refuses to be deactivated). The
+// prompt cannot even be made, so no dialog moves the focus on the way.
+TEST_F(DefSaver, ARefusedAttemptGivesTheSaverTheFocus) {
+  Protect();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "Other";
+  RegisterClass(&wc);
+  const HWND other =
+      CreateWindowEx(0, "Other", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, hMainWindow, 0, 1, nullptr);
+  for (UINT trigger : {WM_KEYDOWN, WM_LBUTTONDOWN, WM_MOUSEMOVE}) {
+    PointerAt(10, 10);
+    bAnchorSet = FALSE;
+    Send(WM_MOUSEMOVE);  // the anchor
+    PointerAt(30, 30);
+    SetFocus(other);
+    ASSERT_EQ(GetFocus(), other);
+    FailMakeProcInstance();
+    Send(trigger, 'A');
+    EXPECT_FALSE(bEnding) << std::hex << trigger;
+    EXPECT_FALSE(ClosePosted()) << std::hex << trigger;
+    EXPECT_EQ(GetFocus(), hMainWindow) << std::hex << trigger;
+  }
+}
+
+// Every way that input reaches the saver, with protection on and a prompt
+// that fails to open: none of them ends the run.
+TEST_F(DefSaver, APromptThatFailsNeverEndsAProtectedRun) {
+  struct Failure {
+    const char* what;
+    WORD failingTemplate;
+    bool failInstances;
+  } failures[] = {{"no procedure instance", 0, true}, {"the prompt cannot be created", 2001, false}};
+  struct Trigger {
+    const char* what;
+    void (*inject)();
+    bool endsUnprotected;  // the same input without protection ends the run
+  } triggers[] = {
+      {"a key", [] { PressKey('A', 'a'); }, true},
+      {"Alt+F4", [] {
+         InjectKey(VK_MENU, true);
+         PressKey(VK_F4);
+         InjectKey(VK_MENU, false);
+       }, true},
+      {"a click", [] { Click(100, 100); }, true},
+      {"a right click", [] {
+         MouseButton(1, true);
+         MouseButton(1, false);
+       }, true},
+      {"a movement far from the anchor", [] {
+         MoveMouse(300, 300);
+         MoveMouse(340, 300);
+       }, true},
+      {"the keyboard lost twice, the pointer moved between", [] {
+         LoseKeyboard();
+         PumpPending();
+         MoveMouse(500, 400);
+         PumpPending();
+         LoseKeyboard();
+       }, true},
+      {"the desktop's close request", [] { RequestClose(hMainWindow); }, false},
+  };
+  // Each input does start an end attempt: without protection it ends the run.
+  for (const Trigger& t : triggers) {
+    Reset();
+    SetUp();
+    t.inject();
+    PumpPending();
+    EXPECT_EQ(!IsWindow(hMainWindow), t.endsUnprotected) << "unprotected, " << t.what;
+  }
+  for (const Failure& f : failures) {
+    for (const Trigger& t : triggers) {
+      Reset();
+      SetUp();
+      Protect();
+      FailDialogBox(f.failingTemplate);
+      FailEveryMakeProcInstance(f.failInstances);
+      t.inject();
+      PumpPending();
+      EXPECT_TRUE(IsWindow(hMainWindow)) << f.what << ", " << t.what;
+      EXPECT_FALSE(bEnding) << f.what << ", " << t.what;
+      EXPECT_FALSE(ClosePosted()) << f.what << ", " << t.what;
+    }
+  }
+  // Once the prompt can open again, only the right password ends the run.
+  FailDialogBox(0);
+  FailEveryMakeProcInstance(false);
+  TypeText("x\r");
+  WhenIdle([] { PressKey(VK_RETURN, '\r'); });  // dismisses the notice
+  Send(WM_KEYDOWN, 'A');
+  EXPECT_FALSE(ClosePosted());
+  TypeText("pw\r");
+  Send(WM_KEYDOWN, 'A');
+  EXPECT_TRUE(ClosePosted());
+}
+
 }  // namespace

@@ -2,10 +2,13 @@
 // clicks as a user would.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "platform/kernel/resources.h"
 #include "platform/testing.h"
+#include "platform/user/dialog.h"
 #include "platform/win16.h"
 
 namespace {
@@ -149,10 +152,9 @@ TEST_F(Dialogs, EditBoxesNotifyAndAWidthLimitedBoxTakesOnlyWhatItShows) {
     PressKey(VK_ESCAPE, 0x1B);
   });
   Run(kConfigure);
-  // 17 dialog units hold a few digits, not nine; the scrolling address box takes all.
-  EXPECT_GE(delay.size(), 1u);
-  EXPECT_LT(delay.size(), 9u);
-  EXPECT_EQ(delay, std::string("123456789").substr(0, delay.size()));
+  // 17 dialog units of the 8-point dialog font leave room for three digits
+  // inside the border; the scrolling address box takes all.
+  EXPECT_EQ(delay, "123");
   EXPECT_EQ(address, std::string(120, 'x'));
   int changes101 = 0, changes1003 = 0;
   for (const Command& c : g_commands) {
@@ -261,6 +263,143 @@ TEST_F(Dialogs, TheModalLoopRunsTheFilterHooksAndKeepsOtherWindowsTicking) {
   EXPECT_EQ(g_ticks, 2);
   EXPECT_GT(g_filterCalls, 2);
   UnhookWindowsHook(WH_MSGFILTER, CountingFilter);
+}
+
+// The em of a control's font, from its cell less its internal leading.
+int EmOf(HWND control) {
+  const HFONT font = static_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0));
+  const HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return tm.tmHeight - tm.tmInternalLeading;
+}
+
+TEST_F(Dialogs, AtAnyScaleTheFontIsScaledAndTheUnitsAreTheDesignFontsTimesTheScale) {
+  struct Row {
+    double scale;
+    int em;  // the template's 8 points at 96 dpi are 11 pixels; times the scale, rounded down
+  } rows[] = {{1, 11}, {1.25, 13}, {1.5, 16}, {1.75, 19}, {2, 22}, {3, 33}};
+  const win16::res::DialogResource* t = win16::res::FindDialog(kChangePassword);
+  ASSERT_NE(t, nullptr);
+  const win16::res::DialogItem& edit = t->items[1];  // the old password's box
+  ASSERT_EQ(edit.id, 104);
+  for (const Row& r : rows) {
+    Reset();
+    SetDisplayScale(r.scale);
+    WhenIdle([&] {
+      const HWND dlg = GetActiveWindow();
+      const HWND box = GetDlgItem(dlg, 104);
+      const POINT base = win16::dialog::BaseUnits(dlg);
+      EXPECT_EQ(EmOf(box), r.em) << "scale " << r.scale;
+      RECT rc;
+      GetWindowRect(box, &rc);
+      POINT at{rc.left, rc.top};
+      ScreenToClient(dlg, &at);
+      // Each edge is rounded once from the exact product, so none drifts.
+      auto px = [&](int units, int unitBase, int div) {
+        return static_cast<long>(std::lround(units * unitBase * r.scale / div));
+      };
+      EXPECT_EQ(at.x, px(edit.x, base.x, 4)) << "scale " << r.scale;
+      EXPECT_EQ(at.y, px(edit.y, base.y, 8)) << "scale " << r.scale;
+      EXPECT_EQ(rc.right - rc.left, px(edit.cx, base.x, 4)) << "scale " << r.scale;
+      EXPECT_EQ(rc.bottom - rc.top, px(edit.cy, base.y, 8)) << "scale " << r.scale;
+      EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), std::lround(20 * r.scale));
+      EXPECT_EQ(GetSystemMetrics(SM_CXICON), std::lround(32 * r.scale));
+      PressKey(VK_ESCAPE, 0x1B);
+    });
+    Run(kChangePassword);
+  }
+}
+
+// The width a one-line title takes in its control's font, '&' marks left out.
+int TitleWidth(HWND control) {
+  char title[80];
+  GetWindowText(control, title, sizeof title);
+  std::string shown;
+  for (const char* p = title; *p; ++p)
+    if (*p != '&') shown += *p;
+  const HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, static_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0)));
+  const int width = shown.empty() ? 0 : LOWORD(GetTextExtent(dc, shown.c_str(), static_cast<INT>(shown.size())));
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return width;
+}
+
+TEST_F(Dialogs, AtScalesBetweenWholeNumbersTheLabelsStillFitTheirControls) {
+  // The labels and the check box of the configuration dialog, and the
+  // change dialog's labels: each fits at 96 dpi (the check box's exactly),
+  // and still fits at each scale, give or take the pixel by which a hinted
+  // size may exceed its share (the last letter's side bearing takes it).
+  struct Dialog {
+    WORD id;
+    std::vector<INT> labels;
+    INT checkBox;  // 0 for none
+  } dialogs[] = {{kConfigure, {}, 108}, {kChangePassword, {100, 101, 102}, 0}};
+  for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5}) {
+    for (const Dialog& d : dialogs) {
+      Reset();
+      SetDisplayScale(scale);
+      WhenIdle([&] {
+        const HWND dlg = GetActiveWindow();
+        for (const INT id : d.labels) {
+          RECT r;
+          GetClientRect(GetDlgItem(dlg, id), &r);
+          EXPECT_LE(TitleWidth(GetDlgItem(dlg, id)), r.right + 1) << "label " << id << " at scale " << scale;
+        }
+        if (d.checkBox) {
+          const HWND box = GetDlgItem(dlg, d.checkBox);
+          RECT r;
+          GetClientRect(box, &r);
+          const long square = std::lround(13 * scale), gap = std::lround(5 * scale);
+          EXPECT_LE(TitleWidth(box) + square + gap, r.right + 1) << "check box at scale " << scale;
+        }
+        PressKey(VK_ESCAPE, 0x1B);
+      });
+      Run(d.id);
+    }
+  }
+}
+
+TEST_F(Dialogs, ATemplateWithoutAFontGetsTheSystemFontAtTheScale) {
+  const win16::res::DialogItem items[] = {
+      {IDOK, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 10, 40, 14},
+  };
+  win16::res::DialogResource tmpl{};
+  tmpl.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME;
+  tmpl.cx = 100;
+  tmpl.cy = 50;
+  tmpl.caption = "";
+  tmpl.fontName = "";
+  tmpl.items = items;
+  tmpl.itemCount = 1;
+  for (const double scale : {1.0, 2.0}) {
+    Reset();
+    SetDisplayScale(scale);
+    const HFONT sys = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    int plainEm = 0;
+    {
+      const HDC dc = GetDC(0);
+      const HGDIOBJ old = SelectObject(dc, sys);
+      TEXTMETRIC tm{};
+      GetTextMetrics(dc, &tm);
+      plainEm = tm.tmHeight - tm.tmInternalLeading;
+      SelectObject(dc, old);
+      ReleaseDC(0, dc);
+    }
+    WhenIdle([&] {
+      const HWND ok = GetDlgItem(GetActiveWindow(), IDOK);
+      if (scale == 1) {
+        EXPECT_EQ(SendMessage(ok, WM_GETFONT, 0, 0), 0) << "the system font itself";
+      }
+      EXPECT_NEAR(EmOf(ok), plainEm * scale, 2) << "scale " << scale;
+      PressKey(VK_ESCAPE, 0x1B);
+    });
+    win16::dialog::BoxIndirect(1, tmpl, 0, Recorder, 0);
+  }
 }
 
 TEST_F(Dialogs, MissingTemplateGivesMinusOne) {

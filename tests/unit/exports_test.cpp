@@ -30,7 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace rc = marvisto::rc;
+namespace rc = win16::rc;
 using win16::exports::kModuleExportCount;
 using win16::exports::kModuleExports;
 using win16::exports::kProgramModule;
@@ -157,20 +157,20 @@ struct ExportRow {
   std::string internal;
   uint16_t ordinal;
   bool resident = false;
-  bool no_data = false;
+  bool noData = false;
 
   bool operator==(const ExportRow&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const ExportRow& e) {
   return os << e.name << '=' << e.internal << " @" << e.ordinal << (e.resident ? " RESIDENTNAME" : "")
-            << (e.no_data ? " NODATA" : "");
+            << (e.noData ? " NODATA" : "");
 }
 
 std::vector<ExportRow> Rows(const rc::ModuleDefinition& m) {
   std::vector<ExportRow> rows;
   for (const rc::ExportDef& e : m.exports) {
-    rows.push_back({e.name, e.internal_name, e.ordinal, e.resident_name, e.no_data});
+    rows.push_back({e.name, e.internalName, e.ordinal, e.residentName, e.noData});
   }
   return rows;
 }
@@ -232,14 +232,14 @@ TEST(DefParser, ReadsGoodFiles) {
 
 TEST(DefParser, KeepsTheLoadOptions) {
   const rc::ModuleDefinition m = rc::ParseModuleDefinition(ReadFile(MARVISTO_DEF_FILE));
-  EXPECT_EQ(m.name_line, 7);
-  EXPECT_EQ(m.exe_type, "WINDOWS");
+  EXPECT_EQ(m.nameLine, 7);
+  EXPECT_EQ(m.exeType, "WINDOWS");
   EXPECT_EQ(m.stub, "WINSTUB.EXE");
-  EXPECT_EQ(m.code_attributes, (std::vector<std::string>{"PRELOAD", "MOVEABLE", "DISCARDABLE"}));
-  EXPECT_EQ(m.data_attributes, (std::vector<std::string>{"PRELOAD", "MOVEABLE", "MULTIPLE"}));
-  EXPECT_EQ(m.heap_size, std::optional<uint16_t>(1024));
-  EXPECT_EQ(m.stack_size, std::optional<uint16_t>(8192));
-  EXPECT_FALSE(m.protected_mode);
+  EXPECT_EQ(m.codeAttributes, (std::vector<std::string>{"PRELOAD", "MOVEABLE", "DISCARDABLE"}));
+  EXPECT_EQ(m.dataAttributes, (std::vector<std::string>{"PRELOAD", "MOVEABLE", "MULTIPLE"}));
+  EXPECT_EQ(m.heapSize, std::optional<uint16_t>(1024));
+  EXPECT_EQ(m.stackSize, std::optional<uint16_t>(8192));
+  EXPECT_FALSE(m.protectedMode);
 }
 
 struct BadDef {
@@ -319,7 +319,7 @@ std::optional<std::vector<std::string>> ExportRowOf(const std::string& line) {
   static const std::string kOpen = "    {";
   static const std::string kAddress = ", reinterpret_cast<win16::FARPROC>(win16::exports::Callback(";
   static const std::string kClose = "))},";
-  const auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  const auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
   if (line.rfind(kOpen, 0) != 0) return std::nullopt;
   size_t at = kOpen.size();
   const size_t digits = line.find_first_not_of("0123456789", at);
@@ -336,8 +336,8 @@ std::optional<std::vector<std::string>> ExportRowOf(const std::string& line) {
     return std::nullopt;
   }
   const std::string proc = line.substr(at, line.size() - kClose.size() - at);
-  if (proc.empty() || !std::all_of(name.begin(), name.end(), is_word) ||
-      !std::all_of(proc.begin(), proc.end(), is_word)) {
+  if (proc.empty() || !std::all_of(name.begin(), name.end(), isWord) ||
+      !std::all_of(proc.begin(), proc.end(), isWord)) {
     return std::nullopt;
   }
   return std::vector<std::string>{ordinal, name, proc};
@@ -348,17 +348,17 @@ std::vector<std::vector<std::string>> EmittedExports(const std::string& cpp) {
   std::vector<std::vector<std::string>> rows;
   std::istringstream lines(cpp);
   std::string line;
-  bool in_table = false;
+  bool inTable = false;
   while (std::getline(lines, line)) {
     if (line == "const win16::exports::ExportEntry win16::exports::kModuleExports[] = {") {
-      in_table = true;
-    } else if (in_table && line == "};") {
-      in_table = false;
-    } else if (in_table) {
+      inTable = true;
+    } else if (inTable && line == "};") {
+      inTable = false;
+    } else if (inTable) {
       rows.push_back(ExportRowOf(line).value_or(std::vector<std::string>{line}));
     }
   }
-  EXPECT_FALSE(in_table) << "export table not closed";
+  EXPECT_FALSE(inTable) << "export table not closed";
   return rows;
 }
 
@@ -548,9 +548,15 @@ std::optional<std::string> Value(const Groups& groups, const std::string& group,
   return std::nullopt;
 }
 
-TEST(DesktopEntry, NamesTheProgramAsItsDescriptionDoes) {
-  const std::string text = ReadFile(MARVISTO_DESKTOP_FILE);
-  ASSERT_FALSE(text.empty()) << MARVISTO_DESKTOP_FILE;
+struct EntryRow {
+  const char* group;
+  const char* key;
+  const char* value;  // nullptr: the key must be absent
+};
+
+void ExpectEntry(const char* path, const std::vector<EntryRow>& rows) {
+  const std::string text = ReadFile(path);
+  ASSERT_FALSE(text.empty()) << path;
   const Groups groups = ReadGroups(text);
   ASSERT_FALSE(groups.empty());
   EXPECT_EQ(groups.front().first, "Desktop Entry");
@@ -560,27 +566,57 @@ TEST(DesktopEntry, NamesTheProgramAsItsDescriptionDoes) {
   ASSERT_EQ(description.rfind(prefix, 0), 0u) << description;
   EXPECT_EQ(Value(groups, "Desktop Entry", "Name"), description.substr(prefix.size()));
   EXPECT_EQ(Value(groups, "Desktop Entry", "Name"), "Marvisto");
-
-  struct Row {
-    const char* group;
-    const char* key;
-    const char* value;
-  };
-  const Row rows[] = {
-      {"Desktop Entry", "Type", "Application"},
-      {"Desktop Entry", "Exec", "marvisto /s"},
-      {"Desktop Entry", "Icon", "marvisto"},
-      {"Desktop Entry", "Categories", "Screensaver;"},
-      {"Desktop Entry", "Actions", "Configure;"},
-      {"Desktop Action Configure", "Exec", "marvisto /c"},
-      {"Desktop Action Configure", "Name", "Configure Marvisto"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.group) + " " + row.key);
-    EXPECT_EQ(Value(groups, row.group, row.key), std::optional<std::string>(row.value));
+  for (const EntryRow& row : rows) {
+    SCOPED_TRACE(std::string(path) + ": " + row.group + " " + row.key);
+    EXPECT_EQ(Value(groups, row.group, row.key), row.value ? std::optional<std::string>(row.value) : std::nullopt);
   }
   EXPECT_TRUE(Value(groups, "Desktop Entry", "Comment").has_value());
   EXPECT_EQ(text.find('@'), std::string::npos) << "unconfigured variable left:\n" << text;
+}
+
+// The menu's entry opens the configuration (no argument), and its action
+// starts the saver.
+TEST(DesktopEntry, TheMenuEntryOpensTheConfiguration) {
+  ExpectEntry(MARVISTO_DESKTOP_FILE, {
+                                         {"Desktop Entry", "Type", "Application"},
+                                         {"Desktop Entry", "Exec", "marvisto"},
+                                         {"Desktop Entry", "TryExec", "marvisto"},
+                                         {"Desktop Entry", "Icon", "marvisto"},
+                                         {"Desktop Entry", "Categories", "Settings;DesktopSettings;"},
+                                         {"Desktop Entry", "OnlyShowIn", nullptr},
+                                         {"Desktop Entry", "Actions", "Start;"},
+                                         {"Desktop Action Start", "Exec", "marvisto /s"},
+                                         {"Desktop Action Start", "Name", "Start Marvisto Now"},
+                                     });
+}
+
+// The entry that screen-saver frameworks list: the reserved category needs
+// the desktops that read it named.
+TEST(DesktopEntry, TheScreenSaverEntryIsInTheReservedCategoryForTheDesktopThatReadsIt) {
+  ExpectEntry(MARVISTO_SCREENSAVER_DESKTOP_FILE, {
+                                                     {"Desktop Entry", "Type", "Application"},
+                                                     {"Desktop Entry", "Exec", "marvisto -root"},
+                                                     {"Desktop Entry", "TryExec", "marvisto"},
+                                                     {"Desktop Entry", "Icon", "marvisto"},
+                                                     {"Desktop Entry", "Categories", "Screensaver;"},
+                                                     {"Desktop Entry", "OnlyShowIn", "MATE;"},
+                                                     {"Desktop Entry", "Actions", nullptr},
+                                                 });
+}
+
+// Each image of the icon theme has its folder's size.
+TEST(DesktopIcon, TheThemeHasEverySizeAtItsFoldersSize) {
+  for (const int size : {16, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    const fs::path png = fs::path(MARVISTO_ICON_THEME_DIR) / (std::to_string(size) + "x" + std::to_string(size)) /
+                         "apps" / "marvisto.png";
+    const std::string bytes = ReadFile(png.string());
+    ASSERT_GE(bytes.size(), 24u) << png;
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+    EXPECT_EQ(Big32(bytes, 16), static_cast<uint32_t>(size));
+    EXPECT_EQ(Big32(bytes, 20), static_cast<uint32_t>(size));
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/testing.h"
 #include "platform/win16.h"
 #include "tests/unit/pixels.h"
+#include "tests/unit/png_read.h"
 
 namespace {
 
@@ -443,6 +445,134 @@ TEST(FontMapper, WidthStretchesTheFace) {
   EXPECT_EQ(stretched->Metrics().tmHeight, natural->Metrics().tmHeight);
 }
 
+// ---- Faces: cells, rules and glyphs from the font files ----
+
+TEST(FontFace, SubstituteFacesKeepTheirCellsRulesAndGlyphs) {
+  // As this layer has drawn them from the first: Liberation 2, hinted.
+  struct Box {
+    uint8_t ch;
+    int left, top, width, height;
+  };
+  struct Row {
+    const char* face;
+    INT height;
+    BYTE italic;
+    int em, cell, ascent, externalLeading, average, widest;
+    win16::gdi::fonts::Rule underline, strike;
+    Box glyphs[3];
+  } rows[] = {
+      {"Arial", -20, 0, 20, 23, 19, 0, 12, 20, {20, 1}, {11, 1}, {{'A', 0, 5, 14, 14}, {'g', 0, 8, 10, 15}, {'l', 1, 4, 3, 15}}},
+      {"Arial", 13, 0, 11, 13, 10, 0, 6, 11, {10, 1}, {6, 1}, {{'A', 0, 2, 8, 8}, {'g', 0, 4, 6, 8}, {'l', 0, 2, 2, 8}}},
+      {"Arial", -100, 0, 100, 112, 91, 3, 58, 102, {97, 7}, {56, 7},
+       {{'A', 0, 22, 67, 69}, {'g', 4, 37, 46, 75}, {'l', 6, 19, 10, 72}}},
+      {"Times New Roman Bold", -30, 0, 30, 34, 27, 1, 18, 30, {28, 2}, {17, 2},
+       {{'A', 0, 7, 22, 20}, {'g', 0, 11, 15, 22}, {'l', 0, 6, 8, 21}}},
+      {"Times New Roman", 57, 1, 51, 57, 46, 2, 28, 51, {50, 2}, {28, 2},
+       {{'A', -3, 12, 35, 34}, {'g', 0, 22, 24, 35}, {'l', 2, 11, 12, 35}}},
+      {"Courier New", -16, 0, 16, 19, 14, 0, 10, 10, {17, 1}, {9, 1}, {{'A', 0, 3, 10, 11}, {'g', 1, 5, 8, 12}, {'l', 2, 2, 7, 12}}},
+  };
+  for (const Row& r : rows) {
+    LOGFONT lf = MakeLogFont(r.face, r.height);
+    lf.lfItalic = r.italic;
+    const auto f = win16::gdi::fonts::Realize(lf);
+    const TEXTMETRIC& tm = f->Metrics();
+    const std::string at = std::string(r.face) + " " + std::to_string(r.height);
+    EXPECT_EQ(f->EmPixels(), r.em) << at;
+    EXPECT_EQ(tm.tmHeight, r.cell) << at;
+    EXPECT_EQ(tm.tmAscent, r.ascent) << at;
+    EXPECT_EQ(tm.tmExternalLeading, r.externalLeading) << at;
+    EXPECT_EQ(tm.tmAveCharWidth, r.average) << at;
+    EXPECT_EQ(tm.tmMaxCharWidth, r.widest) << at;
+    EXPECT_EQ(f->UnderlineRule().top, r.underline.top) << at;
+    EXPECT_EQ(f->UnderlineRule().thickness, r.underline.thickness) << at;
+    EXPECT_EQ(f->StrikeRule().top, r.strike.top) << at;
+    EXPECT_EQ(f->StrikeRule().thickness, r.strike.thickness) << at;
+    for (const Box& b : r.glyphs) {
+      const win16::gdi::fonts::Glyph& g = f->GlyphOf(b.ch);
+      EXPECT_EQ(g.left, b.left) << at << " " << b.ch;
+      EXPECT_EQ(g.top, b.top) << at << " " << b.ch;
+      EXPECT_EQ(g.width, b.width) << at << " " << b.ch;
+      EXPECT_EQ(g.height, b.height) << at << " " << b.ch;
+    }
+  }
+  // Liberation Mono is fixed pitch, and says so the platform's way (the bit clear).
+  EXPECT_EQ(win16::gdi::fonts::Realize(MakeLogFont("Courier New", -16))->Metrics().tmPitchAndFamily & 0x01, 0);
+  EXPECT_EQ(win16::gdi::fonts::Realize(MakeLogFont("Arial", -16))->Metrics().tmPitchAndFamily & 0x01, 1);
+}
+
+TEST(FontFace, NulDrawsNothingAndTheSoftHyphenIsAHyphen) {
+  const auto f = win16::gdi::fonts::Realize(MakeLogFont("Arial", -20));
+  EXPECT_EQ(f->GlyphOf(0).width, 0);
+  const win16::gdi::fonts::Glyph& hyphen = f->GlyphOf('-');
+  const win16::gdi::fonts::Glyph& soft = f->GlyphOf(0xAD);
+  ASSERT_GT(hyphen.width, 0);
+  EXPECT_EQ(soft.left, hyphen.left);
+  EXPECT_EQ(soft.top, hyphen.top);
+  EXPECT_EQ(soft.coverage, hyphen.coverage);
+  EXPECT_EQ(f->Advance(0xAD), f->Advance('-'));
+}
+
+// The coverage of `g` at (x, y) in cell coordinates; 0 outside its ink.
+int CoverageAt(const win16::gdi::fonts::Glyph& g, int x, int y) {
+  if (x < g.left || y < g.top || x >= g.left + g.width || y >= g.top + g.height) return 0;
+  return g.coverage[static_cast<size_t>((y - g.top) * g.width + (x - g.left))];
+}
+
+// Where a row's ink weighs in, from the pen.
+double InkCentre(const win16::gdi::fonts::Glyph& g, int y) {
+  double sum = 0, weighted = 0;
+  for (int x = g.left; x < g.left + g.width; ++x) {
+    sum += CoverageAt(g, x, y);
+    weighted += CoverageAt(g, x, y) * (x + 0.5);
+  }
+  return sum > 0 ? weighted / sum : 0;
+}
+
+TEST(FontFace, MadeUpBoldSmearsRightAndMadeUpItalicLeans) {
+  using win16::gdi::fonts::Face;
+  const win16::gdi::fonts::Choice& regular =
+      win16::gdi::fonts::Choose(win16::gdi::fonts::ReadRequest(MakeLogFont("Arial", -30)));
+  auto open = [&](bool bold, bool italic) {
+    std::unique_ptr<Face> face = Face::Open(regular.file, regular.index);
+    EXPECT_TRUE(face && face->SetSize(30, 72));
+    if (face) face->SetSynthetic(bold, italic);
+    return face;
+  };
+  const auto plain = open(false, false), bold = open(true, false), italic = open(false, true);
+  ASSERT_TRUE(plain && bold && italic);
+  constexpr int kSmear = 3;  // a tenth of the em
+  for (uint32_t c : {'l', 'H', 'o', 'W'}) {
+    const std::string at(1, static_cast<char>(c));
+    EXPECT_EQ(bold->Advance(c), *plain->Advance(c) + kSmear) << at;
+    EXPECT_EQ(italic->Advance(c), plain->Advance(c)) << at;  // leaning moves no pen
+    const win16::gdi::fonts::Glyph p = plain->Draw(c), b = bold->Draw(c);
+    EXPECT_EQ(b.left, p.left) << at;
+    EXPECT_EQ(b.top, p.top) << at;
+    EXPECT_EQ(b.height, p.height) << at;
+    EXPECT_EQ(b.width, p.width + kSmear) << at;
+    // Smearing only adds ink.
+    for (int y = p.top; y < p.top + p.height; ++y) {
+      for (int x = p.left; x < p.left + p.width; ++x) ASSERT_GE(CoverageAt(b, x, y), CoverageAt(p, x, y)) << at;
+    }
+  }
+  // An 'l' leans right by a fifth of its height from its foot to its top,
+  // and stands where it stood at the baseline.
+  const win16::gdi::fonts::Glyph upright = plain->Draw('l'), leaning = italic->Draw('l');
+  const int baseline = plain->Cell().ascent;
+  const int top = upright.top, foot = upright.top + upright.height - 1;
+  EXPECT_NEAR(InkCentre(leaning, top) - InkCentre(leaning, foot), 0.2126 * (foot - top), 1.0);
+  EXPECT_NEAR(InkCentre(leaning, baseline - 1), InkCentre(upright, baseline - 1), 1.0);
+
+  // A face that is bold and italic already is drawn as it is.
+  const win16::gdi::fonts::Choice& both =
+      win16::gdi::fonts::Choose(win16::gdi::fonts::ReadRequest(MakeLogFont("Arial Bold Italic", -30)));
+  std::unique_ptr<Face> asItIs = Face::Open(both.file, both.index), madeUp = Face::Open(both.file, both.index);
+  ASSERT_TRUE(asItIs && madeUp && asItIs->SetSize(30, 72) && madeUp->SetSize(30, 72));
+  madeUp->SetSynthetic(true, true);
+  EXPECT_EQ(madeUp->Advance('H'), asItIs->Advance('H'));
+  EXPECT_EQ(madeUp->Draw('H').coverage, asItIs->Draw('H').coverage);
+}
+
 // ---- DrawText's layout, with advances of the test's own ----
 
 std::string Texts(const std::vector<win16::gdi::text::Line>& lines) {
@@ -770,61 +900,6 @@ TEST_F(Gdi, UnderlinedAndStruckOutFontsRuleTheWholeLine) {
 
 // ---- PNG ----
 
-uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
-  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
-}
-
-// Reads back what the writer makes: chunks with their CRCs, and an IDAT of
-// stored deflate blocks. Fails the test on anything else.
-std::vector<uint32_t> DecodeStoredPng(const std::vector<uint8_t>& png, int* width, int* height) {
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  EXPECT_GE(png.size(), 8u);
-  EXPECT_EQ(std::memcmp(png.data(), kSignature, 8), 0);
-  std::vector<uint8_t> idat;
-  bool ended = false;
-  for (size_t at = 8; at + 12 <= png.size();) {
-    const uint32_t len = Be32(png, at);
-    const std::string type(png.begin() + static_cast<long>(at) + 4, png.begin() + static_cast<long>(at) + 8);
-    EXPECT_EQ(Be32(png, at + 8 + len), win16::gdi::png::Crc32(png.data() + at + 4, len + 4)) << type;
-    const uint8_t* data = png.data() + at + 8;
-    if (type == "IHDR") {
-      *width = static_cast<int>(Be32(png, at + 8));
-      *height = static_cast<int>(Be32(png, at + 12));
-      EXPECT_EQ(data[8], 8);  // bit depth
-      EXPECT_EQ(data[9], 2);  // RGB
-    } else if (type == "IDAT") {
-      idat.insert(idat.end(), data, data + len);
-    } else if (type == "IEND") {
-      ended = true;
-    }
-    at += 12 + len;
-  }
-  EXPECT_TRUE(ended);
-  EXPECT_EQ((idat[0] * 256 + idat[1]) % 31, 0);  // zlib header check
-  std::vector<uint8_t> raw;
-  size_t at = 2;
-  for (bool last = false; !last;) {
-    last = idat.at(at) & 1;
-    EXPECT_EQ(idat[at] >> 1, 0) << "stored block";
-    const unsigned n = idat[at + 1] | (idat[at + 2] << 8);
-    EXPECT_EQ(n ^ (idat[at + 3] | (idat[at + 4] << 8)), 0xFFFFu);
-    raw.insert(raw.end(), idat.begin() + static_cast<long>(at) + 5, idat.begin() + static_cast<long>(at + 5 + n));
-    at += 5 + n;
-  }
-  EXPECT_EQ(Be32(idat, at), win16::gdi::png::Adler32(raw.data(), raw.size()));
-  std::vector<uint32_t> out;
-  const size_t stride = 1 + 3 * static_cast<size_t>(*width);
-  EXPECT_EQ(raw.size(), stride * static_cast<size_t>(*height));
-  for (int y = 0; y < *height; ++y) {
-    EXPECT_EQ(raw[y * stride], 0);  // filter: none
-    for (int x = 0; x < *width; ++x) {
-      const size_t p = y * stride + 1 + 3 * static_cast<size_t>(x);
-      out.push_back((uint32_t{raw[p]} << 16) | (uint32_t{raw[p + 1]} << 8) | raw[p + 2]);
-    }
-  }
-  return out;
-}
-
 TEST(Png, ChecksumsMatchKnownValues) {
   const auto bytes = [](const char* s) { return reinterpret_cast<const uint8_t*>(s); };
   EXPECT_EQ(win16::gdi::png::Crc32(bytes("IEND"), 4), 0xAE426082u);
@@ -838,7 +913,7 @@ TEST(Png, ImagesReadBackAsWritten) {
     std::vector<uint32_t> image(static_cast<size_t>(w * h));
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
     int rw = 0, rh = 0;
-    EXPECT_EQ(DecodeStoredPng(win16::gdi::png::Encode(w, h, image.data()), &rw, &rh), image);
+    EXPECT_EQ(png_read::DecodeStoredPng(win16::gdi::png::Encode(w, h, image.data()), &rw, &rh), image);
     EXPECT_EQ(rw, w);
     EXPECT_EQ(rh, h);
   }
@@ -853,7 +928,7 @@ TEST_F(Gdi, WritePngDumpsTheWindowsSurface) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   int w = 0, h = 0;
-  EXPECT_EQ(DecodeStoredPng(bytes, &w, &h), Capture(hwnd_).pixels);
+  EXPECT_EQ(png_read::DecodeStoredPng(bytes, &w, &h), Capture(hwnd_).pixels);
   EXPECT_EQ(w, 64);
   EXPECT_EQ(h, 32);
   EXPECT_FALSE(win16::testing::WritePng(0x7777, path));

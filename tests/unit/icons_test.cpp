@@ -168,6 +168,82 @@ TEST(IconsDecode, PicksThe32PixelImageAndScalesOthersTo32) {
   EXPECT_EQ(img->At(31, 31), 0xFF000000u);
 }
 
+TEST(IconsDecode, AtAnotherSizeTakesTheEntryThatSizeIsBestMadeFrom) {
+  auto flat = [](int side, uint32_t argb) {
+    return Picture{side, side, 32, [argb](int, int) { return argb; }, Never};
+  };
+  const Picture p16 = flat(16, 0xFF0000FFu), p32 = flat(32, 0xFF00FF00u), p48 = flat(48, 0xFFFF0000u);
+  struct Row {
+    std::vector<Picture> entries;
+    int size;
+    uint32_t colour;  // of the entry it was made from
+  } rows[] = {
+      {{p16, p32, p48}, 32, 0xFF00FF00u},  // the exact size
+      {{p16, p32, p48}, 40, 0xFFFF0000u},  // the smallest larger one, shrunk
+      {{p16, p32, p48}, 64, 0xFFFF0000u},  // the largest, enlarged
+      {{p16, p32}, 24, 0xFF00FF00u},
+      {{p16}, 64, 0xFF0000FFu},
+  };
+  for (const Row& r : rows) {
+    const std::optional<Image> img = DecodeIco(Ico(r.entries), r.size);
+    ASSERT_TRUE(img.has_value()) << r.size;
+    ASSERT_EQ(img->width, r.size);
+    ASSERT_EQ(img->height, r.size);
+    for (const uint32_t px : img->argb) ASSERT_EQ(px, r.colour) << "a flat entry stays flat at " << r.size;
+  }
+  EXPECT_FALSE(DecodeIco(Ico({p32}), 0).has_value());
+}
+
+TEST(IconsResample, SoftEdgesKeepTheirColourAndFlatAreasStayFlat) {
+  // An opaque red disc on transparent black: shrunk, grown by whole and by
+  // odd factors, no pixel darkens toward the black under the transparency.
+  Image disc{32, 32, std::vector<uint32_t>(32 * 32, 0)};
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      if ((x - 15.5) * (x - 15.5) + (y - 15.5) * (y - 15.5) <= 12 * 12) disc.argb[y * 32 + x] = 0xFFFF0000u;
+    }
+  }
+  for (const int size : {20, 40, 48, 64, 80}) {
+    SCOPED_TRACE(size);
+    const Image out = win16::icons::Resample(disc, size, size);
+    ASSERT_EQ(out.width, size);
+    ASSERT_EQ(out.argb.size(), static_cast<size_t>(size * size));
+    int partial = 0;
+    for (const uint32_t px : out.argb) {
+      if ((px >> 24) == 0) continue;
+      EXPECT_EQ(px & 0xFFFFFF, 0xFF0000u) << std::hex << px;
+      partial += (px >> 24) != 0xFF;
+    }
+    EXPECT_EQ(out.At(size / 2, size / 2), 0xFFFF0000u) << "the middle is the disc";
+    EXPECT_EQ(out.At(0, 0), 0u) << "the corner stays clear";
+    if (size % 32) {
+      EXPECT_GT(partial, 0) << "an odd factor blends the edge";
+    }
+  }
+  // A whole multiple repeats each pixel: the artwork exactly, twice as large.
+  const Image twice = win16::icons::Resample(disc, 64, 64);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(twice.At(x, y), disc.At(x / 2, y / 2)) << x << ", " << y;
+  }
+}
+
+TEST(IconsDraw, AtScaleTwoTheIconIsDrawnAt64Pixels) {
+  win16::testing::SetDisplayScale(2);
+  EXPECT_EQ(GetSystemMetrics(SM_CXICON), 64);
+  const HICON hand = LoadIcon(0, MAKEINTRESOURCE(IDI_HAND));
+  const Image* shown = win16::icons::Shown(hand);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->width, 64);
+  const std::optional<Image> drawn = win16::icons::StockImage(IDI_HAND, 64);
+  EXPECT_TRUE(shown->argb == drawn->argb) << "drawn again at the size, not enlarged";
+  EXPECT_EQ(win16::icons::Find(hand)->width, 32) << "the artwork stays as it is";
+  const HICON program = LoadIcon(1, MAKEINTRESOURCE(100));
+  ASSERT_NE(win16::icons::Shown(program), nullptr);
+  EXPECT_EQ(win16::icons::Shown(program)->width, 64);
+  win16::testing::SetDisplayScale(1);
+  EXPECT_EQ(win16::icons::Shown(hand)->width, 32) << "made again when the scale changes";
+}
+
 TEST(IconsDecode, RefusesWhatIsNotAnIcon) {
   const std::vector<uint8_t> good = Ico({{32, 32, 32, [](int, int) { return 0xFF000000u; }, Never}});
   struct Case {
@@ -210,19 +286,26 @@ TEST(IconsStock, EachIsItsOwnRecognisableDrawing) {
       {IDI_QUESTION, 16, 25, 0xFF000080u, 6, 16, 0xFFFFFFu},      // navy dot on white
       {IDI_ASTERISK, 16, 18, 0xFFFFFFFFu, 8, 16, 0x0000FFu},      // white "i" on blue
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.id);
-    const std::optional<Image> img = win16::icons::StockImage(c.id);
-    ASSERT_TRUE(img.has_value());
-    EXPECT_EQ(img->width, 32);
-    EXPECT_EQ(img->At(0, 0) >> 24, 0u) << "the corners are transparent";
-    EXPECT_EQ(img->At(c.x, c.y), c.mark);
-    const uint32_t field = img->At(c.fx, c.fy);
-    EXPECT_EQ(field >> 24, 0xFFu);
-    for (int shift : {0, 8, 16}) {
-      const uint32_t channel = (field >> shift) & 0xFF;
-      if ((c.fieldMask >> shift) & 0xFF) EXPECT_GE(channel, 0xC0u) << "channel at bit " << shift;
-      else EXPECT_LE(channel, 0x40u) << "channel at bit " << shift;
+  // Drawn at each size from the same shapes: at 64 or 40 pixels the marks
+  // are where they are at 32, scaled.
+  for (const int size : {32, 64, 40}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.id) + " at " + std::to_string(size));
+      const std::optional<Image> img = win16::icons::StockImage(c.id, size);
+      ASSERT_TRUE(img.has_value());
+      EXPECT_EQ(img->width, size);
+      EXPECT_EQ(img->height, size);
+      EXPECT_EQ(img->At(0, 0) >> 24, 0u) << "the corners are transparent";
+      EXPECT_EQ(img->At(size - 1, size - 1) >> 24, 0u);
+      const auto at = [size](int v) { return (2 * v + 1) * size / 64; };  // the pixel over the same spot
+      EXPECT_EQ(img->At(at(c.x), at(c.y)), c.mark);
+      const uint32_t field = img->At(at(c.fx), at(c.fy));
+      EXPECT_EQ(field >> 24, 0xFFu);
+      for (int shift : {0, 8, 16}) {
+        const uint32_t channel = (field >> shift) & 0xFF;
+        if ((c.fieldMask >> shift) & 0xFF) EXPECT_GE(channel, 0xC0u) << "channel at bit " << shift;
+        else EXPECT_LE(channel, 0x40u) << "channel at bit " << shift;
+      }
     }
   }
   EXPECT_FALSE(win16::icons::StockImage(32512).has_value());

@@ -59,22 +59,28 @@ TEST_F(GetQuotesFails, NonHttpAddressGivesMinusOneQuietly) {
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
+// 299 bytes and the terminating zero fill the request buffer: "GET /", the
+// path and 216 bytes of header lines leave 78 for the path. (The request
+// test sees those 299 bytes on the wire.)
 TEST_F(GetQuotesFails, PathThatWouldNotFitTheRequestIsRefusedQuietly) {
-  ASSERT_GE(MAX_REQUEST_PATH, 75);
-  const std::string tooLong = "http://localhost/" + std::string(MAX_REQUEST_PATH + 1, 'p');
+  const std::string tooLong = "http://localhost/" + std::string(79, 'p');
   EXPECT_EQ(GetQuotes(hwnd, tooLong.c_str()), INVALID_SOCKET);
   EXPECT_TRUE(MessageBoxes().empty());
   EXPECT_FALSE(LayerStarted());  // refused before the socket layer was started
 
-  const std::string fits = "http://127.0.0.1:1/" + std::string(MAX_REQUEST_PATH, 'p');
+  const std::string fits = "http://127.0.0.1:1/" + std::string(78, 'p');
   EXPECT_NE(GetQuotes(hwnd, fits.c_str()), INVALID_SOCKET);
 }
 
+// The box is shown and the fetch goes on: the socket it then asks for cannot
+// be had while the layer is not started.
 TEST_F(GetQuotesFails, StartupErrorIsShownWithItsCodeAndEndsInMinusOne) {
   win16::testing::FailWSAStartup(WSASYSNOTREADY);
   win16::testing::PressKey(VK_RETURN, '\r');  // the user dismisses the box
+  WSASetLastError(0);
   EXPECT_EQ(GetQuotes(hwnd, "http://localhost:8080/quotes.html"), INVALID_SOCKET);
   ExpectOneBox("Error while WSAStartup 10091");
+  EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);
 }
 
 TEST_F(GetQuotesFails, FailedBindReturnsTheSocketAndNothingFollows) {
@@ -86,15 +92,52 @@ TEST_F(GetQuotesFails, FailedBindReturnsTheSocketAndNothingFollows) {
   EXPECT_EQ(g_networkMessages, 0);  // no event selection, no connect
 }
 
+// The error the failed lookup gives for `host`, found with a start-up of its own.
+INT LookupError(const char* host) {
+  WSADATA data;
+  EXPECT_EQ(WSAStartup(0x0101, &data), 0);
+  EXPECT_EQ(gethostbyname(host), nullptr) << host;
+  const INT error = WSAGetLastError();
+  WSACleanup();
+  return error;
+}
+
 TEST_F(GetQuotesFails, UnknownHostIsShownWithTheWholeAddressAndTheLayerStopped) {
-  for (const char* address : {"http://no-such-host.invalid:8080/quotes.html", "http:///quotes.html"}) {
+  struct Row {
+    const char* address;
+    const char* host;
+  } rows[] = {{"http://no-such-host.invalid:8080/quotes.html", "no-such-host.invalid"}, {"http:///quotes.html", ""}};
+  for (const Row& r : rows) {
     win16::testing::Reset();
     SetUp();
+    const INT lookupError = LookupError(r.host);
+    ASSERT_NE(lookupError, WSANOTINITIALISED);
     win16::testing::PressKey(VK_RETURN, '\r');
-    EXPECT_EQ(GetQuotes(hwnd, address), INVALID_SOCKET) << address;
-    ExpectOneBox(std::string("Could not get host address ") + address);
-    EXPECT_FALSE(LayerStarted()) << address;
+    EXPECT_EQ(GetQuotes(hwnd, r.address), INVALID_SOCKET) << r.address;
+    // The event selection came while the layer was still started: a
+    // selection after the clean-up would have left WSANOTINITIALISED.
+    EXPECT_EQ(WSAGetLastError(), lookupError) << r.address;
+    ExpectOneBox(std::string("Could not get host address ") + r.address);
+    EXPECT_FALSE(LayerStarted()) << r.address;
   }
+}
+
+// With the layer held open by a start-up of its own, the socket of a fetch
+// whose host was not found outlives the fetch's clean-up: it was selected,
+// so it can no longer be made to block.
+TEST_F(GetQuotesFails, UnknownHostStillSelectsTheSocketsEvents) {
+  WSADATA data;
+  ASSERT_EQ(WSAStartup(0x0101, &data), 0);
+  win16::testing::PressKey(VK_RETURN, '\r');
+  EXPECT_EQ(GetQuotes(hwnd, "http:///quotes.html"), INVALID_SOCKET);
+  ExpectOneBox("Could not get host address http:///quotes.html");
+  const SOCKET first = 1;  // the first handle the layer hands out after its reset
+  win16::u_long waiting = 99;
+  ASSERT_EQ(ioctlsocket(first, FIONREAD, &waiting), 0) << "the fetch's socket";
+  win16::u_long blocking = 0;
+  EXPECT_EQ(ioctlsocket(first, FIONBIO, &blocking), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+  WSACleanup();
 }
 
 TEST_F(GetQuotesFails, BlocksThatCannotBeHadAreNeverWritten) {

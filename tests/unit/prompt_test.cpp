@@ -132,6 +132,103 @@ TEST_F(Prompt, StartsCentredWithTheTitleAGreyedCloseAndTwentyCharactersAtMost) {
   EXPECT_FALSE(fnGetPassword(saver));
 }
 
+// The prompt's own procedure, watched: right after it has handled OK or
+// Cancel the dialog still exists (it goes once its loop ends), and the Close
+// item of its system menu can be read. EnableMenuItem answers the item's
+// flags as they were before the call.
+UINT g_closeBefore = 99, g_closeAfter = 99;
+BOOL WatchedPrompt(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
+    g_closeBefore = static_cast<UINT>(EnableMenuItem(GetSystemMenu(hDlg, FALSE), SC_CLOSE, MF_GRAYED | MF_DISABLED));
+  }
+  const BOOL result = DLGGETPASSWORD(hDlg, msg, wParam, lParam);
+  if (msg == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
+    g_closeAfter = static_cast<UINT>(EnableMenuItem(GetSystemMenu(hDlg, FALSE), SC_CLOSE, MF_GRAYED | MF_DISABLED));
+  }
+  return result;
+}
+
+// Cancel and a wrong password give the prompt its default system menu back
+// before it ends; the right password ends it as it is.
+TEST_F(Prompt, TheSystemMenuIsRestoredOnCancelAndAfterAWrongPassword) {
+  struct Row {
+    const char* keys;
+    INT result;
+    UINT closeAfter;
+  } rows[] = {{"\x1b", 0, MF_ENABLED}, {"wrong\r", 0, MF_ENABLED}, {"secret\r", 1, MF_GRAYED | MF_DISABLED}};
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    Protect("secret");
+    g_closeBefore = g_closeAfter = 99;
+    TypeText(r.keys);
+    WhenIdle([] { PressKey(VK_RETURN, '\r'); });  // dismisses the notice of a wrong password
+    EXPECT_EQ(DialogBox(hMainInstance, MAKEINTRESOURCE(2001), saver, WatchedPrompt), r.result) << r.keys;
+    EXPECT_EQ(g_closeBefore, static_cast<UINT>(MF_GRAYED | MF_DISABLED)) << r.keys;
+    EXPECT_EQ(g_closeAfter, r.closeAfter) << r.keys;
+  }
+}
+
+// Each notice starts undismissed, also the second of a run, after the first
+// was dismissed: until its first command it refuses to be deactivated.
+TEST_F(Prompt, ASecondNoticeStartsUndismissed) {
+  Protect("secret");
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    bool seen = false;
+    TypeText("wrong\r");
+    WhenIdle([&] {
+      const HWND notice = GetActiveWindow();
+      ASSERT_TRUE(bInvalidPWShown) << attempt;
+      EXPECT_EQ(bInvalidPWDismissed, 0) << attempt;
+      EXPECT_EQ(DLGINVALIDPASSWORD(notice, WM_NCACTIVATE, 0, 0), TRUE) << attempt;
+      seen = true;
+      PressKey(VK_RETURN, '\r');
+    });
+    EXPECT_FALSE(fnGetPassword(saver)) << attempt;
+    EXPECT_TRUE(seen) << attempt;
+    EXPECT_EQ(bInvalidPWDismissed, 1) << attempt;  // kept until the next notice opens
+  }
+}
+
+// The prompt's own failures keep the saver running: a prompt that cannot be
+// made or run says "stay", never "end", whatever the password would be.
+TEST_F(Prompt, APromptThatCannotOpenKeepsTheSaverRunning) {
+  struct Row {
+    const char* what;
+    WORD failingTemplate;  // 0: none
+    bool failInstances;
+    const char* typed;     // queued for the prompt, were it to open
+    BOOL result;
+  } rows[] = {
+      {"no procedure instance", 0, true, "secret\r", FALSE},
+      {"the prompt cannot be created", 2001, false, "secret\r", FALSE},
+      {"the prompt cannot be created, nothing typed", 2001, false, "", FALSE},
+      // The notice failing: the prompt still ends with 0 after a wrong
+      // password, and the right one still ends the saver.
+      {"the notice cannot be created, wrong password", 2002, false, "nope\r", FALSE},
+      {"the notice cannot be created, right password", 2002, false, "secret\r", TRUE},
+  };
+  for (const Row& r : rows) {
+    Reset();
+    SetUp();
+    Protect("secret");
+    FailDialogBox(r.failingTemplate);
+    FailEveryMakeProcInstance(r.failInstances);
+    TypeText(r.typed);
+    // Exactly FALSE or TRUE: the caller tests the value, so -1 would end the run.
+    EXPECT_EQ(fnGetPassword(saver), r.result) << r.what;
+    EXPECT_EQ(bInvalidPWShown, 0) << r.what;
+    EXPECT_EQ(GetActiveWindow(), saver) << r.what << ": no dialog is left behind";
+  }
+}
+
+TEST_F(Prompt, WithProtectionOffTheFailuresDoNotMatter) {
+  dir.Write("[ScreenSaver.Marvisto]\nPWProtected=0\n");
+  FailDialogBox(2001);
+  FailEveryMakeProcInstance(true);
+  EXPECT_EQ(fnGetPassword(saver), TRUE);
+}
+
 // Whether `needle` lies anywhere in the stack between `from` and `to`: the
 // frames of the calls that are still running between two points. Read byte
 // by byte, past the sanitizer, since the frames are not this function's.

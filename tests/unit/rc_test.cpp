@@ -27,7 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace rc = marvisto::rc;
+namespace rc = win16::rc;
 
 using Strings = std::vector<std::pair<uint16_t, std::string>>;
 
@@ -66,13 +66,13 @@ Strings EmittedStrings(const std::string& cpp) {
   Strings rows;
   std::istringstream lines(cpp);
   std::string line;
-  bool in_table = false;
+  bool inTable = false;
   while (std::getline(lines, line)) {
     if (line.find("StringResource kStrings[] = {") != std::string::npos) {
-      in_table = true;
-    } else if (in_table && line == "};") {
-      in_table = false;
-    } else if (in_table) {
+      inTable = true;
+    } else if (inTable && line == "};") {
+      inTable = false;
+    } else if (inTable) {
       std::smatch m;
       if (!std::regex_match(line, m, kRow)) {
         ADD_FAILURE() << "unexpected table line: " << line;
@@ -87,7 +87,7 @@ Strings EmittedStrings(const std::string& cpp) {
       rows.emplace_back(static_cast<uint16_t>(std::stoul(m[1].str())), *text);
     }
   }
-  EXPECT_FALSE(in_table) << "string table not closed";
+  EXPECT_FALSE(inTable) << "string table not closed";
   return rows;
 }
 
@@ -260,7 +260,7 @@ constexpr uint32_t kDialogDefault = WS_POPUP | WS_BORDER | WS_SYSMENU;
 // A control or dialog as the test states it, with the fields the model keeps.
 struct Control {
   int id;
-  std::string class_name;
+  std::string className;
   std::string text;
   uint32_t style;
   int x, y, cx, cy;
@@ -270,24 +270,24 @@ struct Control {
 struct Dialog {
   int id;
   uint32_t style;
-  uint32_t ex_style;
+  uint32_t exStyle;
   int x, y, cx, cy;
   std::string caption;
-  std::string font_name;
-  int point_size;
+  std::string fontName;
+  int pointSize;
   std::vector<Control> controls;
   bool operator==(const Dialog&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Control& c) {
-  return os << "{" << c.id << " " << c.class_name << " \"" << c.text << "\" 0x" << std::hex
+  return os << "{" << c.id << " " << c.className << " \"" << c.text << "\" 0x" << std::hex
             << c.style << std::dec << " " << c.x << "," << c.y << " " << c.cx << "x" << c.cy << "}";
 }
 
 std::ostream& operator<<(std::ostream& os, const Dialog& d) {
-  os << "{dialog " << d.id << " 0x" << std::hex << d.style << " ex 0x" << d.ex_style << std::dec
+  os << "{dialog " << d.id << " 0x" << std::hex << d.style << " ex 0x" << d.exStyle << std::dec
      << " " << d.x << "," << d.y << " " << d.cx << "x" << d.cy << " \"" << d.caption << "\" \""
-     << d.font_name << "\" " << d.point_size << "\n";
+     << d.fontName << "\" " << d.pointSize << "\n";
   for (const Control& c : d.controls) os << "    " << c << "\n";
   return os << "}";
 }
@@ -295,10 +295,10 @@ std::ostream& operator<<(std::ostream& os, const Dialog& d) {
 std::vector<Dialog> Dialogs(const rc::Script& script) {
   std::vector<Dialog> out;
   for (const rc::DialogEntry& d : script.dialogs) {
-    Dialog dialog{d.id, d.style,   d.ex_style,  d.x,          d.y, d.cx,
-                  d.cy, d.caption, d.font_name, d.point_size, {}};
+    Dialog dialog{d.id, d.style,   d.exStyle,  d.x,          d.y, d.cx,
+                  d.cy, d.caption, d.fontName, d.pointSize, {}};
     for (const rc::ControlEntry& c : d.controls) {
-      dialog.controls.push_back(Control{c.id, c.class_name, c.text, c.style, c.x, c.y, c.cx, c.cy});
+      dialog.controls.push_back(Control{c.id, c.className, c.text, c.style, c.x, c.y, c.cx, c.cy});
     }
     out.push_back(std::move(dialog));
   }

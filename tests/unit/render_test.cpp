@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "platform/testing.h"
 #include "retrieval/scanner.h"
 #include "tests/unit/pixels.h"
+#include "tests/unit/png_read.h"
 
 namespace {
 
@@ -286,9 +290,18 @@ TEST_F(Render, AFullHdFrameCanBeDumpedAsPng) {
   while (!Visible(Expect(seed, szQuote, 1920, 1080).colour)) ++seed;
   const Frame f = Shoot(seed);
   ASSERT_GT(pixels::CountLit(f, 0, 0, f.width, f.height), 1000);
-  const std::string path = "/tmp/marvisto-frame.png";
+  char dir[] = "/tmp/marvisto-render-XXXXXX";  // a folder of this run's own
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/frame.png";
   ASSERT_TRUE(win16::testing::WritePng(hwnd_, path));
-  EXPECT_GT(std::filesystem::file_size(path), static_cast<uintmax_t>(1920 * 1080 * 3));
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int w = 0, h = 0;
+  const std::vector<uint32_t> read = png_read::DecodeStoredPng(bytes, &w, &h);
+  EXPECT_EQ(w, 1920);
+  EXPECT_EQ(h, 1080);
+  EXPECT_TRUE(read == f.pixels) << "the PNG does not hold the frame";
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -172,9 +172,10 @@ TEST(ScanChunk, EveryCutExceptBetweenALineFeedAndItsLtGivesTheOneChunkResult) {
   }
 }
 
-// The count is 16-bit: a page with more items than it can number must not
-// wrap it round to 0 and to the wanted number again, which would replace the
-// quotation with a later item.
+// The count is 16-bit: item 32,767 still has its number, but a page with
+// more items than that must not wrap the count round to 0 and to the wanted
+// number again, nor let a later item pass for number 32,767, either of which
+// would replace the quotation with a later item.
 TEST(ScanChunk, ItemsBeyondWhatTheCountCanNumberAreNotCounted) {
   std::string page;
   for (int n = 0; n < 70000; ++n) page += "<li>item " + std::to_string(n) + "\n";
@@ -185,13 +186,21 @@ TEST(ScanChunk, ItemsBeyondWhatTheCountCanNumberAreNotCounted) {
   } cases[] = {
       {5, {"item 5", 32767, 1, 1, "<x>"}},
       {32766, {"item 32766", 32767, 1, 1, "<x>"}},
-      {32767, {"item 0", 32767, 0, 1, "<x>"}},  // past the last number the count holds
+      {32767, {"item 32767", 32767, 1, 1, "<x>"}},  // the last number the count holds
+      {-32768, {"item 0", 32767, 0, 1, "<x>"}},     // what a stored 32768 reads as: no item's number
   };
   for (const auto& c : cases) {
     ResetScanner(c.quoteNum);
     FeedInPieces(page, 30000);
     EXPECT_EQ(Observed(), c.want) << "number " << c.quoteNum;
   }
+  // A page of exactly 32,768 items: the last one is still shown.
+  std::string full;
+  for (int n = 0; n < 32768; ++n) full += "<li>item " + std::to_string(n) + "\n";
+  full += "</BODY>\n<x>";
+  ResetScanner(32767);
+  FeedInPieces(full, 30000);
+  EXPECT_EQ(Observed(), (Outcome{"item 32767", 32767, 1, 1, "<x>"}));
 }
 
 // ---- Taking a chunk from the socket -------------------------------------
@@ -375,6 +384,86 @@ TEST_F(ScanFromSocket, AFailedTakeLeavesItsTextAndTheBytesNotTakenWaiting) {
     EXPECT_EQ(is_connected, 1) << r.what;
     EXPECT_EQ(Waiting(), 0u) << r.what;
     EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0) << r.what;
+  }
+}
+
+// A receive that fails because nothing can be taken now reports itself in
+// szQuote; one that fails for any other reason has no effect on the scanner.
+// Either way the bytes stay waiting for the next read event.
+TEST_F(ScanFromSocket, AFailedReceiveReportsOnlyThatItWouldBlock) {
+  const std::string page = "<li>Only\n</BODY>\n</HTML>\n";
+  struct Row {
+    INT error;
+    const char* quote;  // szQuote afterwards; it held "Earlier"
+    INT connected;      // is_connected afterwards
+  } rows[] = {
+      {WSAEWOULDBLOCK, "SOCKET_ERROR", 0},
+      {WSAECONNRESET, "Earlier", 1},
+      {WSAENOTCONN, "Earlier", 1},
+      {WSAEINTR, "Earlier", 1},
+      {WSAECONNABORTED, "Earlier", 1},
+  };
+  for (const Row& r : rows) {
+    Restart();
+    dir.Write("");
+    Server server({Step::Await("Content-length: 0\n"), Step::Send(page)});
+    Connect(server);
+    AwaitWaiting(server, static_cast<win16::u_long>(page.size()));
+    std::strcpy(szQuote, "Earlier");
+    std::strcpy(cur_input, "<p>");
+    cur_input_idx = 3;
+
+    win16::testing::FailRecv(r.error);
+    EXPECT_EQ(CheckNetwork(s), 0) << r.error;
+    EXPECT_EQ(Observed(), (Outcome{r.quote, 0, 0, 0, "<p>"})) << r.error;
+    EXPECT_EQ(is_connected, r.connected) << r.error;
+    EXPECT_EQ(Waiting(), static_cast<win16::u_long>(page.size())) << r.error;
+    EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0) << r.error;
+
+    win16::testing::FailRecv(0);
+    cur_input_idx = 0;
+    OnNetRead();
+    EXPECT_STREQ(szQuote, "Only") << r.error;
+    EXPECT_EQ(StoredQuoteNumber(), "1") << r.error;
+  }
+}
+
+// One read event that takes a whole page: the rotation is settled and stored
+// only when a "</BODY>" line has ended in it.
+TEST_F(ScanFromSocket, AReadEventStoresTheNextNumberOnlyOnceThePageEndHasEnded) {
+  const std::string three = "<li>a\n<li>b\n<li>c\n</BODY>\n</HTML>\n";
+  const std::string none = "<html>\n<p>no items</p>\n</BODY>\n</HTML>\n";
+  struct Row {
+    const char* what;
+    std::string page;
+    INT quoteNum;
+    const char* quote;   // szQuote afterwards; it held "Earlier"
+    const char* stored;  // "Current Quote" afterwards
+    INT numberAfter;     // iCurQuoteNum afterwards
+  } rows[] = {
+      {"three items, number 2", three, 2, "c", "3", 3},
+      {"three items, number 3 is past the last", three, 3, "a", "1", 1},
+      {"a page end with no item, number 0", none, 0, "Earlier", "1", 1},
+      {"a page end with no item, number 4", none, 4, "Earlier", "1", 1},
+      {"\"</BODY>\" on the very last line", "<li>a\n<li>b\n<li>c\n</BODY>", 1, "b", "absent", 1},
+      {"\"</BODY>\" and a line feed end the page", "<li>a\n<li>b\n</BODY>\n", 0, "a", "absent", 0},
+  };
+  for (const Row& r : rows) {
+    Restart();
+    dir.Write("");  // no number stored by an earlier row
+    iCurQuoteNum = r.quoteNum;
+    Server server({Step::Await("Content-length: 0\n"), Step::Send(r.page)});
+    Connect(server);
+    AwaitWaiting(server, static_cast<win16::u_long>(r.page.size()));
+    std::strcpy(szQuote, "Earlier");
+
+    OnNetRead();
+    EXPECT_STREQ(szQuote, r.quote) << r.what;
+    EXPECT_EQ(StoredQuoteNumber(), r.stored) << r.what;
+    EXPECT_EQ(iCurQuoteNum, r.numberAfter) << r.what;
+    const bool settled = std::string(r.stored) != "absent";
+    EXPECT_EQ(done_reading, settled ? 1 : 0) << r.what;
+    EXPECT_EQ(profile_written, settled ? 1 : 0) << r.what;
   }
 }
 

@@ -598,6 +598,23 @@ TEST_F(Winsock, RecvLengthsAndFlags) {
   EXPECT_EQ(Receive(s, 8), "abcdef");
 }
 
+TEST_F(Winsock, InjectedRecvFailureTakesNothingAndHoldsUntilCleared) {
+  Server server({Step::Send("abcdef")});
+  const SOCKET s = ConnectedSocket(server, FD_READ);
+  ASSERT_TRUE(PumpUntilEvents(1));
+  win16::testing::FailRecv(WSAECONNABORTED);
+  char buf[8] = {};
+  for (int i = 0; i < 2; ++i) {
+    WSASetLastError(0);
+    EXPECT_EQ(recv(s, buf, sizeof buf, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNABORTED);
+  }
+  EXPECT_EQ(Waiting(s), 6u);
+  ASSERT_TRUE(PumpUntilEvents(2)) << "a failed recv lets the next read event through, as any recv";
+  win16::testing::FailRecv(0);
+  EXPECT_EQ(Receive(s, 8), "abcdef");
+}
+
 TEST_F(Winsock, IoctlSocketCountsAndSwitchesBlocking) {
   Server server;
   const SOCKET s = BoundSocket();

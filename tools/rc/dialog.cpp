@@ -7,10 +7,8 @@
 #include "tools/rc/statements.h"
 #include "tools/rc/style_names.h"
 
-namespace marvisto::rc {
+namespace win16::rc {
 namespace {
-
-using namespace win16;  // the style names, as a script writes them
 
 // What a dialog is when its script gives no STYLE.
 constexpr uint32_t kDefaultDialogStyle = WS_POPUP | WS_BORDER | WS_SYSMENU;
@@ -32,7 +30,7 @@ enum class Fields {
 struct ControlKind {
   std::string_view keyword;
   Fields fields;
-  std::string_view class_name;  // empty for CONTROL, whose script names it
+  std::string_view className;  // empty for CONTROL, whose script names it
   uint32_t style;               // before the script's own style is applied
 };
 
@@ -61,13 +59,6 @@ const ControlKind* FindControl(const Token& keyword) {
   return nullptr;
 }
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // A name where a statement was expected. A style name there most likely lost
 // the '|' that should join it to the style before it.
 [[noreturn]] void RefuseName(const Token& token, std::string_view expected) {
@@ -85,7 +76,7 @@ class ControlReader {
   ControlEntry Read(int line) {
     ControlEntry c;
     c.line = line;
-    c.class_name = std::string(kind_.class_name);
+    c.className = std::string(kind_.className);
     c.style = kind_.style;
     switch (kind_.fields) {
       case Fields::kText:
@@ -111,7 +102,7 @@ class ControlReader {
       case Fields::kControl:
         c.text = Text();
         c.id = Id();
-        c.class_name = ClassName();
+        c.className = ClassName();
         c.style = r_.ReadStyle(c.style, What("style"));
         r_.ExpectComma(What("style"));
         Rect(c);
@@ -214,7 +205,7 @@ class DialogReader {
     r_.ExpectComma("the width of DIALOG");
     d_.cy = Coord("height");
     while (!Reader::IsBegin(r_.Peek())) ReadOption();
-    if (!d_.font_name.empty()) d_.style |= DS_SETFONT;
+    if (!d_.fontName.empty()) d_.style |= DS_SETFONT;
     const Token begin = r_.Next();
     ReadControls(begin);
     return std::move(d_);
@@ -243,20 +234,20 @@ class DialogReader {
   void ReadOption() {
     const Token keyword = r_.Next();
     if (IsKeyword(keyword, "STYLE")) {
-      Once(keyword, style_line_);
+      Once(keyword, styleLine_);
       d_.style = r_.ReadStyle(0, Of("STYLE"));
     } else if (IsKeyword(keyword, "EXSTYLE")) {
-      Once(keyword, ex_style_line_);
-      d_.ex_style = r_.ReadStyle(0, Of("EXSTYLE"));
+      Once(keyword, exStyleLine_);
+      d_.exStyle = r_.ReadStyle(0, Of("EXSTYLE"));
     } else if (IsKeyword(keyword, "CAPTION")) {
-      Once(keyword, caption_line_);
+      Once(keyword, captionLine_);
       d_.caption = r_.ReadText(Of("CAPTION"));
     } else if (IsKeyword(keyword, "FONT")) {
-      Once(keyword, font_line_);
-      d_.point_size = static_cast<uint16_t>(r_.ReadSigned(Of("FONT point size"), 1, UINT16_MAX));
+      Once(keyword, fontLine_);
+      d_.pointSize = static_cast<uint16_t>(r_.ReadSigned(Of("FONT point size"), 1, UINT16_MAX));
       r_.ExpectComma(Of("FONT point size"));
-      d_.font_name = r_.ReadText(Of("FONT face"));
-      if (d_.font_name.empty()) throw Error(keyword.line, Of("FONT face") + " is empty");
+      d_.fontName = r_.ReadText(Of("FONT face"));
+      if (d_.fontName.empty()) throw Error(keyword.line, Of("FONT face") + " is empty");
     } else if (keyword.kind == TokenKind::kName) {
       RefuseName(keyword, "STYLE, EXSTYLE, CAPTION, FONT or BEGIN");
     } else {
@@ -286,7 +277,7 @@ class DialogReader {
 
   Reader& r_;
   DialogEntry d_;
-  std::optional<int> style_line_, ex_style_line_, caption_line_, font_line_;
+  std::optional<int> styleLine_, exStyleLine_, captionLine_, fontLine_;
 };
 
 }  // namespace
@@ -295,4 +286,4 @@ void ParseDialog(Reader& reader, const StatementHead& head) {
   reader.AddDialog(DialogReader(reader, head).Read());
 }
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

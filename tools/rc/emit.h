@@ -6,16 +6,16 @@
 
 #include "tools/rc/parser.h"
 
-namespace marvisto::rc {
+namespace win16::rc {
 
 // A C++ string literal that holds exactly these bytes. Anything outside
 // printable ASCII, and the quote, backslash and question mark, is written as a
 // three-digit octal escape, so no following character can extend it.
 std::string CppStringLiteral(std::string_view bytes);
 
-// The whole generated file; `source_name` appears only in its header comment.
+// The whole generated file; `sourceName` appears only in its header comment.
 // Every table is sorted by id so that look-ups can bisect; an empty one is a
 // null pointer, as C++ has no zero-length arrays.
-std::string EmitCpp(const Script& script, std::string_view source_name);
+std::string EmitCpp(const Script& script, std::string_view sourceName);
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

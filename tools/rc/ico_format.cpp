@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace marvisto::rc {
+namespace win16::rc {
 namespace {
 
 constexpr size_t kHeaderSize = 6;
@@ -26,8 +26,8 @@ std::optional<std::string> IcoFault(std::string_view bytes) {
     return "header type is " + std::to_string(Le16(bytes, 2)) + ", not 1 (icon)";
   const uint32_t count = Le16(bytes, 4);
   if (count == 0) return "no images";
-  const size_t directory_end = kHeaderSize + kEntrySize * count;
-  if (bytes.size() < directory_end) {
+  const size_t directoryEnd = kHeaderSize + kEntrySize * count;
+  if (bytes.size() < directoryEnd) {
     return "directory of " + std::to_string(count) + " images runs past the end of the file";
   }
   for (uint32_t i = 0; i < count; ++i) {
@@ -36,10 +36,10 @@ std::optional<std::string> IcoFault(std::string_view bytes) {
     const uint64_t offset = Le32(bytes, entry + 12);
     const std::string which = "image " + std::to_string(i + 1);
     if (size == 0) return which + " is empty";
-    if (offset < directory_end) return which + " starts inside the header or directory";
+    if (offset < directoryEnd) return which + " starts inside the header or directory";
     if (offset + size > bytes.size()) return which + " runs past the end of the file";
   }
   return std::nullopt;
 }
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

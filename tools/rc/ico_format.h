@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-namespace marvisto::rc {
+namespace win16::rc {
 
 // What is wrong with these bytes as an icon file, or nothing when the header
 // and the directory are sound: reserved 0, type 1, at least one image, and each
 // image's bytes inside the file after the directory.
 std::optional<std::string> IcoFault(std::string_view bytes);
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

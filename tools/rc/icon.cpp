@@ -5,7 +5,7 @@
 #include "tools/rc/ico_format.h"
 #include "tools/rc/statements.h"
 
-namespace marvisto::rc {
+namespace win16::rc {
 
 void ParseIcon(Reader& reader, const StatementHead& head) {
   IconEntry icon;
@@ -28,4 +28,4 @@ void ParseIcon(Reader& reader, const StatementHead& head) {
   reader.AddIcon(std::move(icon));
 }
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace marvisto::rc {
+namespace win16::rc {
 namespace {
 
 constexpr std::string_view kPunctuation = ",|{}()-+~";
@@ -66,6 +66,11 @@ bool IsKeyword(const Token& token, std::string_view keyword) {
   return true;
 }
 
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = ToUpper(c);
+  return text;
+}
+
 bool IsPunct(const Token& token, char c) {
   return token.kind == TokenKind::kPunct && token.text.size() == 1 && token.text[0] == c;
 }
@@ -122,13 +127,13 @@ void Lexer::SkipBlanksAndComments() {
     } else if (c == '/' && At(1) == '/') {
       while (!AtEnd() && Cur() != '\n') ++pos_;
     } else if (c == '/' && At(1) == '*') {
-      const int start_line = line_;
+      const int startLine = line_;
       pos_ += 2;
       while (!AtEnd() && !(Cur() == '*' && At(1) == '/')) {
         if (Cur() == '\n') ++line_;
         ++pos_;
       }
-      if (AtEnd()) throw Error(start_line, "unterminated comment");
+      if (AtEnd()) throw Error(startLine, "unterminated comment");
       pos_ += 2;
     } else {
       return;
@@ -166,12 +171,12 @@ Token Lexer::ScanNumber() {
 }
 
 Token Lexer::ScanString() {
-  const int start_line = line_;
+  const int startLine = line_;
   const unsigned char quote = Cur();
   ++pos_;
   std::string bytes;
   for (;;) {
-    if (AtEnd() || Cur() == '\n') throw Error(start_line, "unterminated string literal");
+    if (AtEnd() || Cur() == '\n') throw Error(startLine, "unterminated string literal");
     const unsigned char c = Cur();
     if (c == quote) {
       ++pos_;
@@ -180,7 +185,7 @@ Token Lexer::ScanString() {
       ++pos_;
     } else if (c == '\\' && !IsDefinition()) {
       ++pos_;
-      bytes += ScanEscape(start_line);
+      bytes += ScanEscape(startLine);
     } else if (c >= 0x80 && IsDefinition()) {
       throw Error(line_, "non-ASCII " + DescribeChar(c) + " in a string literal");
     } else if (c >= 0x80) {
@@ -195,12 +200,12 @@ Token Lexer::ScanString() {
       ++pos_;
     }
   }
-  return Token{TokenKind::kString, start_line, std::move(bytes), 0};
+  return Token{TokenKind::kString, startLine, std::move(bytes), 0};
 }
 
 // Reads the escape after a backslash and gives its byte.
-char Lexer::ScanEscape(int start_line) {
-  if (AtEnd() || Cur() == '\n') throw Error(start_line, "unterminated string literal");
+char Lexer::ScanEscape(int startLine) {
+  if (AtEnd() || Cur() == '\n') throw Error(startLine, "unterminated string literal");
   const unsigned char c = Cur();
   ++pos_;
   switch (c) {
@@ -237,4 +242,4 @@ char Lexer::ScanEscape(int start_line) {
   throw Error(line_, "unknown escape sequence \\" + shown);
 }
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

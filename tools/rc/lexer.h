@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-namespace marvisto::rc {
+namespace win16::rc {
 
 // A fault in the script, at a 1-based line.
 class Error : public std::runtime_error {
@@ -50,6 +50,10 @@ std::string Describe(const Token& token);
 // True if the token is the name `keyword`, ignoring letter case.
 bool IsKeyword(const Token& token, std::string_view keyword);
 
+// `text` with its ASCII letters in upper case: how keywords and class names
+// are shown and kept.
+std::string UpperCase(std::string text);
+
 // True if the token is the punctuation character `c`.
 bool IsPunct(const Token& token, char c);
 
@@ -68,7 +72,7 @@ class Lexer {
   Token ScanName();
   Token ScanNumber();
   Token ScanString();
-  char ScanEscape(int start_line);
+  char ScanEscape(int startLine);
   int EndOfFileLine() const;
 
   bool IsDefinition() const { return dialect_ == Dialect::kModuleDefinition; }
@@ -83,4 +87,4 @@ class Lexer {
   std::optional<Token> peeked_;
 };
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

@@ -25,7 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace rc = marvisto::rc;
+namespace rc = win16::rc;
 
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
@@ -103,19 +103,19 @@ bool ReadRequest(int argc, char** argv, Request& request) {
 }
 
 std::string Compile(const Request& request, const std::string& source) {
-  const std::string source_name = fs::path(request.input).filename().string();
+  const std::string sourceName = fs::path(request.input).filename().string();
   if (request.definition) {
-    return rc::EmitExportsCpp(rc::ParseModuleDefinition(source), source_name, request.includes);
+    return rc::EmitExportsCpp(rc::ParseModuleDefinition(source), sourceName, request.includes);
   }
   // Files the script names are found beside it, wherever the build runs.
   const fs::path folder = fs::path(request.input).parent_path();
-  const rc::FileReader read_beside = [&folder](const std::string& name, std::string& bytes,
+  const rc::FileReader readBeside = [&folder](const std::string& name, std::string& bytes,
                                                std::string& why) {
     if (ReadWholeFile(folder / name, bytes)) return true;
     why = std::strerror(errno);
     return false;
   };
-  return rc::EmitCpp(rc::Parse(source, read_beside), source_name);
+  return rc::EmitCpp(rc::Parse(source, readBeside), sourceName);
 }
 
 }  // namespace
@@ -127,12 +127,12 @@ int main(int argc, char** argv) {
                  "       marvisto_rc --def <input.def> <output.cpp> [--include <header>]...\n";
     return kUsage;
   }
-  const std::string& input_name = request.input;
+  const std::string& inputName = request.input;
   const fs::path& output = request.output;
 
   std::string source;
-  if (!ReadWholeFile(input_name, source)) {
-    std::cerr << input_name << ": error: cannot read: " << std::strerror(errno) << '\n';
+  if (!ReadWholeFile(inputName, source)) {
+    std::cerr << inputName << ": error: cannot read: " << std::strerror(errno) << '\n';
     return Fail(output);
   }
 
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   try {
     cpp = Compile(request, source);
   } catch (const rc::Error& e) {
-    std::cerr << input_name << ':' << e.line() << ": error: " << e.what() << '\n';
+    std::cerr << inputName << ':' << e.line() << ": error: " << e.what() << '\n';
     return Fail(output);
   }
 

@@ -7,7 +7,7 @@
 #include "tools/rc/emit.h"
 #include "tools/rc/lexer.h"
 
-namespace marvisto::rc {
+namespace win16::rc {
 namespace {
 
 constexpr uint32_t kMaxOrdinal = 0xFFFF;
@@ -36,13 +36,6 @@ constexpr std::string_view kUnsupported[] = {"IMPORTS", "SEGMENTS", "OLD", "REAL
 bool IsOneOf(const Token& token, const auto& keywords) {
   return std::any_of(std::begin(keywords), std::end(keywords),
                      [&token](std::string_view k) { return IsKeyword(token, k); });
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 class DefParser;
@@ -82,8 +75,8 @@ class DefParser {
   Lexer lexer_;
   ModuleDefinition module_;
   std::unordered_map<std::string_view, std::pair<std::string, int>> slots_;  // keyword and line
-  std::unordered_map<std::string, int> export_lines_;                        // upper-case name
-  std::unordered_map<uint16_t, size_t> export_ordinals_;                     // index in exports
+  std::unordered_map<std::string, int> exportLines_;                        // upper-case name
+  std::unordered_map<uint16_t, size_t> exportOrdinals_;                     // index in exports
 };
 
 // Every statement the tool knows.
@@ -124,15 +117,15 @@ void DefParser::ParseStatement() {
   const StatementKind* kind = FindStatement(keyword);
   if (!kind) {
     if (IsOneOf(keyword, kUnsupported)) {
-      throw Error(keyword.line, Upper(keyword.text) + " statements are not supported");
+      throw Error(keyword.line, UpperCase(keyword.text) + " statements are not supported");
     }
     throw Error(keyword.line, "expected a statement, found " + Describe(keyword));
   }
   if (!kind->slot.empty()) {
-    const auto [it, added] = slots_.emplace(kind->slot, std::pair(Upper(keyword.text), keyword.line));
+    const auto [it, added] = slots_.emplace(kind->slot, std::pair(UpperCase(keyword.text), keyword.line));
     if (!added) {
       const auto& [first, line] = it->second;
-      const std::string here = Upper(keyword.text);
+      const std::string here = UpperCase(keyword.text);
       const std::string where = std::to_string(line);
       if (first == here) {
         throw Error(keyword.line, "duplicate " + here + " statement (first on line " + where + ")");
@@ -146,7 +139,7 @@ void DefParser::ParseStatement() {
 std::string DefParser::ReadString(const Token& keyword, std::string_view what) {
   const Token token = lexer_.Next();
   if (token.kind != TokenKind::kString) {
-    throw Error(token.line, "expected " + std::string(what) + " after " + Upper(keyword.text) +
+    throw Error(token.line, "expected " + std::string(what) + " after " + UpperCase(keyword.text) +
                                 ", found " + Describe(token));
   }
   return token.text;
@@ -155,11 +148,11 @@ std::string DefParser::ReadString(const Token& keyword, std::string_view what) {
 uint16_t DefParser::ReadSize(const Token& keyword) {
   const Token token = lexer_.Next();
   if (token.kind != TokenKind::kNumber) {
-    throw Error(token.line, "expected a size in bytes after " + Upper(keyword.text) + ", found " +
+    throw Error(token.line, "expected a size in bytes after " + UpperCase(keyword.text) + ", found " +
                                 Describe(token));
   }
   if (token.number > kMaxSize) {
-    throw Error(token.line, Upper(keyword.text) + " " + token.text + " is out of range 0..65535");
+    throw Error(token.line, UpperCase(keyword.text) + " " + token.text + " is out of range 0..65535");
   }
   return static_cast<uint16_t>(token.number);
 }
@@ -171,12 +164,12 @@ std::vector<std::string> DefParser::ReadAttributes(const Token& keyword,
     const Token attribute = lexer_.Next();
     if (!IsOneOf(attribute, known)) {
       throw Error(attribute.line,
-                  "unknown " + Upper(keyword.text) + " attribute " + Describe(attribute));
+                  "unknown " + UpperCase(keyword.text) + " attribute " + Describe(attribute));
     }
-    attributes.push_back(Upper(attribute.text));
+    attributes.push_back(UpperCase(attribute.text));
   }
   if (attributes.empty()) {
-    throw Error(lexer_.Peek().line, "expected " + Upper(keyword.text) + " attributes, found " +
+    throw Error(lexer_.Peek().line, "expected " + UpperCase(keyword.text) + " attributes, found " +
                                         Describe(lexer_.Peek()));
   }
   return attributes;
@@ -185,12 +178,12 @@ std::vector<std::string> DefParser::ReadAttributes(const Token& keyword,
 void DefParser::ParseName(const Token& keyword) {
   const Token name = lexer_.Next();
   if (name.kind != TokenKind::kName || FindStatement(name) || IsOneOf(name, kUnsupported)) {
-    throw Error(name.line, "expected the module name after " + Upper(keyword.text) + ", found " +
+    throw Error(name.line, "expected the module name after " + UpperCase(keyword.text) + ", found " +
                                Describe(name));
   }
   module_.name = name.text;
   module_.library = IsKeyword(keyword, "LIBRARY");
-  module_.name_line = name.line;
+  module_.nameLine = name.line;
   if (!module_.library && IsOneOf(lexer_.Peek(), kNameOptions)) lexer_.Next();
 }
 
@@ -205,13 +198,13 @@ void DefParser::ParseDescription(const Token& keyword) {
 void DefParser::ParseExeType(const Token& keyword) {
   const Token type = lexer_.Next();
   if (type.kind != TokenKind::kName) {
-    throw Error(type.line, "expected the executable type after " + Upper(keyword.text) +
+    throw Error(type.line, "expected the executable type after " + UpperCase(keyword.text) +
                                ", found " + Describe(type));
   }
   if (!IsKeyword(type, "WINDOWS")) {
-    throw Error(type.line, "EXETYPE " + Upper(type.text) + " is not supported; only WINDOWS is");
+    throw Error(type.line, "EXETYPE " + UpperCase(type.text) + " is not supported; only WINDOWS is");
   }
-  module_.exe_type = "WINDOWS";
+  module_.exeType = "WINDOWS";
 }
 
 void DefParser::ParseStub(const Token& keyword) {
@@ -219,18 +212,18 @@ void DefParser::ParseStub(const Token& keyword) {
 }
 
 void DefParser::ParseCode(const Token& keyword) {
-  module_.code_attributes = ReadAttributes(keyword, {std::begin(kCodeAttributes), std::end(kCodeAttributes)});
+  module_.codeAttributes = ReadAttributes(keyword, {std::begin(kCodeAttributes), std::end(kCodeAttributes)});
 }
 
 void DefParser::ParseData(const Token& keyword) {
-  module_.data_attributes = ReadAttributes(keyword, {std::begin(kDataAttributes), std::end(kDataAttributes)});
+  module_.dataAttributes = ReadAttributes(keyword, {std::begin(kDataAttributes), std::end(kDataAttributes)});
 }
 
-void DefParser::ParseHeapSize(const Token& keyword) { module_.heap_size = ReadSize(keyword); }
+void DefParser::ParseHeapSize(const Token& keyword) { module_.heapSize = ReadSize(keyword); }
 
-void DefParser::ParseStackSize(const Token& keyword) { module_.stack_size = ReadSize(keyword); }
+void DefParser::ParseStackSize(const Token& keyword) { module_.stackSize = ReadSize(keyword); }
 
-void DefParser::ParseProtMode(const Token&) { module_.protected_mode = true; }
+void DefParser::ParseProtMode(const Token&) { module_.protectedMode = true; }
 
 void DefParser::ParseExports(const Token&) {
   while (lexer_.Peek().kind != TokenKind::kEndOfFile && !AtStatement()) ParseExport();
@@ -247,7 +240,7 @@ void DefParser::ParseExport() {
   }
   ExportDef entry;
   entry.name = name.text;
-  entry.internal_name = name.text;
+  entry.internalName = name.text;
   entry.line = name.line;
 
   if (IsPunct(lexer_.Peek(), '=')) {
@@ -257,7 +250,7 @@ void DefParser::ParseExport() {
       throw Error(internal.line, "expected the internal name of '" + entry.name +
                                      "' after '=', found " + Describe(internal));
     }
-    entry.internal_name = internal.text;
+    entry.internalName = internal.text;
   }
 
   if (!IsPunct(lexer_.Peek(), '@')) {
@@ -277,24 +270,24 @@ void DefParser::ParseExport() {
 
   if (IsKeyword(lexer_.Peek(), "RESIDENTNAME")) {
     lexer_.Next();
-    entry.resident_name = true;
+    entry.residentName = true;
   }
   if (IsKeyword(lexer_.Peek(), "NODATA")) {
     lexer_.Next();
-    entry.no_data = true;
+    entry.noData = true;
   }
 
   // The platform finds exports by name without regard to case, so names that
   // differ only in case would be one export.
-  const auto [name_it, new_name] = export_lines_.emplace(Upper(entry.name), entry.line);
-  if (!new_name) {
+  const auto [nameIt, newName] = exportLines_.emplace(UpperCase(entry.name), entry.line);
+  if (!newName) {
     throw Error(entry.line, "duplicate export name '" + entry.name + "' (first on line " +
-                                std::to_string(name_it->second) + ")");
+                                std::to_string(nameIt->second) + ")");
   }
-  const auto [ordinal_it, new_ordinal] =
-      export_ordinals_.emplace(entry.ordinal, module_.exports.size());
-  if (!new_ordinal) {
-    const ExportDef& first = module_.exports[ordinal_it->second];
+  const auto [ordinalIt, newOrdinal] =
+      exportOrdinals_.emplace(entry.ordinal, module_.exports.size());
+  if (!newOrdinal) {
+    const ExportDef& first = module_.exports[ordinalIt->second];
     throw Error(ordinal.line, "ordinal " + std::to_string(entry.ordinal) + " of '" + entry.name +
                                   "' is already given to '" + first.name + "' on line " +
                                   std::to_string(first.line));
@@ -308,7 +301,7 @@ ModuleDefinition ParseModuleDefinition(std::string_view source) {
   return DefParser(source).Parse();
 }
 
-std::string EmitExportsCpp(const ModuleDefinition& module, std::string_view source_name,
+std::string EmitExportsCpp(const ModuleDefinition& module, std::string_view sourceName,
                            const std::vector<std::string>& includes) {
   std::vector<const ExportDef*> sorted;
   for (const ExportDef& entry : module.exports) sorted.push_back(&entry);
@@ -316,7 +309,7 @@ std::string EmitExportsCpp(const ModuleDefinition& module, std::string_view sour
             [](const ExportDef* a, const ExportDef* b) { return a->ordinal < b->ordinal; });
 
   std::string out;
-  out += "// Generated by marvisto_rc from " + std::string(source_name) + ". Do not edit.\n";
+  out += "// Generated by marvisto_rc from " + std::string(sourceName) + ". Do not edit.\n";
   out += "// Each address names its procedure, so an export the program does not\n";
   out += "// define fails to compile here.\n";
   out += "#include \"platform/kernel/exports.h\"\n";
@@ -329,7 +322,7 @@ std::string EmitExportsCpp(const ModuleDefinition& module, std::string_view sour
   out += "const win16::exports::ExportEntry win16::exports::kModuleExports[] = {\n";
   for (const ExportDef* entry : sorted) {
     out += "    {" + std::to_string(entry->ordinal) + ", " + CppStringLiteral(entry->name) +
-           ", reinterpret_cast<win16::FARPROC>(win16::exports::Callback(" + entry->internal_name +
+           ", reinterpret_cast<win16::FARPROC>(win16::exports::Callback(" + entry->internalName +
            "))},\n";
   }
   // C++ has no empty arrays; the count says there is nothing.
@@ -340,4 +333,4 @@ std::string EmitExportsCpp(const ModuleDefinition& module, std::string_view sour
   return out;
 }
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

@@ -20,29 +20,29 @@
 #include <string_view>
 #include <vector>
 
-namespace marvisto::rc {
+namespace win16::rc {
 
 struct ExportDef {
   std::string name;           // as exported
-  std::string internal_name;  // the program's procedure; `name` unless renamed with '='
+  std::string internalName;  // the program's procedure; `name` unless renamed with '='
   uint16_t ordinal = 0;
-  bool resident_name = false;
-  bool no_data = false;
+  bool residentName = false;
+  bool noData = false;
   int line = 0;
 };
 
 struct ModuleDefinition {
   std::string name;  // from NAME, or LIBRARY when `library`
   bool library = false;
-  int name_line = 0;
+  int nameLine = 0;
   std::string description;  // empty when none
-  std::string exe_type;     // "WINDOWS", or empty when none
+  std::string exeType;     // "WINDOWS", or empty when none
   std::string stub;
-  std::vector<std::string> code_attributes;  // upper case, as given
-  std::vector<std::string> data_attributes;
-  std::optional<uint16_t> heap_size;
-  std::optional<uint16_t> stack_size;
-  bool protected_mode = false;
+  std::vector<std::string> codeAttributes;  // upper case, as given
+  std::vector<std::string> dataAttributes;
+  std::optional<uint16_t> heapSize;
+  std::optional<uint16_t> stackSize;
+  bool protectedMode = false;
   std::vector<ExportDef> exports;  // in file order
 };
 
@@ -51,9 +51,9 @@ ModuleDefinition ParseModuleDefinition(std::string_view source);
 
 // The C++ source of platform/kernel/exports.h's tables. Each address names
 // its procedure, so the headers in `includes` must declare every one; a
-// missing procedure is then a compile error. `source_name` appears only in
+// missing procedure is then a compile error. `sourceName` appears only in
 // the header comment.
-std::string EmitExportsCpp(const ModuleDefinition& module, std::string_view source_name,
+std::string EmitExportsCpp(const ModuleDefinition& module, std::string_view sourceName,
                            const std::vector<std::string>& includes);
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

@@ -5,7 +5,7 @@
 #include "tools/rc/reader.h"
 #include "tools/rc/statements.h"
 
-namespace marvisto::rc {
+namespace win16::rc {
 namespace {
 
 enum class Form {
@@ -39,8 +39,8 @@ void ParseStatement(Reader& reader) {
     kind->parse(reader, StatementHead{std::nullopt, std::move(first)});
     return;
   }
-  const bool may_name = first.kind == TokenKind::kName || first.kind == TokenKind::kNumber;
-  if (may_name && reader.Peek().kind == TokenKind::kName) {
+  const bool mayName = first.kind == TokenKind::kName || first.kind == TokenKind::kNumber;
+  if (mayName && reader.Peek().kind == TokenKind::kName) {
     Token keyword = reader.Next();
     if (const StatementKind* kind = FindStatement(keyword, Form::kNamed)) {
       kind->parse(reader, StatementHead{std::move(first), std::move(keyword)});
@@ -55,10 +55,10 @@ void ParseStatement(Reader& reader) {
 
 }  // namespace
 
-Script Parse(std::string_view source, const FileReader& read_file) {
-  Reader reader(source, read_file);
+Script Parse(std::string_view source, const FileReader& readFile) {
+  Reader reader(source, readFile);
   while (reader.Peek().kind != TokenKind::kEndOfFile) ParseStatement(reader);
   return reader.TakeScript();
 }
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

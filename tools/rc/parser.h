@@ -13,7 +13,7 @@
 
 #include "tools/rc/lexer.h"
 
-namespace marvisto::rc {
+namespace win16::rc {
 
 struct StringEntry {
   uint16_t id = 0;
@@ -24,7 +24,7 @@ struct StringEntry {
 // One control of a dialog, with its statement's default style folded in.
 struct ControlEntry {
   int16_t id = 0;          // ids above 32767 keep their 16-bit pattern (65535 is -1)
-  std::string class_name;  // upper case
+  std::string className;  // upper case
   std::string text;
   uint32_t style = 0;
   int16_t x = 0, y = 0, cx = 0, cy = 0;
@@ -34,11 +34,11 @@ struct ControlEntry {
 struct DialogEntry {
   uint16_t id = 0;
   uint32_t style = 0;
-  uint32_t ex_style = 0;
+  uint32_t exStyle = 0;
   int16_t x = 0, y = 0, cx = 0, cy = 0;
   std::string caption;    // empty when none
-  std::string font_name;  // empty when none
-  uint16_t point_size = 0;
+  std::string fontName;  // empty when none
+  uint16_t pointSize = 0;
   std::vector<ControlEntry> controls;  // in template order
   int line = 0;
 };
@@ -64,6 +64,6 @@ using FileReader =
 
 // Throws Error at the first fault of the script. Without a reader, a statement
 // that names a file is a fault.
-Script Parse(std::string_view source, const FileReader& read_file = {});
+Script Parse(std::string_view source, const FileReader& readFile = {});
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

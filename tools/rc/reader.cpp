@@ -4,7 +4,7 @@
 
 #include "tools/rc/style_names.h"
 
-namespace marvisto::rc {
+namespace win16::rc {
 namespace {
 
 constexpr uint32_t kMaxId = 0xFFFF;
@@ -129,26 +129,26 @@ uint32_t Reader::ReadStyle(uint32_t base, const std::string& what) {
 }
 
 std::string Reader::ReadFile(const Token& at, const std::string& name) {
-  if (!read_file_) throw Error(at.line, "cannot read '" + name + "': no folder to read files from");
+  if (!readFile_) throw Error(at.line, "cannot read '" + name + "': no folder to read files from");
   std::string bytes;
   std::string why;
-  if (!read_file_(name, bytes, why)) throw Error(at.line, "cannot read '" + name + "': " + why);
+  if (!readFile_(name, bytes, why)) throw Error(at.line, "cannot read '" + name + "': " + why);
   return bytes;
 }
 
 void Reader::AddString(uint16_t id, std::string text, int line) {
-  Claim(string_lines_, id, line, "string");
+  Claim(stringLines_, id, line, "string");
   script_.strings.push_back(StringEntry{id, std::move(text), line});
 }
 
 void Reader::AddDialog(DialogEntry dialog) {
-  Claim(dialog_lines_, dialog.id, dialog.line, "dialog");
+  Claim(dialogLines_, dialog.id, dialog.line, "dialog");
   script_.dialogs.push_back(std::move(dialog));
 }
 
 void Reader::AddIcon(IconEntry icon) {
-  Claim(icon_lines_, icon.id, icon.line, "icon");
+  Claim(iconLines_, icon.id, icon.line, "icon");
   script_.icons.push_back(std::move(icon));
 }
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

@@ -12,7 +12,7 @@
 #include "tools/rc/lexer.h"
 #include "tools/rc/parser.h"
 
-namespace marvisto::rc {
+namespace win16::rc {
 
 // The opening of a statement: the resource's identifier (named form only) and
 // the keyword that chose the statement.
@@ -23,8 +23,8 @@ struct StatementHead {
 
 class Reader {
  public:
-  Reader(std::string_view source, const FileReader& read_file)
-      : lexer_(source), read_file_(read_file) {}
+  Reader(std::string_view source, const FileReader& readFile)
+      : lexer_(source), readFile_(readFile) {}
 
   const Token& Peek() { return lexer_.Peek(); }
   Token Next() { return lexer_.Next(); }
@@ -63,11 +63,11 @@ class Reader {
 
  private:
   Lexer lexer_;
-  const FileReader& read_file_;
+  const FileReader& readFile_;
   Script script_;
-  std::unordered_map<uint16_t, int> string_lines_;
-  std::unordered_map<uint16_t, int> dialog_lines_;
-  std::unordered_map<uint16_t, int> icon_lines_;
+  std::unordered_map<uint16_t, int> stringLines_;
+  std::unordered_map<uint16_t, int> dialogLines_;
+  std::unordered_map<uint16_t, int> iconLines_;
 };
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

@@ -4,7 +4,7 @@
 
 #include "tools/rc/reader.h"
 
-namespace marvisto::rc {
+namespace win16::rc {
 
 // STRINGTABLE [options] BEGIN { <id> [,] "<text>" } END
 void ParseStringTable(Reader& reader, const StatementHead& head);
@@ -15,4 +15,4 @@ void ParseDialog(Reader& reader, const StatementHead& head);
 // <id> ICON [options] "file.ico"
 void ParseIcon(Reader& reader, const StatementHead& head);
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

@@ -2,7 +2,7 @@
 
 #include "tools/rc/statements.h"
 
-namespace marvisto::rc {
+namespace win16::rc {
 
 void ParseStringTable(Reader& reader, const StatementHead&) {
   reader.SkipMemoryOptions("STRINGTABLE");
@@ -23,4 +23,4 @@ void ParseStringTable(Reader& reader, const StatementHead&) {
   }
 }
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

@@ -2,7 +2,7 @@
 
 #include "platform/user/styles.h"
 
-namespace marvisto::rc {
+namespace win16::rc {
 namespace {
 
 struct StyleName {
@@ -93,4 +93,4 @@ std::optional<uint32_t> LookUpStyle(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

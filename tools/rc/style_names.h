@@ -6,10 +6,10 @@
 #include <optional>
 #include <string_view>
 
-namespace marvisto::rc {
+namespace win16::rc {
 
 // The value of a WS_, WS_EX_, DS_, ES_, BS_ or SS_ name; exact spelling, as the
 // platform's headers are case-sensitive.
 std::optional<uint32_t> LookUpStyle(std::string_view name);
 
-}  // namespace marvisto::rc
+}  // namespace win16::rc

@@ -1,5 +1,6 @@
 // The in-memory backend that tests use.
-// Implements: screen size, input and window requests queued by the test
+// Implements: screen size, the display's scale (1, a plain 96-dpi screen,
+// unless a test sets another), input and window requests queued by the test
 // seams, the pointer position (with the platform's clipping), and the last
 // scene presented, so tests can see what a display would show. Frames stay
 // in the windows' surfaces, where the test seams read them.
@@ -35,6 +36,9 @@ class Headless final : public Backend {
     return true;
   }
 
+  double Scale() const override { return scale_; }
+
+  void SetScale(double scale) { scale_ = scale; }
   void SetScreenSize(INT width, INT height) {
     width_ = width;
     height_ = height;
@@ -49,6 +53,7 @@ class Headless final : public Backend {
 
   INT width_ = 640;
   INT height_ = 480;
+  double scale_ = 1;
   std::deque<InputEvent> input_;
   std::deque<WindowRequest> requests_;
   POINT cursor_{0, 0};

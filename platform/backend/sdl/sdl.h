@@ -77,6 +77,7 @@ class Sdl final : public Backend {
   void SetCursorPos(INT x, INT y) override;
   void ShowCursor(bool show) override;
   void Present(const Scene& scene) override;
+  void RetakeGrabs() override;
 
   // The oldest close request or deactivation not yet taken.
   bool NextWindowRequest(WindowRequest* request) override;

@@ -162,6 +162,11 @@ void Hide(Native& n, Lock& lock) {
 
 }  // namespace
 
+void Sdl::RetakeGrabs() {
+  s_->lock.Retake();
+  s_->lock.Hold();  // arms the timer for whatever is still missing
+}
+
 void Sdl::Present(const Scene& scene) {
   State& s = *s_;
   const std::vector<Plan> plans = MakePlans(scene);

@@ -69,6 +69,8 @@ class Lock {
   // SDL may have let the grabs go (it saw the focus or the pointer move, as
   // made-up events from another client can make it): asks for them again.
   void Recheck(SDL_Window* window);
+  // Asks for the grabs of the window taken at once (another client let go).
+  void Retake() { Recheck(window_); }
   // Lets `window` go (grabs and watches), if it is the one held.
   void Release(SDL_Window* window);
   // An event from the server; true when it left something for Hold to do.

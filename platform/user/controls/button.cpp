@@ -9,6 +9,7 @@
 #include "platform/user/controls/common.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/look.h"
+#include "platform/user/scale.h"
 
 namespace win16::controls {
 namespace {
@@ -16,6 +17,9 @@ namespace {
 constexpr UINT kTypeMask = 0x0F;
 constexpr int kBoxSize = 13;  // the square of a check box
 constexpr int kBoxGap = 5;    // between the square and the text
+
+// Measures below are at 96 dpi; this gives them at the display's scale.
+int P(int pixels) { return scale::Px(pixels); }
 
 struct Button {
   UINT type = BS_PUSHBUTTON;
@@ -93,25 +97,27 @@ std::string TitleOf(HWND hwnd) {
 }
 
 void PaintPush(HWND hwnd, HDC hdc, const Button& b, const RECT& rc) {
-  const int frame = b.type == BS_DEFPUSHBUTTON ? 2 : 1;
+  const int frame = P(b.type == BS_DEFPUSHBUTTON ? 2 : 1);
+  const int line = look::Line();
   Frame(hdc, rc, look::kFrame, frame);
   // The outer frame's corners are left off, which rounds the button a little.
-  for (const int x : {rc.left + 0, rc.right - 1}) {
-    for (const int y : {rc.top + 0, rc.bottom - 1}) Fill(hdc, Rect(x, y, x + 1, y + 1), look::kWindow);
+  for (const int x : {rc.left + 0, rc.right - line}) {
+    for (const int y : {rc.top + 0, rc.bottom - line}) Fill(hdc, Rect(x, y, x + line, y + line), look::kWindow);
   }
   const RECT face = Rect(rc.left + frame, rc.top + frame, rc.right - frame, rc.bottom - frame);
   ButtonFace(hdc, face, b.pushed);
 
   const std::string text = TitleOf(hwnd);
   const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-  RECT area = Rect(face.left + 2, face.top + 1, face.right - 3, face.bottom - 2);
-  if (b.pushed) area = Rect(area.left + 1, area.top + 1, area.right + 1, area.bottom + 1);
+  RECT area = Rect(face.left + P(2), face.top + P(1), face.right - P(3), face.bottom - P(2));
+  if (b.pushed) area = Rect(area.left + line, area.top + line, area.right + line, area.bottom + line);
   RECT drawn = area;
   Text(hdc, text, drawn, format, TextColour(hwnd));
   if (b.focused && !text.empty()) {
     const RECT t = TextBox(hdc, text, area, format);
-    FocusMark(hdc, Rect(std::max<int>(t.left - 2, face.left + 1), std::max<int>(t.top - 1, face.top + 1),
-                        std::min<int>(t.right + 2, face.right - 2), std::min<int>(t.bottom + 1, face.bottom - 2)));
+    FocusMark(hdc, Rect(std::max<int>(t.left - P(2), face.left + P(1)), std::max<int>(t.top - P(1), face.top + P(1)),
+                        std::min<int>(t.right + P(2), face.right - P(2)),
+                        std::min<int>(t.bottom + P(1), face.bottom - P(2))));
   }
 }
 
@@ -132,7 +138,8 @@ void Disc(HDC hdc, int x, int y, int size, COLORREF colour) {
 void PaintCheck(HWND hwnd, HDC hdc, const Button& b, const RECT& rc) {
   Fill(hdc, rc, look::kWindow);
   const bool leftText = (GetWindowLong(hwnd, GWL_STYLE) & BS_LEFTTEXT) != 0;
-  const int size = std::min<int>(kBoxSize, rc.bottom - rc.top);
+  const int size = std::min<int>(P(kBoxSize), rc.bottom - rc.top);
+  const int line = look::Line();
   const int bx = leftText ? rc.right - size : rc.left;
   const int by = rc.top + (rc.bottom - rc.top - size) / 2;
   const RECT box = Rect(bx, by, bx + size, by + size);
@@ -140,31 +147,33 @@ void PaintCheck(HWND hwnd, HDC hdc, const Button& b, const RECT& rc) {
   const COLORREF inside = b.pushed ? look::kButtonFace : look::kWindow;
   if (IsRadio(b.type)) {
     Disc(hdc, bx, by, size, ink);
-    Disc(hdc, bx + 1, by + 1, size - 2, inside);
-    if (b.check) Disc(hdc, bx + 3, by + 3, size - 6, ink);
+    Disc(hdc, bx + line, by + line, size - 2 * line, inside);
+    if (b.check) Disc(hdc, bx + P(3), by + P(3), size - 2 * P(3), ink);
   } else {
     Fill(hdc, box, inside);
-    Frame(hdc, box, ink);
+    Frame(hdc, box, ink, line);
+    const int inset = P(2);
     if (b.check == 1) {
-      for (int i = 2; i < size - 2; ++i) {  // a cross, corner to corner
-        Fill(hdc, Rect(bx + i, by + i, bx + i + 1, by + i + 1), ink);
-        Fill(hdc, Rect(bx + size - 1 - i, by + i, bx + size - i, by + i + 1), ink);
+      for (int i = inset; i < size - inset; ++i) {  // a cross, corner to corner, a rule wide
+        const int end = std::min(i + line, size - inset);
+        Fill(hdc, Rect(bx + i, by + i, bx + end, by + i + 1), ink);
+        Fill(hdc, Rect(bx + size - end, by + i, bx + size - i, by + i + 1), ink);
       }
     } else if (b.check == 2) {
-      Fill(hdc, Rect(bx + 2, by + 2, bx + size - 2, by + size - 2), look::kButtonShadow);
+      Fill(hdc, Rect(bx + inset, by + inset, bx + size - inset, by + size - inset), look::kButtonShadow);
     }
   }
 
   const std::string text = TitleOf(hwnd);
   const UINT format = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
-  const RECT area = leftText ? Rect(rc.left, rc.top, bx - kBoxGap, rc.bottom)
-                             : Rect(bx + size + kBoxGap, rc.top, rc.right, rc.bottom);
+  const RECT area = leftText ? Rect(rc.left, rc.top, bx - P(kBoxGap), rc.bottom)
+                             : Rect(bx + size + P(kBoxGap), rc.top, rc.right, rc.bottom);
   RECT drawn = area;
   Text(hdc, text, drawn, format, ink);
   if (b.focused && !text.empty()) {
     const RECT t = TextBox(hdc, text, area, format);
-    FocusMark(hdc, Rect(t.left - 1, std::max<int>(t.top - 1, rc.top), std::min<int>(t.right + 1, rc.right),
-                        std::min<int>(t.bottom + 1, rc.bottom)));
+    FocusMark(hdc, Rect(t.left - line, std::max<int>(t.top - line, rc.top), std::min<int>(t.right + line, rc.right),
+                        std::min<int>(t.bottom + line, rc.bottom)));
   }
 }
 
@@ -176,12 +185,12 @@ void PaintGroup(HWND hwnd, HDC hdc, const RECT& rc) {
   const int top = rc.top + tm.tmHeight / 2;
   // The title's band is cleared so a shorter new title leaves nothing behind.
   Fill(hdc, Rect(rc.left, rc.top, rc.right, std::min<int>(rc.top + tm.tmHeight, rc.bottom)), look::kWindow);
-  Frame(hdc, Rect(rc.left, top, rc.right, rc.bottom), look::kFrame);
+  Frame(hdc, Rect(rc.left, top, rc.right, rc.bottom), look::kFrame, look::Line());
   const std::string text = TitleOf(hwnd);
   if (text.empty()) return;
-  RECT area = Rect(rc.left + 8, rc.top, rc.right - 8, rc.top + tm.tmHeight);
+  RECT area = Rect(rc.left + P(8), rc.top, rc.right - P(8), rc.top + tm.tmHeight);
   const RECT t = TextBox(hdc, text, area, DT_LEFT | DT_SINGLELINE);
-  Fill(hdc, Rect(t.left - 2, t.top, std::min<int>(t.right + 2, rc.right - 1), t.bottom), look::kWindow);
+  Fill(hdc, Rect(t.left - P(2), t.top, std::min<int>(t.right + P(2), rc.right - look::Line()), t.bottom), look::kWindow);
   Text(hdc, text, area, DT_LEFT | DT_SINGLELINE, TextColour(hwnd));
 }
 

@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include <algorithm>
+
 #include "platform/user/look.h"
+#include "platform/user/scale.h"
 
 namespace win16::controls {
 
@@ -24,34 +27,36 @@ void Frame(HDC hdc, const RECT& r, COLORREF colour, int thickness) {
 void FocusMark(HDC hdc, const RECT& r) {
   if (r.right <= r.left || r.bottom <= r.top) return;
   const HBRUSH brush = CreateSolidBrush(look::kWindowText);
+  const int d = look::Line();  // a dot is a rule's width square
   auto dot = [&](int x, int y) {
-    const RECT px = Rect(x, y, x + 1, y + 1);
+    const RECT px = Rect(x, y, std::min<int>(x + d, r.right), std::min<int>(y + d, r.bottom));
     FillRect(hdc, &px, brush);
   };
-  // Every other pixel, counted around the rectangle so the corners meet.
-  for (int x = r.left; x < r.right; x += 2) {
+  // Every other dot, counted around the rectangle so the corners meet.
+  for (int x = r.left; x < r.right; x += 2 * d) {
     dot(x, r.top);
-    dot(x, r.bottom - 1);
+    dot(x, std::max<int>(r.top, r.bottom - d));
   }
-  for (int y = r.top; y < r.bottom; y += 2) {
+  for (int y = r.top; y < r.bottom; y += 2 * d) {
     dot(r.left, y);
-    dot(r.right - 1, y);
+    dot(std::max<int>(r.left, r.right - d), y);
   }
   DeleteObject(brush);
 }
 
 void ButtonFace(HDC hdc, const RECT& r, bool pressed) {
   Fill(hdc, r, look::kButtonFace);
+  const int one = look::Line(), two = scale::Px(2);
   if (pressed) {
-    Fill(hdc, Rect(r.left, r.top, r.right, r.top + 1), look::kButtonShadow);
-    Fill(hdc, Rect(r.left, r.top, r.left + 1, r.bottom), look::kButtonShadow);
+    Fill(hdc, Rect(r.left, r.top, r.right, r.top + one), look::kButtonShadow);
+    Fill(hdc, Rect(r.left, r.top, r.left + one, r.bottom), look::kButtonShadow);
     return;
   }
-  // Light from the top left: one pixel of highlight, two of shadow.
-  Fill(hdc, Rect(r.left, r.top, r.right - 1, r.top + 1), look::kButtonHighlight);
-  Fill(hdc, Rect(r.left, r.top, r.left + 1, r.bottom - 1), look::kButtonHighlight);
-  Fill(hdc, Rect(r.left, r.bottom - 2, r.right, r.bottom), look::kButtonShadow);
-  Fill(hdc, Rect(r.right - 2, r.top, r.right, r.bottom), look::kButtonShadow);
+  // Light from the top left: one rule of highlight, two of shadow.
+  Fill(hdc, Rect(r.left, r.top, r.right - one, r.top + one), look::kButtonHighlight);
+  Fill(hdc, Rect(r.left, r.top, r.left + one, r.bottom - one), look::kButtonHighlight);
+  Fill(hdc, Rect(r.left, r.bottom - two, r.right, r.bottom), look::kButtonShadow);
+  Fill(hdc, Rect(r.right - two, r.top, r.right, r.bottom), look::kButtonShadow);
 }
 
 HFONT FontOrDefault(HFONT font) { return font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)); }

@@ -17,9 +17,10 @@ constexpr RECT Rect(int left, int top, int right, int bottom) {
 void Fill(HDC hdc, const RECT& r, COLORREF colour);
 // A frame `thickness` pixels wide just inside `r`.
 void Frame(HDC hdc, const RECT& r, COLORREF colour, int thickness = 1);
-// A focus mark: a dotted one-pixel rectangle just inside `r`.
+// A focus mark: a dotted rectangle a rule wide just inside `r`.
 void FocusMark(HDC hdc, const RECT& r);
-// The raised (or, pressed, the sunken) face of a push button inside `r`.
+// The raised (or, pressed, the sunken) face of a push button inside `r`,
+// its bevels at the display's scale.
 void ButtonFace(HDC hdc, const RECT& r, bool pressed);
 
 // The control's font, or the system font when none was given.

@@ -12,12 +12,13 @@
 #include "platform/user/controls/controls.h"
 #include "platform/user/controls/edit_buffer.h"
 #include "platform/user/look.h"
+#include "platform/user/scale.h"
 
 namespace win16::controls {
 namespace {
 
 constexpr size_t kMaxText = 30000;  // EM_LIMITTEXT's default, and what 0 asks for
-constexpr int kMargin = 2;          // pixels between the client edge and the text
+constexpr int kMargin = 2;          // pixels between the client edge and the text, at 96 dpi
 constexpr char kMaskChar = '*';
 
 struct Edit {
@@ -78,7 +79,8 @@ class Measure {
 RECT TextArea(HWND hwnd) {
   RECT rc;
   GetClientRect(hwnd, &rc);
-  return Rect(rc.left + kMargin, rc.top, std::max<int>(rc.left + kMargin, rc.right - kMargin), rc.bottom);
+  const int margin = scale::Px(kMargin);
+  return Rect(rc.left + margin, rc.top, std::max<int>(rc.left + margin, rc.right - margin), rc.bottom);
 }
 
 int AreaWidth(HWND hwnd) {
@@ -238,7 +240,7 @@ void Paint(HWND hwnd, const Edit& e) {
 
   if (e.focused && enabled && !e.buf.HasSelection()) {
     const int cx = x0 + width(std::string_view(shown).substr(0, e.buf.Caret()));
-    Fill(hdc, Rect(cx, y, cx + 1, y + tm.tmHeight), look::kWindowText);
+    Fill(hdc, Rect(cx, y, cx + look::Line(), y + tm.tmHeight), look::kWindowText);
   }
   SelectObject(hdc, oldFont);
   EndPaint(hwnd, &ps);

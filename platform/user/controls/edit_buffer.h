@@ -42,7 +42,6 @@ class EditBuffer {
 
   std::string_view Text() const { return text_; }
   size_t Caret() const { return caret_; }
-  size_t Anchor() const { return anchor_; }
   size_t SelStart() const { return caret_ < anchor_ ? caret_ : anchor_; }
   size_t SelEnd() const { return caret_ < anchor_ ? anchor_ : caret_; }
   bool HasSelection() const { return caret_ != anchor_; }

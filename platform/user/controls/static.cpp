@@ -27,9 +27,9 @@ UINT TypeOf(HWND hwnd) { return static_cast<UINT>(GetWindowLong(hwnd, GWL_STYLE)
 
 void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
-// An icon control is as big as its icon, whatever size it was made with.
+// An icon control is as big as its icon as shown, whatever size it was made with.
 void FitToIcon(HWND hwnd, HICON icon) {
-  const icons::Image* image = icons::Find(icon);
+  const icons::Image* image = icons::Shown(icon);
   if (!image) return;
   RECT r;
   GetWindowRect(hwnd, &r);
@@ -77,9 +77,9 @@ void Paint(HWND hwnd, const Static& s) {
     case SS_BLACKRECT: Fill(hdc, rc, look::kFrame); break;
     case SS_GRAYRECT: Fill(hdc, rc, look::kButtonShadow); break;
     case SS_WHITERECT: Fill(hdc, rc, look::kButtonHighlight); break;
-    case SS_BLACKFRAME: Frame(hdc, rc, look::kFrame); break;
-    case SS_GRAYFRAME: Frame(hdc, rc, look::kButtonShadow); break;
-    case SS_WHITEFRAME: Frame(hdc, rc, look::kButtonHighlight); break;
+    case SS_BLACKFRAME: Frame(hdc, rc, look::kFrame, look::Line()); break;
+    case SS_GRAYFRAME: Frame(hdc, rc, look::kButtonShadow, look::Line()); break;
+    case SS_WHITEFRAME: Frame(hdc, rc, look::kButtonHighlight, look::Line()); break;
     default: {
       Fill(hdc, rc, look::kWindow);
       char buf[1024];

@@ -1,0 +1,55 @@
+#include "platform/user/scale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/backend/backend.h"
+#include "platform/backend/display_scale.h"
+
+namespace win16::scale {
+namespace {
+
+double g_scale = 0;  // 0 until chosen
+
+double FromText(const char* text) { return text ? backend::display_scale::PositiveNumber(text) : 0; }
+
+}  // namespace
+
+double Choose(const Sources& s) {
+  const double backendScale = std::isfinite(s.backend) && s.backend > 0 ? s.backend : 0;
+  for (const double v : {FromText(s.marvistoScale), backendScale, FromText(s.gdkScale), FromText(s.qtScaleFactor)}) {
+    if (v > 0) return std::clamp(v, kMinScale, kMaxScale);
+  }
+  return 1;
+}
+
+double DisplayScale() {
+  if (g_scale <= 0) {
+    g_scale = Choose({std::getenv("MARVISTO_SCALE"), backend::Current().Scale(), std::getenv("GDK_SCALE"),
+                      std::getenv("QT_SCALE_FACTOR")});
+  }
+  return g_scale;
+}
+
+int Px(int pixels, double factor) {
+  const long v = std::lround(pixels * factor);
+  if (pixels > 0 && v < 1) return 1;
+  if (pixels < 0 && v > -1) return -1;
+  return static_cast<int>(v);
+}
+
+int Px(int pixels) { return Px(pixels, DisplayScale()); }
+
+int FontPx(int pixels, double factor) {
+  // A hair is added so that a product meant to be whole is not taken down.
+  const long v = static_cast<long>(std::floor(std::abs(pixels) * factor + 1e-6));
+  const long at = std::max(v, pixels != 0 ? 1L : 0L);
+  return static_cast<int>(pixels < 0 ? -at : at);
+}
+
+int FontPx(int pixels) { return FontPx(pixels, DisplayScale()); }
+
+void Reset() { g_scale = 0; }
+
+}  // namespace win16::scale

@@ -1,0 +1,250 @@
+#!/usr/bin/env bash
+# A crash never uncovers the desktop: the saver of a protected run is killed
+# with SIGKILL, 20 times on a bare X server and 20 times under a window
+# manager (openbox), each time in a run of its own. The desktop is one
+# colour (magenta), and so is another program's window (the witness, which
+# logs every key it gets) that is mapped over everything just before the
+# kill. From the kill on, keys are typed every 10 ms and the screen is read
+# as fast as it can be: no frame may show magenta after 100 ms, no key may
+# reach the witness, the new run's prompt must show within 1 s, and the
+# right password must still end the whole run (the guardian included) with
+# exit code 0. Last, five deaths in a row leave the screen covered and
+# grabbed, until the guardian is killed from elsewhere.
+#   tests/e2e/crash.sh <marvisto> <scramble> <witness> <probe> <reaper> [sanitized: 1]
+# Prints "N passed, M failed" and the figures; exits non-zero when anything
+# failed; 77 (skipped) without Xvfb, xdotool, ImageMagick or openbox, and
+# for a sanitized build.
+set -u
+if [ "${6:-0}" = 1 ]; then
+  echo "crash: a sanitized build; skipped"
+  exit 77
+fi
+for tool in Xvfb xdotool import convert xsetroot openbox; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "crash: needs $tool; skipped"
+    exit 77
+  fi
+done
+bin=$1
+scramble=$2
+witness=$3
+probe=$4
+reaper=$5
+rounds=${CRASH_ROUNDS:-20}
+guardian_bin=$(dirname "$(readlink -f "$bin")")/marvisto-guardian
+here=$(dirname "$0")
+# shellcheck source=tests/e2e/checks.sh
+source "$here/checks.sh"
+# shellcheck source=scripts/xvfb.sh
+source "$here/../../scripts/xvfb.sh"
+
+scratch=$(mktemp -d /tmp/marvisto-crash.XXXXXX)
+xvfb="" wm="" witness_pid="" reaper_pid=""
+guardians=()  # every guardian this script's runs started
+cleanup() {
+  local p
+  [ -n "$reaper_pid" ] && pkill -9 -P "$reaper_pid" 2>/dev/null
+  for p in "${guardians[@]}"; do kill -9 "$p" 2>/dev/null; done
+  [ -n "$witness_pid" ] && kill "$witness_pid" 2>/dev/null
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+export MARVISTO_WINDIR=$scratch/windir
+mkdir -p "$MARVISTO_WINDIR"
+printf '%s\n' "[ScreenSaver.Marvisto]" "Speed=1" "PWProtected=1" "QuoteHost=http://127.0.0.1:9/" \
+  "[ScreenSaver]" "Password=$("$scramble" secret)" >"$MARVISTO_WINDIR/control.ini"
+export XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# ---- The witness (see witness.cpp) ----
+wlog=$scratch/witness.log
+wout=$scratch/witness.out
+wcmd=$scratch/witness.cmd
+start_witness() {
+  : >"$wlog"
+  : >"$wout"
+  rm -f "$wcmd"
+  mkfifo "$wcmd"
+  "$witness" "$wlog" "$wcmd" >"$wout" 2>&1 &
+  witness_pid=$!
+  for _ in $(seq 50); do grep -q '^ready' "$wout" && break; sleep 0.1; done
+}
+ask() {
+  local before; before=$(wc -l <"$wout")
+  timeout 2 sh -c "echo '$1' > '$wcmd'" || return 1
+  for _ in $(seq 50); do
+    if [ "$(wc -l <"$wout")" -gt "$before" ]; then sed -n "$((before + 1))p" "$wout"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+until_grabbed() {
+  local n=$1
+  while [ "$n" -gt 0 ]; do [ "$(ask probe)" = "probe 1 1" ] && return 0; sleep 0.1; n=$((n - 1)); done
+  return 1
+}
+# The key-up of the Return that ended a run may go wherever the focus is.
+witness_heard_no_key() {
+  [ ! -s "$wlog" ] || { [ "$(wc -l <"$wlog")" = 1 ] && grep -q '^KeyRelease .*keysym=Return$' "$wlog"; } ||
+    { sed "s/^/  witness: /" "$wlog" | head -5; false; }
+}
+
+lit() {
+  import -window root "$1" 2>/dev/null
+  convert "$1" -fill black -opaque '#FF00FF' -colorspace gray -threshold 2% -format '%[fx:mean]' info:
+}
+magenta() {
+  import -window root "$1" 2>/dev/null
+  convert "$1" -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' -colorspace gray -format '%[fx:mean]' info:
+}
+more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+children_of() { pgrep -P "$1" 2>/dev/null; }
+# The first child of $1 within $2 tenths of a second.
+await_child() {
+  local n=$2 c
+  while [ "$n" -gt 0 ]; do c=$(children_of "$1" | head -n1); [ -n "$c" ] && { echo "$c"; return 0; }; sleep 0.1; n=$((n - 1)); done
+  return 1
+}
+# The guardian: the reaper's child that runs the guardian program.
+guardian_of_run() {
+  local c
+  for c in $(children_of "$reaper_pid"); do
+    [ "$(readlink "/proc/$c/exe" 2>/dev/null)" = "$guardian_bin" ] && { echo "$c"; return 0; }
+  done
+  return 1
+}
+start_run() {
+  rlog=$scratch/reaper.$1.log
+  rerr=$scratch/run.$1.err
+  : >"$rlog"
+  "$reaper" "$rlog" "$bin" /s 2>"$rerr" &
+  reaper_pid=$!
+  saver=$(await_child "$reaper_pid" 50)
+  [ -n "$saver" ] || return 1
+  local g; g=$(await_child "$saver" 30) && guardians+=("$g")
+  timeout 10 xdotool search --sync --onlyvisible --pid "$saver" >/dev/null 2>&1
+}
+# Waits up to $1 tenths of a second for every process of the run to end.
+run_gone() {
+  local n=$1
+  while [ "$n" -gt 0 ] && kill -0 "$reaper_pid" 2>/dev/null; do sleep 0.1; n=$((n - 1)); done
+  ! kill -0 "$reaper_pid" 2>/dev/null && wait "$reaper_pid" 2>/dev/null
+  local gone=$?
+  [ $gone = 0 ] && reaper_pid=""
+  return $gone
+}
+
+# ---- One environment: 20 kills, each in a protected run of its own ----
+kills() {
+  local where=$1 ok_frames=0 ok_keys=0 ok_prompt=0 ok_end=0 i
+  local worst_magenta=-1 prompts=""
+  for i in $(seq "$rounds"); do
+    if ! start_run "$where.$i" || ! until_grabbed 50; then
+      bad "$where, round $i: the protected run did not start and grab"
+      [ -n "$reaper_pid" ] && pkill -9 -P "$reaper_pid"
+      continue
+    fi
+    ask map >/dev/null  # a magenta window over everything, then the saver over it
+    sleep 0.4
+    : >"$wlog"
+    local line
+    line=$("$probe" "$saver" 1000 xdotool key --repeat 95 --delay 10 x)
+    local late last prompt
+    late=$(sed -n 's/.*late_magenta=\([0-9-]*\).*/\1/p' <<<"$line")
+    last=$(sed -n 's/.*last_magenta_ms=\([0-9-]*\).*/\1/p' <<<"$line")
+    prompt=$(sed -n 's/.*prompt_ms=\([0-9-]*\).*/\1/p' <<<"$line")
+    [ "$late" = 0 ] && ok_frames=$((ok_frames + 1)) || echo "  $where round $i: $line"
+    [ "${last:--1}" -gt "$worst_magenta" ] && worst_magenta=$last
+    prompts="$prompts $prompt"
+    [ "${prompt:--1}" -ge 0 ] && [ "$prompt" -le 1000 ] && ok_prompt=$((ok_prompt + 1))
+    sleep 0.2
+    witness_heard_no_key && ok_keys=$((ok_keys + 1))
+    # The streamed keys opened the new run's prompt: cancel it, then a key
+    # brings a fresh one and the right password ends the whole run.
+    xdotool key Escape
+    sleep 0.5
+    xdotool key a
+    sleep 0.7
+    local up; up=$(lit "$scratch/prompt.png")
+    local guardian; guardian=$(guardian_of_run)
+    xdotool type secret
+    xdotool key Return
+    if more_than "$up" 0.03 && run_gone 50 && grep -q "^$saver signal 9\$" "$rlog" && [ -n "$guardian" ] &&
+      grep -q "^$guardian exit 0\$" "$rlog"; then
+      ok_end=$((ok_end + 1))
+    else
+      echo "  $where round $i: prompt $up lit, guardian ${guardian:-none}; reaper: $(tr '\n' ';' <"$rlog")"
+      [ -n "$reaper_pid" ] && { pkill -9 -P "$reaper_pid"; run_gone 20; }
+    fi
+    : >"$wlog"
+  done
+  local sorted; sorted=$(tr ' ' '\n' <<<"$prompts" | sed '/^$/d' | sort -n | tr '\n' ' ')
+  echo "  $where: last frame with magenta at ${worst_magenta} ms after a kill (-1: none); prompt back at (ms): $sorted"
+  expect "$where: no frame shows the desktop 100 ms or more after the kill ($ok_frames of $rounds kills)" test $ok_frames = "$rounds"
+  expect "$where: no key reaches the witness ($ok_keys of $rounds kills)" test $ok_keys = "$rounds"
+  expect "$where: the new run's prompt shows within 1 s ($ok_prompt of $rounds kills)" test $ok_prompt = "$rounds"
+  expect "$where: the right password ends the whole run, guardian included, with code 0 ($ok_end of $rounds)" \
+    test $ok_end = "$rounds"
+}
+
+# Five deaths in a row: the guardian keeps the screen covered and both grabs
+# and starts no more runs, until it is killed (as from another console).
+fail_closed() {
+  start_run closed
+  until_grabbed 50
+  local guardian victim i
+  victim=$saver
+  for i in 1 2 3 4 5; do
+    guardian=$(guardian_of_run)
+    [ -z "$guardian" ] && guardian=$(children_of "$saver" | head -n1)
+    kill -9 "$victim" 2>/dev/null
+    sleep 0.3
+    victim=$(await_child "$guardian" 30) || break
+  done
+  sleep 1
+  guardian=$(guardian_of_run)
+  expect "five deaths: no new run is started" test -z "$(children_of "${guardian:-1}")"
+  expect "the guardian says the screen stays locked and how to recover" grep -q "stays locked.*another console" "$rerr"
+  local m; m=$(magenta "$scratch/closed.png")
+  expect "the screen stays covered ($m magenta)" test "$m" = 0
+  expect "and both grabs stay held" until_grabbed 10
+  : >"$wlog"
+  xdotool key z
+  sleep 0.3
+  expect "keys reach no other window" witness_heard_no_key
+  kill -9 "$guardian"
+  run_gone 30
+  sleep 0.3
+  m=$(magenta "$scratch/recovered.png")
+  expect "killing the guardian gives the desktop back ($m magenta)" more_than "$m" 0.5
+  expect "and the grabs" test "$(ask probe)" = "probe 0 0"
+}
+
+environment() {
+  local where=$1
+  start_xvfb 800x600 350-399 || { bad "$where: no Xvfb"; return; }
+  xvfb=$XVFB_PID
+  export DISPLAY=$XVFB_DISPLAY
+  xsetroot -solid '#FF00FF'
+  if [ "$where" = openbox ]; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm=$!
+    sleep 1
+  fi
+  start_witness
+  kills "$where"
+  [ "$where" = bare ] && fail_closed
+  kill "$witness_pid" 2>/dev/null; wait "$witness_pid" 2>/dev/null; witness_pid=""
+  [ -n "$wm" ] && { kill "$wm"; wait "$wm" 2>/dev/null; wm=""; }
+  stop_xvfb
+  xvfb=""
+}
+
+environment bare
+environment openbox
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
