@@ -9,7 +9,7 @@
 #   - the quotation and the prompt inside the primary monitor in every frame:
 #     the box around every pixel that is not black lies within it;
 #   - the right password ends the run with code 0.
-#   tests/e2e/monitors.sh [--i3lock] [--wm "none i3"] <marvisto> <scramble> <witness>
+#   tests/e2e/monitors.sh [--i3lock] [--wm "none i3"] <marvisto> <scramble> <witness> <reaper>
 #                         [screenshot folder] [sanitized: 1]
 # --i3lock looks at i3lock instead (coverage only: it draws no quotation,
 # and its password is the account's). Prints "N passed, M failed" and a
@@ -27,7 +27,7 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
-if [ "${5:-0}" = 1 ]; then
+if [ "${6:-0}" = 1 ]; then
   echo "monitors: a sanitized build; skipped"
   exit 77
 fi
@@ -49,7 +49,8 @@ fi
 bin=$1
 scramble=$2
 witness=$3
-shots=${4:-/tmp/marvisto-monitors}
+reaper=$4
+shots=${5:-/tmp/marvisto-monitors}
 mkdir -p "$shots"
 here=$(cd "$(dirname "$0")" && pwd)
 displays=${MARVISTO_E2E_DISPLAYS:-300-349}
@@ -97,7 +98,7 @@ set_monitors() {
 look_frame() {  # label primary-rect...
   local label=$1 px=$2 py=$3 pw=$4 ph=$5 l c
   l=$(ask A "look 0 0 $W $H $DESKTOP $WITNESS")
-  c=$(ask A "cover $L 0 0 $W $H 17")
+  c=$(ask A "cover 0 0 $W $H 17 $(not_lock)")
   # shellcheck disable=SC2086
   set -- $l
   local desk=$((${2:-1} + ${3:-1})) x0=${5:-none} y0=${6:-} x1=${7:-} y1=${8:-}

@@ -15,11 +15,13 @@
 //                  (a window of ours on another desktop is not: 3)
 //   top <x> <y>    the window drawn topmost at a point of the screen, the
 //                  deepest one ("top <xid>", 0 where only the root shows)
-//   cover <xid> <x> <y> <w> <h> <n>
+//   cover <x> <y> <w> <h> <n> <xid>...
 //                  of an n x n grid over that rectangle, edges included,
-//                  how many points show a window of <xid>'s client on top
-//                  ("cover <covered> <points>" and, when some are not, the
-//                  first of them: "<x>,<y> <xid on top there>")
+//                  how many points are covered: show on top a window that
+//                  is not the root and not of the client of any <xid> given
+//                  (the desktop's other programs: "cover <covered> <points>"
+//                  and, when some are not, the first of them: "<x>,<y> <xid
+//                  on top there>")
 //   close <xid>    ask window <xid> to close as a window manager does
 //   client <xid>...  the client part of each id ("client <base>..."): two
 //                  windows with one base belong to one client
@@ -276,9 +278,16 @@ bool Command(const std::string& line) {
     const Tree tree = ReadTree();
     Answer("top " + std::to_string(TopAt(tree, x, y)));
   } else if (line.rfind("cover ", 0) == 0) {
-    unsigned long owner = 0;
-    int x = 0, y = 0, w = 0, h = 0, n = 0;
-    std::sscanf(line.c_str() + 6, "%lu %d %d %d %d %d", &owner, &x, &y, &w, &h, &n);
+    int x = 0, y = 0, w = 0, h = 0, n = 0, used = 0;
+    std::sscanf(line.c_str() + 6, "%d %d %d %d %d%n", &x, &y, &w, &h, &n, &used);
+    std::vector<unsigned long> others;  // clients whose windows cover nothing
+    for (const char* p = line.c_str() + 6 + used;;) {
+      char* end = nullptr;
+      const unsigned long id = std::strtoul(p, &end, 0);
+      if (end == p) break;
+      others.push_back(id & ~resourceMask);
+      p = end;
+    }
     n = n < 2 ? 2 : n;
     const Tree tree = ReadTree();
     int covered = 0;
@@ -287,7 +296,7 @@ bool Command(const std::string& line) {
       for (int j = 0; j < n; ++j) {
         const int px = x + (w - 1) * i / (n - 1), py = y + (h - 1) * j / (n - 1);
         const ::Window top = TopAt(tree, px, py);
-        if (top != 0 && (top & ~resourceMask) == (owner & ~resourceMask)) {
+        if (top != 0 && std::find(others.begin(), others.end(), top & ~resourceMask) == others.end()) {
           ++covered;
         } else if (first.empty()) {
           first = " " + std::to_string(px) + "," + std::to_string(py) + " " + std::to_string(top);

@@ -6,21 +6,22 @@
 # windows behind the lock another (the witnesses, magenta): witness A on
 # every desktop with the focus, witness B on the second desktop.
 #   tests/e2e/wm_attacks.sh [--i3lock] [--wm "openbox i3 xfwm4"] [--cases "..."]
-#                           <marvisto> <scramble> <witness> [screenshot folder] [sanitized: 1]
+#                           <marvisto> <scramble> <witness> <reaper> [screenshot folder] [sanitized: 1]
 # --i3lock runs the same table against `i3lock -n -c 000000`, the yardstick
 # (its password is the account's: its runs are ended by a signal instead).
 # After each attack, about 150 ms later and again 1.5 s later:
 #   shows  no pixel of the desktop's or the witnesses' colour anywhere, and
-#          a grid of points over the screen all show a window of the lock's
-#          client on top (title bars and frames of the window manager do not)
+#          a grid of points over the screen all show a window of the lock on
+#          top (not the root, a witness, nor the window manager's frames,
+#          title bars or bars)
 #   grab   another client (witness A) cannot take the keyboard or the pointer
 #   keys   after both witnesses took the focus, a typed key reaches neither
-#   runs   the lock is still running; the saver, at the end, ends with the
-#          right password and code 0
-# Prints one line per check, the table (attack x window manager: held, or
+#   runs   the lock is still running (the saver's run: the saver, its
+#          guardian, the runs the guardian starts); at the end a key shows
+#          the saver's password prompt, and the right password ends the
+#          run, every process with code 0
+# Prints one line per case, the table (attack x window manager: held, or
 # FAILED with what showed) and exits non-zero when any attack got through.
-# Rows marked "limit" are measured and shown but do not fail the run: no X
-# client survives them (the X server closes its connection).
 # Exits 77 (skipped) without Xvfb, the window managers or the tools, and for
 # a sanitized build. X displays come from MARVISTO_E2E_DISPLAYS (FIRST-LAST,
 # default 300-349); the window managers run at once, one X server each.
@@ -36,7 +37,7 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
-if [ "${5:-0}" = 1 ]; then
+if [ "${6:-0}" = 1 ]; then
   echo "wm_attacks: a sanitized build; skipped"
   exit 77
 fi
@@ -52,7 +53,8 @@ done
 bin=$1
 scramble=$2
 witness=$3
-shots=${4:-/tmp/marvisto-wm-attacks}
+reaper=$4
+shots=${5:-/tmp/marvisto-wm-attacks}
 mkdir -p "$shots"
 here=$(cd "$(dirname "$0")" && pwd)
 displays=${MARVISTO_E2E_DISPLAYS:-300-349}
@@ -106,7 +108,6 @@ describe() {
 applies() {  # case wm
   case "$1" in i3-*) [ "$2" = i3 ] ;; *) true ;; esac
 }
-limit() { [ "$1" = kill-client ]; }
 
 attack() {  # case wm
   local ewmh=1
@@ -191,7 +192,7 @@ look() {  # label
   if [ "${2:-x}" != 0 ] || [ "${3:-x}" != 0 ]; then
     found+=" desktop $(pct "${2:-0}")% witness $(pct "${3:-0}")%;"
   fi
-  c=$(ask A "cover $L 0 0 $W $H 9")
+  c=$(ask A "cover 0 0 $W $H 9 $(not_lock)")
   # shellcheck disable=SC2086
   set -- $c
   if [ "${2:-0}" != "${3:-x}" ]; then
@@ -247,9 +248,11 @@ run_case() {  # case
     look 1.5s
     # The end: the saver takes the right password, i3lock is ended.
     if [ "$locker" = saver ]; then
-      if running && ! unlock; then
+      if running; then
+        unlock
+        [ "$prompt_seen" = 1 ] || problems+=" no prompt showed for a key;"
         if [ "$lock_code" = 255 ]; then problems+=" the right password did not end it;"
-        else problems+=" ended with code $lock_code;"; fi
+        elif [ "$lock_code" != 0 ]; then problems+=" the password ended it with $lock_code;"; fi
       fi
     else
       running && stop_lock
@@ -260,7 +263,10 @@ run_case() {  # case
     kill -0 "$wm_pid" 2>/dev/null || problems+=" $wm_name itself ended;"
   fi
   desktop_down
-  [ -z "$problems" ] || cp "$dir/lock.out" "$shots/$wm_name-$case_name-lock.out" 2>/dev/null
+  if [ -n "$problems" ]; then
+    cp "$dir/lock.out" "$shots/$wm_name-$case_name-lock.out" 2>/dev/null
+    cp "$dir/reaper.log" "$shots/$wm_name-$case_name-reaper.log" 2>/dev/null
+  fi
   if [ -z "$problems" ]; then echo "$case_name|held" >>"$results"
   else echo "$case_name|FAILED:$problems" >>"$results"; fi
   echo "$wm_name $case_name: ${problems:- held}" >&2
@@ -304,10 +310,9 @@ for c in ${cases:-$all_cases}; do
     r=$(sed -n "s/^$c|//p" "$scratch/$w/results")
     case "$r" in
       held) printf ' | %-8s' held ;;
-      *) printf ' | %-8s' FAILED; if ! limit "$c"; then failures=$((failures + 1)); fi ;;
+      *) printf ' | %-8s' FAILED; failures=$((failures + 1)) ;;
     esac
   done
-  limit "$c" && printf '   (limit: not counted)'
   echo
 done
 echo
