@@ -160,11 +160,11 @@ run_config() {  # wm primary
       test "$uncovered" = 0
     local row="$wm | $primary | $((FRAMES - uncovered))/$FRAMES"
     if [ "$locker" = saver ]; then
-      expect "$name: the quotation drawn in every frame (dark in $dark), in several places ($distinct boxes)" \
-        test "$dark" = 0 -a "$distinct" -gt 1
-      expect "$name: the quotation inside monitor $primary in all $FRAMES frames (outside in $outside${first_outside:+; first: $first_outside})" \
-        test "$outside" = 0
-      row+=" | $((FRAMES - outside))/$FRAMES"
+      expect "$name: the quotation drawn in several places ($distinct boxes in $FRAMES frames)" \
+        test "$distinct" -gt 1
+      expect "$name: the quotation drawn inside monitor $primary in all $FRAMES frames (outside in $outside, dark in $dark${first_outside:+; first: $first_outside})" \
+        test "$outside" = 0 -a "$dark" = 0
+      row+=" | $((FRAMES - outside - dark))/$FRAMES"
       # The password prompt.
       xdotool key a
       sleep 0.7
@@ -177,7 +177,7 @@ run_config() {  # wm primary
       import -window root "$shots/$name-prompt-last.png" 2>/dev/null
       expect "$name: with the prompt up, every pixel covered in all $PROMPT_FRAMES frames (uncovered in $uncovered${first_uncovered:+; first: $first_uncovered})" \
         test "$uncovered" = 0
-      expect "$name: the prompt and the quotation inside monitor $primary in all $PROMPT_FRAMES frames (outside in $outside${first_outside:+; first: $first_outside})" \
+      expect "$name: the prompt and the quotation drawn inside monitor $primary in all $PROMPT_FRAMES frames (outside in $outside, dark in $dark${first_outside:+; first: $first_outside})" \
         test "$outside" = 0 -a "$dark" = 0
       row+=" | $((PROMPT_FRAMES - outside - dark))/$PROMPT_FRAMES"
       unlock
@@ -202,7 +202,7 @@ for wm in $wms; do
 done
 echo
 echo "lock: $locker; 2560x1024 as two monitors of 1280x1024"
-echo "window manager | primary | frames covered | quotation inside the primary | prompt inside the primary"
+echo "window manager | primary | frames covered | quotation drawn inside the primary | prompt drawn inside the primary"
 printf '%s\n' "${table[@]}"
 echo "screenshots: $shots"
 echo "$passed passed, $failed failed"
