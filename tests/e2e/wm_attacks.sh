@@ -279,6 +279,9 @@ sleep_until() {  # start (ns) ms
 
 worker() {  # wm
   wm_name=$1
+  # Subshells share the parent's random numbers: without a seed of its own
+  # each worker would try the same X displays in the same order.
+  RANDOM=$BASHPID
   dir=$scratch/$wm_name
   mkdir -p "$dir"
   results=$dir/results
