@@ -1,5 +1,7 @@
-// Presenting one frame of the saver window on the SDL backend, against a
-// plain copy of the same framebuffer, measured side by side in one run.
+// Presenting one frame of the saver window on the X11 backend, against a
+// plain copy of the same framebuffer, measured side by side in one run. The
+// time of a frame runs until the server has answered a question asked after
+// it, so the server's own copy of the frame is counted too.
 // Needs an X display of the size measured (scripts/bench starts an Xvfb).
 #include <benchmark/benchmark.h>
 
@@ -11,21 +13,21 @@
 #include <vector>
 
 #include "platform/backend/backend.h"
-#include "platform/backend/sdl/sdl.h"
+#include "platform/backend/x11/x11.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/surface_of.h"
 #include "platform/testing.h"
+#include "platform/user/scene.h"
 #include "platform/win16.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The SDL backend over the display, with one shown saver window over all of
-// it, as a run has it once its window is up. Made once: SDL's video is one
-// per process.
+// The X11 backend over the display, with one shown saver window over all of
+// it, as a run has it once its window is up. Made once for every case.
 struct Screen {
-  win16::backend::sdl::Sdl* sdl = nullptr;
+  win16::backend::x11::X11* x11 = nullptr;
   HWND saver = 0;
   INT width = 0;
   INT height = 0;
@@ -34,14 +36,14 @@ struct Screen {
 Screen* Open() {
   static Screen* screen = [] {
     auto* s = new Screen;
-    std::unique_ptr<win16::backend::sdl::Sdl> sdl;
+    std::unique_ptr<win16::backend::x11::X11> x11;
     try {
-      sdl = std::make_unique<win16::backend::sdl::Sdl>();
+      x11 = std::make_unique<win16::backend::x11::X11>();
     } catch (const std::runtime_error&) {
       return s;  // no display: every case says so
     }
-    s->sdl = sdl.get();
-    win16::backend::Select(std::move(sdl));
+    s->x11 = x11.get();
+    win16::backend::Select(std::move(x11));
     s->width = GetSystemMetrics(SM_CXSCREEN);
     s->height = GetSystemMetrics(SM_CYSCREEN);
     WNDCLASS wc{};
@@ -52,7 +54,8 @@ Screen* Open() {
                               0, 1, nullptr);
     SetActiveWindow(s->saver);
     win16::testing::PumpPending();
-    win16::backend::Current().Present();  // maps the window: the cases measure frames, not the first showing
+    // Maps the window: the cases measure frames, not the first showing.
+    win16::backend::Current().Present(win16::scene::Build());
     return s;
   }();
   return screen;
@@ -61,7 +64,7 @@ Screen* Open() {
 bool Ready(benchmark::State& state, const Screen* s) {
   const auto width = static_cast<INT>(state.range(0));
   const auto height = static_cast<INT>(state.range(1));
-  if (!s->sdl) {
+  if (!s->x11) {
     state.SkipWithError("no X display to present on ($DISPLAY)");
     return false;
   }
@@ -74,7 +77,7 @@ bool Ready(benchmark::State& state, const Screen* s) {
     state.SkipWithError("the saver window's surface is not the size of the screen");
     return false;
   }
-  if (!s->sdl->NativeOf(s->saver) || !s->sdl->NativeOf(s->saver)->shown) {
+  if (!s->x11->NativeOf(s->saver) || !s->x11->NativeOf(s->saver)->shown) {
     state.SkipWithError("the saver window is not shown");
     return false;
   }
@@ -104,7 +107,8 @@ void BM_Present(benchmark::State& state) {
     NewFrame(s, ++n);
     const uint64_t before = surface->Generation();
     const auto start = Clock::now();
-    win16::backend::Current().Present();
+    win16::backend::Current().Present(win16::scene::Build());
+    (void)s->x11->CursorPos();  // a round trip: the server has taken the frame
     const auto end = Clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     if (surface->Generation() != before) {

@@ -122,7 +122,7 @@ echo "  (xdotool itself, start to its exit: median $(fmt "$(num .xdotool_median_
 mem="$out/process-memory.json"
 if [ "$(num .served "$mem")" = true ]; then
   kb=$(num .vmhwm_kb "$mem")
-  echo "memory (VmHWM of a whole run: SDL, fonts, frames, a 1,000-item page): $(fmt "$kb" %d) KiB = $(awk -v k="$kb" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }') MB (target at most 30 MB) $(verdict "$kb" "<=" 29296)"
+  echo "memory (VmHWM of a whole run: the display, fonts, frames, a 1,000-item page): $(fmt "$kb" %d) KiB = $(awk -v k="$kb" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }') MB (target at most 30 MB) $(verdict "$kb" "<=" 29296)"
 else
   echo "memory: not measured NOT met"
 fi

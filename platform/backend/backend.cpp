@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "platform/backend/headless/headless.h"
-#include "platform/backend/sdl/sdl.h"
+#include "platform/backend/wayland/wayland.h"
+#include "platform/backend/x11/x11.h"
 
 namespace win16::backend {
 namespace {
@@ -30,14 +31,28 @@ void SelectForProgram() {
     Select(std::make_unique<headless::Headless>());
     return;
   }
-  if (!want.empty() && want != "sdl")
-    std::fprintf(stderr, "marvisto: MARVISTO_BACKEND=%s is not a backend (sdl, headless); using sdl\n", asked);
-  slot().reset();  // SDL's video is one per process: let a running one go first
+  // A Wayland session first: under XWayland no X grab reaches its windows.
+  const char* session = std::getenv("WAYLAND_DISPLAY");
+  if (want == "wayland" || (want.empty() && session && *session)) {
+    try {
+      Select(std::make_unique<wayland::Wayland>());
+      return;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "marvisto: no Wayland display (%s)\n", e.what());
+      if (want == "wayland") {
+        Select(std::make_unique<headless::Headless>(false));
+        return;
+      }
+    }
+  }
+  if (!want.empty() && want != "x11" && want != "wayland")
+    std::fprintf(stderr, "marvisto: MARVISTO_BACKEND=%s is not a backend (wayland, x11, headless); using x11\n",
+                 asked);
   try {
-    Select(std::make_unique<sdl::Sdl>());
+    Select(std::make_unique<x11::X11>());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "marvisto: no display (%s); running without one\n", e.what());
-    Select(std::make_unique<headless::Headless>());
+    std::fprintf(stderr, "marvisto: no display (%s)\n", e.what());
+    Select(std::make_unique<headless::Headless>(false));
   }
 }
 

@@ -34,6 +34,10 @@ class Backend {
   virtual const char* Name() const = 0;
   virtual INT ScreenWidth() const = 0;
   virtual INT ScreenHeight() const = 0;
+  // False when top-level windows cannot be shown at all (no display): the
+  // layer then refuses to make them, as the platform does when it is out of
+  // resources, and a program that needs one ends the way it ends then.
+  virtual bool CanShowWindows() const { return true; }
   // A descriptor that becomes readable when input may be waiting, or -1 when
   // input only arrives from the loop's own thread.
   virtual int InputFd() const { return -1; }
@@ -50,17 +54,26 @@ class Backend {
   virtual bool NextWindowRequest(WindowRequest*) { return false; }
   // How much larger than at 96 dpi the desktop wants windows drawn; 0 when unknown.
   virtual double Scale() const { return 0; }
+  // The same guessed from the hardware (the monitor's size), which the
+  // desktop's environment overrides; 0 when unknown.
+  virtual double GuessedScale() const { return 0; }
   // The keyboard and pointer grabs that another client held (a protected
   // run's guardian) were let go: the saver window asks for them at once,
   // not at its next try. Nothing for a backend without grabs.
   virtual void RetakeGrabs() {}
+  // The run about to start is a protected one (a password ends it): true
+  // when this backend can keep its saver view out of every other program's
+  // reach, and will; false when the desktop gives it no way to.
+  virtual bool ProtectRun() { return true; }
 };
 
 // The backend in use; the headless one until another is selected.
 Backend& Current();
 void Select(std::unique_ptr<Backend> backend);
-// The program's choice: the real display, unless MARVISTO_BACKEND=headless
-// asks for none; headless too, with a word on stderr, when no display starts.
+// The program's choice: what the session offers, Wayland (WAYLAND_DISPLAY)
+// before X (DISPLAY), unless MARVISTO_BACKEND (wayland, x11, headless) asks
+// for one. When no display can be opened, one line on stderr says so, and a
+// backend that shows no windows takes its place.
 void SelectForProgram();
 
 }  // namespace win16::backend

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/backend/backend.h"
 #include "platform/crt/guardian_link.h"
 #include "platform/crt/information.h"
 #include "platform/crt/instances.h"
+#include "platform/crt/protection.h"
 #include "platform/user/loop.h"
 #include "platform/win16.h"
 #include "shell/skeleton.h"
@@ -22,18 +24,6 @@ namespace {
 // is running" (the platform hands a copy the previous copy's instance).
 constexpr HINSTANCE kInstance = 1;
 constexpr HINSTANCE kPreviousInstance = 2;
-
-// Whether the run about to start is password-protected, read as the saver
-// reads it: "PWProtected" (string 1000) in the program's section (string
-// 1007) of its settings file (string 1001). Only whether to start the
-// guardian depends on it.
-bool ProtectedRun() {
-  char section[40], key[22], file[13];
-  LoadString(kInstance, 1007, section, sizeof section);
-  LoadString(kInstance, 1000, key, sizeof key);
-  LoadString(kInstance, 1001, file, sizeof file);
-  return GetPrivateProfileInt(section, key, 0, file) != 0;
-}
 
 std::string SelfPath() {
   char path[PATH_MAX];
@@ -83,20 +73,29 @@ int main(int argc, char** argv) {
     }
   }
   const bool another = lock && lock->outcome() == win16::instances::RunLock::Outcome::OtherRun;
-
-  // A protected run is watched by the guardian: the one that started this
-  // run (after the last one died), or a new one.
-  if (lock && !another && !win16::guardian::Adopt() && ProtectedRun()) {
-    const std::string self = SelfPath();
-    if (self.empty()) std::fprintf(stderr, "marvisto: cannot find the program itself; no guardian\n");
-    else win16::guardian::Start(GuardianProgram(self), self, lock->fds());
-  }
-
   // A run that defers ends at once and never touches the display.
-  if (!another) win16::backend::SelectForProgram();
+  if (another) return WINMAIN(kInstance, kPreviousInstance, cmdLine, SW_SHOWNORMAL);
+
+  win16::backend::SelectForProgram();
+  if (lock && win16::crt::ProtectedRun(kInstance, cmdLine)) {
+    // A run that a password is to end must be a real lock. Where the
+    // desktop gives no way to make one, it does not start, and says why.
+    if (!win16::backend::Current().ProtectRun()) {
+      std::fputs("marvisto: this desktop gives no way to lock the screen from outside; use the desktop's own lock\n",
+                 stderr);
+      return 0;
+    }
+    // On X a protected run is watched by the guardian: the one that started
+    // this run (after the last one died), or a new one.
+    if (std::string_view(win16::backend::Current().Name()) == "x11" && !win16::guardian::Adopt()) {
+      const std::string self = SelfPath();
+      if (self.empty()) std::fprintf(stderr, "marvisto: cannot find the program itself; no guardian\n");
+      else win16::guardian::Start(GuardianProgram(self), self, lock->fds());
+    }
+  }
   // The guardian's cover goes beneath the saver's windows: it is mapped first.
   win16::guardian::WaitCovered(2000);
-  const INT code = WINMAIN(kInstance, another ? kPreviousInstance : 0, cmdLine, SW_SHOWNORMAL);
+  const INT code = WINMAIN(kInstance, 0, cmdLine, SW_SHOWNORMAL);
   // Only a run that ended as a run ends lets the guardian go; one that could
   // not start, with the display already covered, counts as one that died.
   if (win16::loop::QuitDelivered()) win16::guardian::Ended();

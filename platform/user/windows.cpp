@@ -114,18 +114,52 @@ std::vector<HWND> Children(HWND parent) {
 
 const std::vector<HWND>& ZOrder() { return table().zorder; }
 
+namespace {
+
+// Owned by `owner`, directly or through other owned windows.
+bool IsOwnedBy(const Window* w, HWND owner) {
+  for (size_t depth = 0; w && w->owner && depth < 64; ++depth) {  // owners cannot loop, but stay safe
+    const HWND o = TopLevelOf(w->owner);
+    if (o == owner) return true;
+    w = Find(o);
+  }
+  return false;
+}
+
+// A top-most window, or one owned by a top-most window, as the saver's
+// password prompt is: it stays in front of every window that is not.
+bool IsTopMost(const Window* w) {
+  for (size_t depth = 0; w && depth < 64; ++depth) {
+    if (w->exStyle & WS_EX_TOPMOST) return true;
+    w = w->owner ? Find(TopLevelOf(w->owner)) : nullptr;
+  }
+  return false;
+}
+
+}  // namespace
+
 void BringToTop(HWND hwnd) {
   auto& z = table().zorder;
   auto it = std::find(z.begin(), z.end(), hwnd);
   if (it == z.end()) return;
   z.erase(it);
-  // Top-most windows stay in front of the others.
-  const Window* w = Find(hwnd);
   auto pos = z.begin();
-  if (w && !(w->exStyle & WS_EX_TOPMOST)) {
-    while (pos != z.end() && Find(*pos) && (Find(*pos)->exStyle & WS_EX_TOPMOST)) ++pos;
+  if (!IsTopMost(Find(hwnd))) {
+    while (pos != z.end() && IsTopMost(Find(*pos))) ++pos;
   }
-  z.insert(pos, hwnd);
+  pos = z.insert(pos, hwnd);
+  // The windows it owns stay in front of it, in their own order.
+  std::vector<HWND> owned;
+  for (auto o = pos + 1; o != z.end();) {
+    if (IsOwnedBy(Find(*o), hwnd)) {
+      owned.push_back(*o);
+      o = z.erase(o);
+    } else {
+      ++o;
+    }
+  }
+  pos = std::find(z.begin(), z.end(), hwnd);
+  z.insert(pos, owned.begin(), owned.end());
 }
 
 HWND TopLevelOf(HWND hwnd) {
@@ -184,6 +218,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   if (!cls) return 0;
   const bool child = (style & WS_CHILD) != 0;
   if (child && !Find(parent)) return 0;
+  if (!child && !backend::Current().CanShowWindows()) return 0;  // before WM_CREATE: nothing of it ran
   const HWND h = windows::NewHandle();
   if (!h) return 0;
 

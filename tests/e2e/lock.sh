@@ -186,8 +186,9 @@ case_lock_holds() {
   expect "none of it ended the run" running
   expect "the witness heard nothing so far" witness_heard_nothing
 
-  # Made-up focus and crossing events sent to the saver window, which SDL
-  # answers by letting go of every grab; then the witness takes the focus.
+  # Made-up focus and crossing events sent to the saver window, which a
+  # toolkit may answer by letting go of every grab; then the witness takes
+  # the focus.
   ask "spoof $sid" >/dev/null
   ask focus >/dev/null
   expect "made-up focus and crossing events do not cost the saver its grabs" until_grabbed 10

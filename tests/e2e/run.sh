@@ -279,7 +279,52 @@ case_damaged_settings() {
   rm -f "$before"
 }
 
-for c in case_star_then_quote case_rotation case_configure case_password case_set_password case_start_error case_damaged_settings; do
+# Without a display: one line on stderr, and the codes of a program whose
+# window cannot be made: a run ends with 0 having used up no quotation, the
+# configuration dialog with 1, each at once. A display that cannot be opened
+# is met the same way as none at all.
+case_no_display() {
+  local display
+  for display in "" ":$((RANDOM % 100 + 9900))"; do
+    fresh
+    settings "[ScreenSaver.Marvisto]" "QuoteHost=$base/e2e/three.html"
+    local before; before=$(cat "$MARVISTO_WINDIR/control.ini")
+    local said="$MARVISTO_WINDIR/stderr"
+    DISPLAY=$display timeout 10 "$bin" /s 2>"$said"
+    code=$?
+    expect "no display '$display': a run ends with code 0 (got $code)" test "$code" = 0
+    expect "and says so in one line ($(head -c 80 "$said"))" \
+      test "$(wc -l <"$said")" = 1 -a -n "$(grep 'no display' "$said")"
+    expect "and uses up no quotation" test "$(cat "$MARVISTO_WINDIR/control.ini")" = "$before"
+    DISPLAY=$display timeout 10 "$bin" /c 2>"$said"
+    code=$?
+    expect "no display '$display': /c ends with code 1 (got $code)" test "$code" = 1
+    expect "and says so in one line" test "$(wc -l <"$said")" = 1
+  done
+}
+
+# A run in a session without a bus starts no other program, and nothing of
+# it is left once it ends.
+case_nothing_left_behind() {
+  fresh
+  settings "[ScreenSaver.Marvisto]" "Speed=1" "QuoteHost=$base/e2e/three.html"
+  buses() { { pgrep -x dbus-daemon; pgrep -x dbus-launch; } | sort; }
+  local buses_before; buses_before=$(buses)
+  env -u DBUS_SESSION_BUS_ADDRESS "$bin" /s & local pid=$!
+  window_of $pid > /dev/null
+  wait_key "Current Quote" 1 50
+  local children; children=$(pgrep -P $pid | tr '\n' ' ')
+  end_with_mouse
+  wait_exit $pid 50
+  expect "the run started no process (children: '$children')" test -z "$children"
+  expect "and ends with code 0 (got $code)" test "$code" = 0
+  local new_buses; new_buses=$(comm -13 <(echo "$buses_before") <(buses) | tr '\n' ' ')
+  expect "no bus was started for it (new: '$new_buses')" test -z "$new_buses"
+  expect "and the program is gone" test -z "$(ps -o pid= -p $pid)"
+}
+
+for c in case_star_then_quote case_rotation case_configure case_password case_set_password case_start_error case_damaged_settings \
+  case_no_display case_nothing_left_behind; do
   $c
 done
 echo "screenshots: $shots"

@@ -1,7 +1,7 @@
 // When the saver, as a screen lock, asks again for a grab that another
 // client holds and how often it puts itself back on top; the display side is
 // run by tests/e2e/lock.sh.
-#include "platform/backend/sdl/lock_schedule.h"
+#include "platform/backend/x11/lock_schedule.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using win16::backend::sdl::LockSchedule;
+using win16::backend::x11::LockSchedule;
 
 TEST(LockSchedule, RetriesOftenForTwoSecondsThenOnceASecond) {
   struct Row {

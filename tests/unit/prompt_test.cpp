@@ -63,6 +63,30 @@ TEST_F(Prompt, ProtectionOffEndsAtOnceAndTheSwitchIsReadAtEveryCall) {
   EXPECT_TRUE(dialogShown);
 }
 
+// The prompt is drawn over the full-screen saver that owns it, so a click
+// on its buttons reaches them, not the saver behind.
+TEST_F(Prompt, ItsButtonsAnswerClicks) {
+  struct Row {
+    const char* typed;
+    INT button;
+    BOOL result;
+  } rows[] = {{"secret", IDOK, TRUE}, {"secret", IDCANCEL, FALSE}};
+  for (const Row& r : rows) {
+    Protect("secret");
+    TypeText(r.typed);
+    HWND clicked = 0;
+    WhenIdle([&] {
+      RECT rc{};
+      GetWindowRect(GetDlgItem(GetActiveWindow(), r.button), &rc);
+      const POINT centre{static_cast<INT>((rc.left + rc.right) / 2), static_cast<INT>((rc.top + rc.bottom) / 2)};
+      clicked = WindowFromPoint(centre);
+      Click(centre.x, centre.y);
+    });
+    EXPECT_EQ(fnGetPassword(saver), r.result) << r.button;
+    EXPECT_NE(clicked, saver) << r.button;
+  }
+}
+
 TEST_F(Prompt, TypedPasswordIsComparedScrambledAndInAnyLetterCase) {
   struct Row {
     const char* stored;  // nullptr: none stored

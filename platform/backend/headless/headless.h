@@ -1,4 +1,5 @@
-// The in-memory backend that tests use.
+// The in-memory backend that tests use, and the program's when there is no
+// display (then it shows no windows at all).
 // Implements: screen size, the display's scale (1, a plain 96-dpi screen,
 // unless a test sets another), input and window requests queued by the test
 // seams, the pointer position (with the platform's clipping), and the last
@@ -14,7 +15,10 @@ namespace win16::backend::headless {
 
 class Headless final : public Backend {
  public:
-  const char* Name() const override { return "headless"; }
+  // `windows`: false for the stand-in of a display that could not be opened.
+  explicit Headless(bool windows = true) : windows_(windows) {}
+  const char* Name() const override { return windows_ ? "headless" : "none"; }
+  bool CanShowWindows() const override { return windows_; }
   INT ScreenWidth() const override { return width_; }
   INT ScreenHeight() const override { return height_; }
   bool NextInput(InputEvent* event) override {
@@ -51,6 +55,7 @@ class Headless final : public Backend {
  private:
   static INT Clip(INT v, INT size) { return v < 0 ? INT{0} : v >= size ? static_cast<INT>(size - 1) : v; }
 
+  bool windows_ = true;
   INT width_ = 640;
   INT height_ = 480;
   double scale_ = 1;

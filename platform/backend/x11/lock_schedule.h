@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace win16::backend::sdl {
+namespace win16::backend::x11 {
 
 class LockSchedule {
  public:
@@ -72,4 +72,4 @@ class LockSchedule {
   std::optional<uint64_t> lastRaiseMs_;
 };
 
-}  // namespace win16::backend::sdl
+}  // namespace win16::backend::x11

@@ -1,0 +1,104 @@
+#include "platform/backend/wayland/compose.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace win16::backend::wayland {
+namespace {
+
+constexpr size_t kMaxBoxes = 8;
+
+gdi::Box Local(const RECT& r, const Target& t) {
+  return gdi::Box{r.left - t.origin.x, r.top - t.origin.y, r.right - t.origin.x, r.bottom - t.origin.y}.Intersect(
+      t.Bounds());
+}
+
+// Where the piece's surface lies in the target: its rect's corner, its
+// surface's size.
+gdi::Box Placed(const Piece& p, const Target& t) {
+  const int left = p.rect.left - t.origin.x;
+  const int top = p.rect.top - t.origin.y;
+  return gdi::Box{left, top, left + p.surface->Width(), top + p.surface->Height()};
+}
+
+bool SamePlace(const Piece& a, const Piece& b) {
+  return a.surface == b.surface && a.rect.left == b.rect.left && a.rect.top == b.rect.top &&
+         a.rect.right == b.rect.right && a.rect.bottom == b.rect.bottom;
+}
+
+gdi::Box Union(const gdi::Box& a, const gdi::Box& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+bool Inside(const gdi::Box& inner, const gdi::Box& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+}  // namespace
+
+std::vector<gdi::Box> Changes(const std::vector<Piece>& had, const std::vector<Piece>& want, const Target& target) {
+  std::vector<gdi::Box> out;
+  const size_t n = std::max(had.size(), want.size());
+  for (size_t i = 0; i < n; ++i) {
+    const Piece* a = i < had.size() ? &had[i] : nullptr;
+    const Piece* b = i < want.size() ? &want[i] : nullptr;
+    if (a && b && *a == *b) continue;
+    // A piece that moved, changed or came and went: where it was and where
+    // it is. A surface only tells that it changed, not where.
+    if (a) AddBox(&out, Local(a->rect, target).Intersect(Placed(*a, target)));
+    if (b && !(a && SamePlace(*a, *b))) AddBox(&out, Local(b->rect, target).Intersect(Placed(*b, target)));
+  }
+  return out;
+}
+
+void Compose(const std::vector<Piece>& pieces, const Target& target, const gdi::Box& box, uint32_t* out) {
+  const gdi::Box area = box.Intersect(target.Bounds());
+  if (area.Empty()) return;
+  const size_t stride = static_cast<size_t>(target.width);
+  // Only pieces from the front-most one that covers the whole area are seen.
+  size_t first = 0;
+  for (size_t i = pieces.size(); i-- > 0;) {
+    if (Inside(area, Local(pieces[i].rect, target).Intersect(Placed(pieces[i], target)))) {
+      first = i;
+      break;
+    }
+  }
+  const bool covered =
+      !pieces.empty() && Inside(area, Local(pieces[first].rect, target).Intersect(Placed(pieces[first], target)));
+  if (!covered) {
+    for (int y = area.top; y < area.bottom; ++y)
+      std::memset(out + static_cast<size_t>(y) * stride + area.left, 0,
+                  static_cast<size_t>(area.right - area.left) * sizeof(uint32_t));
+  }
+  for (size_t i = covered ? first : 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    const gdi::Box at = Placed(p, target);
+    const gdi::Box part = area.Intersect(Local(p.rect, target)).Intersect(at);
+    if (part.Empty()) continue;
+    const gdi::Surface& src = *p.surface;
+    const uint32_t* from = src.Pixels().data();
+    const size_t srcStride = static_cast<size_t>(src.Width());
+    const size_t bytes = static_cast<size_t>(part.right - part.left) * sizeof(uint32_t);
+    for (int y = part.top; y < part.bottom; ++y) {
+      const uint32_t* row = from + static_cast<size_t>(y - at.top) * srcStride + static_cast<size_t>(part.left - at.left);
+      std::memcpy(out + static_cast<size_t>(y) * stride + part.left, row, bytes);
+    }
+  }
+}
+
+void AddBox(std::vector<gdi::Box>* boxes, const gdi::Box& box) {
+  if (box.Empty()) return;
+  for (const gdi::Box& b : *boxes) {
+    if (Inside(box, b)) return;
+  }
+  boxes->push_back(box);
+  if (boxes->size() <= kMaxBoxes) return;
+  gdi::Box all{};
+  for (const gdi::Box& b : *boxes) all = Union(all, b);
+  boxes->assign(1, all);
+}
+
+}  // namespace win16::backend::wayland

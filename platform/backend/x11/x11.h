@@ -1,0 +1,129 @@
+// The backend that puts the layer on an X display, speaking X itself
+// through xcb (with RandR, MIT-SHM and xkbcommon-x11).
+//
+// Implements:
+// - the screen: the primary monitor (RandR's primary, else the monitor at
+//   the origin, else the whole root window). ScreenWidth/Height are its
+//   size and the layer's (0,0) is its top-left corner: every rect, pointer
+//   position and warp is moved by its origin;
+// - run mode (a saver view): one black override-redirect window over the
+//   whole root (the cover), out of any window manager's reach, with the
+//   saver window inside it over the primary monitor, so every other monitor
+//   and every gap between them is black; the windows the saver owns are
+//   drawn inside it, above it. The lock (x11_lock.cpp): the keyboard and
+//   pointer grabbed to the saver window and the replies checked, asked for
+//   again on LockSchedule while another client holds them and when they are
+//   lost; the cover raised, mapped, put back in place and under the root
+//   again whenever a window is mapped, raised or moved above it, it is
+//   obscured, unmapped, moved or reparented. Monitors that appear or change
+//   (RandR) are covered at once: the cover follows the root's size;
+// - configuration mode (window views): each view an ordinary window of the
+//   window manager's, borderless (the layer draws caption and frame), at
+//   its rect, transient for its owner and stacked above it, WM_CLASS
+//   "marvisto", its title as _NET_WM_NAME in UTF-8; the keyboard given to
+//   the scene's active view;
+// - frames: uploaded with MIT-SHM when the server has it over a local
+//   socket (a window showing one surface lends the surface its segment, so
+//   a frame is the upload alone), else with PutImage in pieces below the
+//   maximum request length; only what changed (a surface's generation, a
+//   move, an exposure) is uploaded, through one function that takes a view
+//   and its rectangles (x11_upload.cpp); a new window starts black;
+// - input: keys (virtual key by letter or place and the character typed,
+//   in Windows-1252, from the server's keymap, loaded at the first key and
+//   again when it changes; autorepeat as repeated key-downs), pointer moves
+//   (coalesced while not taken), the three buttons; events another client
+//   made up (SendEvent) are not input;
+// - the pointer: read from the server, warped (clipped to the screen; no
+//   warp to where it already is), hidden over our windows;
+// - window requests: WM_DELETE_WINDOW as Close, the keyboard leaving all
+//   our windows as Deactivate (never for the saver window);
+// - waiting: InputFd() wakes poll(2) for X traffic, for events already read
+//   off the connection, and for the lock's timer.
+//
+// Not implemented:
+// - visuals other than 24-bit TrueColor 0xRRGGBB in the server's byte order
+//   (the backend refuses to start on them);
+// - window icons; dead keys and input methods (composed characters are not
+//   typed; the key-downs still arrive);
+// - the layer's screen follows the primary monitor as it was at start:
+//   monitors that change later are covered, but the saver window keeps its
+//   place and size;
+// - a window manager that moves our windows away from where the layer put
+//   them: input stays in real screen coordinates, the layer's rects are not
+//   corrected;
+// - keeping the lock against what X clients cannot stop: another virtual
+//   console, the server's own keys, a compositor that gives X clients no
+//   grabs (XWayland), a client that never lets its grab go, a client that
+//   destroys our windows or kills our connection.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/backend/backend.h"
+
+namespace win16::backend::x11 {
+
+class X11 final : public Backend {
+ public:
+  // How a view is shown, for tests.
+  struct NativeView {
+    bool saver = false;
+    RECT rect{};             // layer coordinates
+    bool shown = false;      // mapped
+    uint32_t window = 0;     // the X window
+    uint32_t cover = 0;      // run mode: the override-redirect window it lies in
+  };
+
+  // How frames go to the server; tests take the slower paths on purpose.
+  struct Options {
+    bool sharedMemory = true;      // MIT-SHM when the server has it
+    uint32_t maxRequestBytes = 0;  // PutImage pieces at most this big; 0: the server's largest
+  };
+
+  // Connects to $DISPLAY. Throws std::runtime_error with the reason when
+  // there is no display to start on.
+  X11() : X11(Options{}) {}
+  explicit X11(const Options& options);
+  ~X11() override;
+  X11(const X11&) = delete;
+  X11& operator=(const X11&) = delete;
+
+  const char* Name() const override { return "x11"; }
+  INT ScreenWidth() const override;
+  INT ScreenHeight() const override;
+  int InputFd() const override;
+  bool NextInput(InputEvent* event) override;
+  POINT CursorPos() const override;
+  void SetCursorPos(INT x, INT y) override;
+  void ShowCursor(bool show) override;
+  void Present(const Scene& scene) override;
+  bool NextWindowRequest(WindowRequest* request) override;
+  void RetakeGrabs() override;
+  // Xft.dpi / 96 when the desktop sets it; the primary monitor's dots per
+  // inch as the guess.
+  double Scale() const override;
+  double GuessedScale() const override;
+  // False on XWayland, whose grabs do not reach the compositor's own windows.
+  bool ProtectRun() override;
+
+  // The X window that shows `hwnd` as a view; nothing for a window drawn
+  // inside the saver window or not presented.
+  std::optional<NativeView> NativeOf(HWND hwnd) const;
+  // The primary monitor in root coordinates, and whether frames go through
+  // MIT-SHM, for tests.
+  // left, top, right, bottom
+  struct Area {
+    int left = 0, top = 0, right = 0, bottom = 0;
+  };
+  Area Monitor() const;
+  bool SharedMemory() const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace win16::backend::x11

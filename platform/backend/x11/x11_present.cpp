@@ -1,0 +1,298 @@
+// Present(): the scene's views as X windows. A saver view is an
+// override-redirect cover over the whole root with the saver window inside
+// it over the primary monitor; every other view is a window of the window
+// manager's, at its rect.
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/backend/x11/x11.h"
+#include "platform/backend/x11/x11_state.h"
+#include "platform/gdi/charset.h"
+
+namespace win16::backend::x11 {
+namespace {
+
+bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+uint16_t Side(LONG v) { return v < 1 ? uint16_t{1} : static_cast<uint16_t>(std::min<LONG>(v, 0x7FFF)); }
+
+// Titles are Windows-1252: as UTF-8 for _NET_WM_NAME, as Latin-1 for
+// WM_NAME, which has no place for the code page's 0x80-0x9F.
+std::string Utf8(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    char32_t u = gdi::AnsiToUnicode(static_cast<uint8_t>(c));
+    if (u >= 0x80 && u < 0xA0) u = 0xFFFD;  // unassigned in the code page
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Latin1(std::string text) {
+  for (char& c : text) {
+    if (static_cast<uint8_t>(c) >= 0x80 && static_cast<uint8_t>(c) < 0xA0) c = '?';
+  }
+  return text;
+}
+
+void SetString(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type, const std::string& s) {
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 8, static_cast<uint32_t>(s.size()), s.data());
+}
+
+void SetCardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type,
+                  const std::vector<uint32_t>& v) {
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 32, static_cast<uint32_t>(v.size()), v.data());
+}
+
+}  // namespace
+
+namespace {
+
+// What every window of ours says of itself.
+void Describe(const X11::State& s, xcb_window_t w, const std::string& title) {
+  static const std::string kClass("marvisto\0marvisto\0", 18);
+  SetString(s.c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, kClass);
+  SetString(s.c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, Latin1(title));
+  if (s.atoms.netWmName && s.atoms.utf8) SetString(s.c, w, s.atoms.netWmName, s.atoms.utf8, Utf8(title));
+  if (s.atoms.netWmPid) SetCardinals(s.c, w, s.atoms.netWmPid, XCB_ATOM_CARDINAL, {static_cast<uint32_t>(getpid())});
+  if (s.atoms.protocols && s.atoms.deleteWindow)
+    SetCardinals(s.c, w, s.atoms.protocols, XCB_ATOM_ATOM, {s.atoms.deleteWindow});
+}
+
+// Where the window manager is to put a window, and that it keeps its size
+// (the layer's windows change size only when the layer says so).
+void SetSizeHints(const X11::State& s, xcb_window_t w, const RECT& r) {
+  const uint32_t x = static_cast<uint32_t>(r.left + s.monitor.left);
+  const uint32_t y = static_cast<uint32_t>(r.top + s.monitor.top);
+  const uint32_t width = Side(r.right - r.left), height = Side(r.bottom - r.top);
+  constexpr uint32_t kFlags = 1 | 2 | 4 | 8 | 16 | 32;  // US and P position and size, min and max size
+  SetCardinals(s.c, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+               {kFlags, x, y, width, height, width, height, width, height, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+}
+
+xcb_window_t CreateWindow(X11::State& s, const View& v) {
+  const xcb_window_t w = xcb_generate_id(s.c);
+  constexpr uint32_t kEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                               XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                               XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_FOCUS_CHANGE |
+                               XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  // Black until the first frame: the server paints it so, never showing
+  // what was on the screen before.
+  const uint32_t values[] = {s.conn.screen().black_pixel, kEvents};
+  xcb_create_window(s.c, XCB_COPY_FROM_PARENT, w, s.root, static_cast<int16_t>(v.rect.left + s.monitor.left),
+                    static_cast<int16_t>(v.rect.top + s.monitor.top), Side(v.rect.right - v.rect.left),
+                    Side(v.rect.bottom - v.rect.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s.visual,
+                    XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+  Describe(s, w, v.title);
+  SetSizeHints(s, w, v.rect);
+  // Borderless: the layer draws caption and frame itself.
+  if (s.atoms.motifHints) SetCardinals(s.c, w, s.atoms.motifHints, s.atoms.motifHints, {2, 0, 0, 0, 0});
+  // The window takes the keyboard when the window manager offers it.
+  SetCardinals(s.c, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, {1, 1, 0, 0, 0, 0, 0, 0, 0});
+  if (!s.cursorShown) s.SetCursorOf(w);
+  return w;
+}
+
+// The saver: a cover over the whole root, out of the window manager's
+// reach, and the saver window in it over the primary monitor.
+void CreateSaver(X11::State& s, Native& n, const View& v) {
+  n.cover = xcb_generate_id(s.c);
+  const uint32_t coverValues[] = {s.conn.screen().black_pixel, 1,
+                                  XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE};
+  xcb_create_window(s.c, XCB_COPY_FROM_PARENT, n.cover, s.root, 0, 0, Side(s.rootRect.right), Side(s.rootRect.bottom), 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, s.visual,
+                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, coverValues);
+  n.window = xcb_generate_id(s.c);
+  constexpr uint32_t kEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                               XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                               XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                               XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
+  const uint32_t values[] = {s.conn.screen().black_pixel, kEvents};
+  xcb_create_window(s.c, XCB_COPY_FROM_PARENT, n.window, n.cover, static_cast<int16_t>(s.monitor.left),
+                    static_cast<int16_t>(s.monitor.top), Side(v.rect.right - v.rect.left),
+                    Side(v.rect.bottom - v.rect.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s.visual,
+                    XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+  static const std::string kClass("marvisto\0marvisto\0", 18);
+  SetString(s.c, n.cover, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, kClass);
+  Describe(s, n.window, v.title);
+  if (!s.cursorShown) {
+    s.SetCursorOf(n.cover);
+    s.SetCursorOf(n.window);
+  }
+  s.lock.Place(s.rootRect, {s.monitor.left, s.monitor.top, s.monitor.left + Side(v.rect.right - v.rect.left),
+                            s.monitor.top + Side(v.rect.bottom - v.rect.top)});
+}
+
+// What of the window's layers changed since they were uploaded, in window
+// coordinates.
+void Damage(Native& n, const View& v, bool fresh) {
+  auto whole = [&] {
+    n.damage.push_back({0, 0, static_cast<int>(n.placed.right - n.placed.left),
+                        static_cast<int>(n.placed.bottom - n.placed.top)});
+  };
+  auto boxOf = [&](const Layer& l) {
+    const int x = static_cast<int>(l.rect.left - n.placed.left), y = static_cast<int>(l.rect.top - n.placed.top);
+    return gdi::Box{x, y, x + l.surface->Width(), y + l.surface->Height()};
+  };
+  bool sameLayers = n.drawn.size() == v.layers.size();
+  for (size_t i = 0; sameLayers && i < v.layers.size(); ++i)
+    sameLayers = n.drawn[i].surface == v.layers[i].surface && Same(n.drawn[i].rect, v.layers[i].rect);
+  if (fresh) {
+    // Surfaces never drawn are black, which the server paints already.
+    const bool drawn = std::any_of(v.layers.begin(), v.layers.end(),
+                                   [](const Layer& l) { return l.surface->Generation() != 0; });
+    if (drawn) whole();
+  } else if (!sameLayers) {
+    whole();
+  } else {
+    for (size_t i = 0; i < v.layers.size(); ++i) {
+      if (n.drawn[i].generation != v.layers[i].generation) n.damage.push_back(boxOf(v.layers[i]));
+    }
+  }
+  n.drawn = v.layers;
+}
+
+}  // namespace
+
+void X11::Present(const Scene& scene) {
+  State& s = *s_;
+  auto viewOf = [&](const Native& n) -> const View* {
+    for (const View& v : scene.views) {
+      if (v.hwnd == n.hwnd && v.serial == n.serial && (v.kind == View::Kind::Saver) == n.saver) return &v;
+    }
+    return nullptr;
+  };
+  // Windows follow their views: gone with them, made anew when a window
+  // turns into the saver or back, or when another client destroyed it.
+  std::erase_if(s.natives, [&](const std::unique_ptr<Native>& n) {
+    if (viewOf(*n) && !n->gone) return false;
+    s.Destroy(*n);
+    return true;
+  });
+
+  Native* saver = nullptr;
+  bool saverNew = false;
+  std::vector<xcb_window_t> stacking;
+  for (const View& v : scene.views) {
+    auto it = std::find_if(s.natives.begin(), s.natives.end(), [&](const auto& n) { return n->hwnd == v.hwnd; });
+    const bool fresh = it == s.natives.end();
+    if (fresh) {
+      auto n = std::make_unique<Native>();
+      n->hwnd = v.hwnd;
+      n->serial = v.serial;
+      n->saver = v.kind == View::Kind::Saver;
+      n->placed = v.rect;
+      n->title = v.title;
+      if (n->saver) CreateSaver(s, *n, v);
+      else n->window = CreateWindow(s, v);
+      s.natives.push_back(std::move(n));
+      it = s.natives.end() - 1;
+    }
+    Native& n = **it;
+    if (!n.saver && !Same(n.placed, v.rect)) {
+      const uint32_t place[] = {static_cast<uint32_t>(v.rect.left + s.monitor.left),
+                                static_cast<uint32_t>(v.rect.top + s.monitor.top), Side(v.rect.right - v.rect.left),
+                                Side(v.rect.bottom - v.rect.top)};
+      SetSizeHints(s, n.window, v.rect);
+      xcb_configure_window(s.c, n.window,
+                           XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                           place);
+      n.placed = v.rect;
+      n.drawn.clear();  // all of it again
+    }
+    if (n.title != v.title) {
+      Describe(s, n.window, v.title);
+      n.title = v.title;
+    }
+    if (!n.saver && (fresh || n.owner != v.owner)) {
+      // Owned windows stay above their owners (and their window manager
+      // treats them as the owner's dialogs).
+      const Native* owner = nullptr;
+      for (const auto& o : s.natives) {
+        if (o->hwnd == v.owner && !o->saver) owner = o.get();
+      }
+      if (owner) SetCardinals(s.c, n.window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, {owner->window});
+      else if (!fresh) xcb_delete_property(s.c, n.window, XCB_ATOM_WM_TRANSIENT_FOR);
+      n.owner = v.owner;
+    }
+    Damage(n, v, fresh);
+    if (!n.mapped) {
+      if (n.saver) {
+        // Mapped black at once: the whole screen is covered from here on.
+        xcb_map_window(s.c, n.window);
+        xcb_map_window(s.c, n.cover);
+        saverNew = true;
+      } else {
+        xcb_map_window(s.c, n.window);
+      }
+      n.mapped = true;
+    }
+    if (n.saver) saver = &n;
+    else stacking.push_back(n.window);
+  }
+  if (saverNew) {
+    xcb_flush(s.c);
+    s.lock.Take(s.c, s.root, saver->cover, saver->window);
+  }
+
+  // Back to front, so owned windows end above their owners; the cover
+  // stays above them all.
+  if (stacking != s.stacking) {
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    for (const xcb_window_t w : stacking) xcb_configure_window(s.c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    if (saver) xcb_configure_window(s.c, saver->cover, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    s.stacking = stacking;
+  }
+
+  // The keyboard follows the scene's active view (the saver window's is
+  // its grab's; the focus goes there too, for when the grab is another's).
+  for (const auto& n : s.natives) {
+    if (n->hwnd != scene.active || n->window == s.focusGiven) continue;
+    xcb_set_input_focus(s.c, XCB_INPUT_FOCUS_PARENT, n->window, XCB_CURRENT_TIME);
+    if (!n->saver && s.atoms.netActiveWindow) {
+      xcb_client_message_event_t m{};
+      m.response_type = XCB_CLIENT_MESSAGE;
+      m.format = 32;
+      m.window = n->window;
+      m.type = s.atoms.netActiveWindow;
+      m.data.data32[0] = 1;  // from an application
+      m.data.data32[1] = XCB_CURRENT_TIME;
+      xcb_send_event(s.c, 0, s.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                     reinterpret_cast<const char*>(&m));
+    }
+    s.focusGiven = n->window;
+  }
+
+  // Run mode: grabs first, frames after, so that nothing typed while the
+  // first frame goes out reaches another program.
+  if (saver) s.lock.Hold();
+
+  for (const auto& n : s.natives) {
+    if (n->damage.empty()) continue;
+    s.Upload(*n, n->damage);
+    n->damage.clear();
+  }
+  xcb_flush(s.c);
+
+  // The loop sleeps next. Whatever the calls above read off the connection
+  // sits in xcb's queue, where poll(2) cannot see it: take it now, and say
+  // so through the eventfd.
+  s.wake.Lower();
+  if (s.Drain() > 0) s.wake.Raise();
+}
+
+}  // namespace win16::backend::x11
