@@ -301,6 +301,12 @@ case_no_display() {
     expect "no display '$display': /c ends with code 1 (got $code)" test "$code" = 1
     expect "and says so in one line" test "$(wc -l <"$said")" = 1
   done
+  # A backend asked for by a name there is none of: a word, then X11.
+  MARVISTO_BACKEND=sdl DISPLAY="" timeout 10 "$bin" /s 2>"$MARVISTO_WINDIR/stderr"
+  code=$?
+  expect "MARVISTO_BACKEND=sdl: a word on it, then X11 (here none: code $code)" \
+    test "$code" = 0 -a -n "$(grep 'MARVISTO_BACKEND=sdl is not a backend' "$MARVISTO_WINDIR/stderr")" \
+    -a -n "$(grep 'no display' "$MARVISTO_WINDIR/stderr")"
 }
 
 # A run in a session without a bus starts no other program, and nothing of
