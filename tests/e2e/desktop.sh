@@ -45,9 +45,14 @@ start_wm() {
 }
 
 stop_wm() {
-  local p
+  local p k
   for p in "${wm_pid:-}" "${bus_pid:-}"; do
-    [ -n "$p" ] && { kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; }
+    [ -n "$p" ] || continue
+    kill "$p" 2>/dev/null
+    # A window manager that hangs on its way out (xfwm4 has) must not hang the run.
+    for k in $(seq 40); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
+    kill -9 "$p" 2>/dev/null
+    wait "$p" 2>/dev/null
   done
   wm_pid="" bus_pid=""
 }
