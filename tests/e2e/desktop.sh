@@ -44,10 +44,23 @@ start_wm() {
   [ $up = 1 ] && kill -0 "$wm_pid" 2>/dev/null
 }
 
+# Ends child process $1: asked to, then, if it has not ended within 2 s (an
+# xfwm4 that hangs, as one was seen to, never does), killed.
+end_process() {
+  local k state
+  kill "$1" 2>/dev/null
+  for k in $(seq 20); do
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+    [ -z "$state" ] || [ "$state" = Z ] && break
+    sleep 0.1
+  done
+  kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
 stop_wm() {
   local p
   for p in "${wm_pid:-}" "${bus_pid:-}"; do
-    [ -n "$p" ] && { kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; }
+    [ -n "$p" ] && end_process "$p"
   done
   wm_pid="" bus_pid=""
 }
@@ -69,7 +82,7 @@ stop_witness() {
   local p
   timeout 2 sh -c "echo quit > '$dir/$1.cmd'" 2>/dev/null
   eval "p=\${wpid_$1:-}"
-  [ -n "$p" ] && { kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; }
+  [ -n "$p" ] && end_process "$p"
   rm -f "$dir/$1.cmd"
   eval "wpid_$1="
 }
