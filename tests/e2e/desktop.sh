@@ -44,6 +44,26 @@ start_wm() {
   [ $up = 1 ] && kill -0 "$wm_pid" 2>/dev/null
 }
 
+# Window manager $1 still does its work: i3 answers on its socket; openbox
+# and xfwm4 carry out a switch to another desktop (the third, or the second
+# from the third).
+current_desktop() { xprop -root -notype _NET_CURRENT_DESKTOP 2>/dev/null | awk '{print $NF}'; }
+wm_answers() {
+  local k to=2
+  case "$1" in
+    none) return 0 ;;
+    i3) timeout 2 i3-msg -t get_version >/dev/null 2>&1 ;;
+    *)
+      [ "$(current_desktop)" = 2 ] && to=1
+      wmctrl -s "$to" >/dev/null 2>&1
+      for k in $(seq 20); do
+        [ "$(current_desktop)" = "$to" ] && return 0
+        sleep 0.05
+      done
+      return 1 ;;
+  esac
+}
+
 # Ends child process $1: asked to, then, if it has not ended within 2 s (an
 # xfwm4 that hangs, as one was seen to, never does), killed.
 end_process() {
