@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154,SC2034
 # Sourced by the end-to-end scripts that run a lock on a desktop of their own
 # (wm_attacks.sh, monitors.sh): a window manager, witnesses (another program
 # on the display: witness.cpp) and the lock itself, the saver or i3lock.
