@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154,SC2034
 # Sourced by the end-to-end scripts that run a lock on a desktop of their own
 # (wm_attacks.sh, monitors.sh): a window manager, witnesses (another program
 # on the display: witness.cpp) and the lock itself, the saver or i3lock.
@@ -44,15 +45,43 @@ start_wm() {
   [ $up = 1 ] && kill -0 "$wm_pid" 2>/dev/null
 }
 
+# Window manager $1 still does its work: i3 answers on its socket; openbox
+# and xfwm4 carry out a switch to another desktop (the third, or the second
+# from the third).
+current_desktop() { xprop -root -notype _NET_CURRENT_DESKTOP 2>/dev/null | awk '{print $NF}'; }
+wm_answers() {
+  local k to=2
+  case "$1" in
+    none) return 0 ;;
+    i3) timeout 2 i3-msg -t get_version >/dev/null 2>&1 ;;
+    *)
+      [ "$(current_desktop)" = 2 ] && to=1
+      wmctrl -s "$to" >/dev/null 2>&1
+      for k in $(seq 20); do
+        [ "$(current_desktop)" = "$to" ] && return 0
+        sleep 0.05
+      done
+      return 1 ;;
+  esac
+}
+
+# Ends child process $1: asked to, then, if it has not ended within 2 s (an
+# xfwm4 that hangs, as one was seen to, never does), killed.
+end_process() {
+  local k state
+  kill "$1" 2>/dev/null
+  for k in $(seq 20); do
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+    [ -z "$state" ] || [ "$state" = Z ] && break
+    sleep 0.1
+  done
+  kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
 stop_wm() {
-  local p k
+  local p
   for p in "${wm_pid:-}" "${bus_pid:-}"; do
-    [ -n "$p" ] || continue
-    kill "$p" 2>/dev/null
-    # A window manager that hangs on its way out (xfwm4 has) must not hang the run.
-    for k in $(seq 40); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
-    kill -9 "$p" 2>/dev/null
-    wait "$p" 2>/dev/null
+    [ -n "$p" ] && end_process "$p"
   done
   wm_pid="" bus_pid=""
 }
@@ -74,7 +103,7 @@ stop_witness() {
   local p
   timeout 2 sh -c "echo quit > '$dir/$1.cmd'" 2>/dev/null
   eval "p=\${wpid_$1:-}"
-  [ -n "$p" ] && { kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; }
+  [ -n "$p" ] && end_process "$p"
   rm -f "$dir/$1.cmd"
   eval "wpid_$1="
 }

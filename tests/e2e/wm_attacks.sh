@@ -259,8 +259,10 @@ run_case() {  # case
     fi
     heard=$(keys_reached)
     [ "$heard" = 0 ] || problems+=" keys: $heard in all reached a witness;"
-    # A run without its window manager showed nothing about it.
-    kill -0 "$wm_pid" 2>/dev/null || problems+=" $wm_name itself ended;"
+    # A case whose window manager ended or stopped working showed nothing
+    # about it.
+    if ! kill -0 "$wm_pid" 2>/dev/null; then problems+=" $wm_name itself ended;"
+    elif ! wm_answers "$wm_name"; then problems+=" $wm_name stopped answering;"; fi
   fi
   desktop_down
   if [ -n "$problems" ]; then
