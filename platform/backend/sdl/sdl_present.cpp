@@ -106,25 +106,11 @@ void Draw(Native& n, const std::vector<Piece>& pieces) {
   // in the call that makes it: a surface drawing in it must leave first.
   int width = 0, height = 0;
   SDL_GetWindowSize(n.window.get(), &width, &height);
-  n.loan.Resized(width, height);
   SDL_Surface* ws = SDL_GetWindowSurface(n.window.get());
   if (!ws) {
-    n.loan.Return();
     Complain("cannot draw into a window");
     return;
   }
-  // The saver's frame: one surface just the window's size. It is drawn in
-  // the framebuffer itself, so that showing it is the upload alone.
-  if (pieces.size() == 1 && pieces[0].rect.left == n.placed.left && pieces[0].rect.top == n.placed.top &&
-      FrameLoan::Fits(*pieces[0].surface, ws)) {
-    n.loan.Lend(pieces[0].surface, ws);
-    if (SDL_UpdateWindowSurface(n.window.get()) != 0) Complain("cannot show a frame");
-    done();
-    return;
-  }
-  // Anything else is put together in the framebuffer, which then holds no
-  // surface of its own.
-  n.loan.Return();
   const gdi::Box inside{0, 0, ws->w, ws->h};
   // Black only where no piece will lie: the saver's surface covers its
   // window, and a frame is then written once, not twice.
@@ -141,10 +127,11 @@ void Draw(Native& n, const std::vector<Piece>& pieces) {
     const int dy = p.rect.top - n.placed.top;
     const gdi::Box at = gdi::Box{dx, dy, dx + src.Width(), dy + src.Height()}.Intersect(inside);
     if (at.Empty()) continue;
-    const uint32_t* from = src.Pixels().data() + static_cast<ptrdiff_t>(at.top - dy) * src.Width() + (at.left - dx);
+    std::vector<uint32_t> from(static_cast<size_t>(at.right - at.left) * static_cast<size_t>(at.bottom - at.top));
+    src.Read(at.Offset(-dx, -dy), from.data(), static_cast<size_t>(at.right - at.left));
     auto* to = static_cast<uint8_t*>(ws->pixels) + static_cast<ptrdiff_t>(at.top) * ws->pitch +
                static_cast<ptrdiff_t>(at.left) * ws->format->BytesPerPixel;
-    SDL_ConvertPixels(at.right - at.left, at.bottom - at.top, SDL_PIXELFORMAT_RGB888, from, src.Width() * 4,
+    SDL_ConvertPixels(at.right - at.left, at.bottom - at.top, SDL_PIXELFORMAT_RGB888, from.data(), (at.right - at.left) * 4,
                       ws->format->format, to, ws->pitch);
   }
   if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);

@@ -11,7 +11,6 @@
 
 #include "platform/backend/sdl/lock_schedule.h"
 #include "platform/backend/sdl/sdl.h"
-#include "platform/backend/sdl/sdl_frame.h"
 #include "platform/gdi/surface.h"
 
 namespace win16::backend::sdl {
@@ -104,7 +103,6 @@ struct Native {
   uint32_t serial = 0;  // the layer window's, so a reused handle is a new window
   bool saver = false;
   WindowPtr window;
-  FrameLoan loan;       // a surface drawn in the framebuffer; given back before the window goes
   RECT placed{};        // where the native window is
   bool shown = false;
   bool lost = true;     // the server holds no pixels of ours: draw again
