@@ -64,7 +64,8 @@ TEST(X11SurfaceGeneration, EveryWriteMovesItAndReadsDoNot) {
   EXPECT_GT(s.Generation(), g);
   g = s.Generation();
   (void)s.Pixel(1, 1);
-  (void)s.Pixels();
+  uint32_t out[9];
+  s.Read(s.Bounds(), out, 3);
   EXPECT_EQ(s.Generation(), g);
 }
 
