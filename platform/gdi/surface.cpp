@@ -53,8 +53,20 @@ Box Surface::TileBox(int tx, int ty) const {
 }
 
 uint32_t* Surface::Lit(Tile& t) {
-  if (!t.pixels) t.pixels.reset(new uint32_t[kTilePixels]());
+  if (t.pixels) return t.pixels.get();
+  if (spare_.empty()) {
+    t.pixels.reset(new uint32_t[kTilePixels]());
+  } else {
+    t.pixels = std::move(spare_.back());
+    spare_.pop_back();
+    std::fill_n(t.pixels.get(), kTilePixels, 0u);
+  }
   return t.pixels.get();
+}
+
+void Surface::Unlit(Tile& t) {
+  if (t.pixels && spare_.size() < kSpare) spare_.push_back(std::move(t.pixels));
+  t.pixels.reset();
 }
 
 uint32_t Surface::Pixel(int x, int y) const {
@@ -84,7 +96,7 @@ void Surface::Fill(const Box& box, uint32_t xrgb) {
       if (xrgb == 0) {
         if (!t.pixels) continue;  // black over black: nothing to do
         if (part.left == tile.left && part.top == tile.top && part.right == tile.right && part.bottom == tile.bottom) {
-          t.pixels.reset();  // all black again: the memory goes
+          Unlit(t);  // all black again: the tile holds no memory
           Changed(t);
           continue;
         }

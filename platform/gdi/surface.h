@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace win16::gdi {
 
@@ -83,6 +84,8 @@ class Surface {
   const Tile& TileAt(int x, int y) const { return tiles_[static_cast<size_t>((y / kTile) * cols_ + x / kTile)]; }
   // The tile's pixels, made (black) if it had none.
   uint32_t* Lit(Tile& t);
+  // Lets the tile's pixels go: it is black again.
+  void Unlit(Tile& t);
   void Changed(Tile& t) { t.stamp = ++generation_; }
 
   int width_;
@@ -91,6 +94,12 @@ class Surface {
   int rows_;
   std::unique_ptr<Tile[]> tiles_;
   uint64_t generation_ = 0;
+  // Memory of tiles that went black, for the next ones drawn: a frame that
+  // clears the screen and draws its text elsewhere takes it again, where
+  // freeing and allocating would have the pages of the memory go back to
+  // the system and come again every frame. A few frames' text at most.
+  static constexpr size_t kSpare = 256;
+  std::vector<std::unique_ptr<uint32_t[]>> spare_;
 };
 
 }  // namespace win16::gdi
