@@ -169,6 +169,24 @@ TEST(SurfaceTiles, DrawingLightsTheTilesUnderItAndABlackFillGivesThemBack) {
   EXPECT_EQ(s.Pixel(2 * T + T / 2, T + 3), 0u);
 }
 
+TEST(SurfaceTiles, ATileLitAgainAfterABlackFillIsBlackButForWhatIsDrawn) {
+  // The memory of tiles that went black is taken again by the next ones
+  // drawn: none of the old frame may show in them.
+  Surface s(4 * T, 2 * T);
+  s.Fill({0, 0, 2 * T, T}, 0xFFFFFF);
+  s.Fill(s.Bounds(), 0);
+  s.SetPixel(3 * T + 5, T + 5, 0x123456);
+  s.SetPixel(2 * T + 1, 1, 0x654321);
+  EXPECT_EQ(s.LitTiles(), 2u);
+  std::vector<uint32_t> all(static_cast<size_t>(4 * T * 2 * T), 1u);
+  s.Read(s.Bounds(), all.data(), static_cast<size_t>(4 * T));
+  size_t lit = 0;
+  for (const uint32_t p : all) lit += p != 0;
+  EXPECT_EQ(lit, 2u);
+  EXPECT_EQ(s.Pixel(3 * T + 5, T + 5), 0x123456u);
+  EXPECT_EQ(s.Pixel(2 * T + 1, 1), 0x654321u);
+}
+
 TEST(SurfaceTiles, APartialBlackFillKeepsTheRestOfTheTile) {
   Surface s(2 * T, T);
   s.Fill({0, 0, 2 * T, T}, 0x102030);
