@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The whole-process measurements: the real program under an Xvfb of its own
-# (1920x1080), its page served on loopback by bench/process_probe, which
-# starts the processes, times them and reads their /proc entries. Prints
-# each target with its measured value and whether it is met.
+# (1920x1080; then 3840x2160 and 7680x4320 for what the screen's size
+# costs, the X server's CPU time counted), its page served on loopback by
+# bench/process_probe, which starts the processes, times them and reads
+# their /proc entries. Prints each target with its measured value and
+# whether it is met.
 #   bench/process.sh BUILD_DIR OUT_DIR [--quick]
-# --quick shortens the idle run to 15 s and takes fewer repetitions, for
-# development; the figures it prints are then rougher.
+# --quick shortens the idle runs to 15 s (the whole run to 30 s) and takes
+# fewer repetitions, for development; the figures it prints are then rougher.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
