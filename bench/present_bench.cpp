@@ -116,28 +116,30 @@ void BM_Present(benchmark::State& state) {
       return;
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(surface->Pixels().size()) *
-                          4);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * surface->Width() * surface->Height() * 4);
 }
 
-// The plain copy: the same framebuffer, after the same new frame, copied
-// whole into a buffer of its size.
+// The plain copy: the same surface, after the same new frame, read whole
+// into a buffer of its size.
 void BM_CopyFrame(benchmark::State& state) {
   const Screen* s = Open();
   if (!Ready(state, s)) return;
   const std::shared_ptr<win16::gdi::Surface> surface = win16::gdi::SurfaceOf(s->saver);
-  const size_t bytes = surface->Pixels().size() * sizeof(uint32_t);
-  std::vector<uint32_t> to(surface->Pixels().size(), 1u);  // touched, so the copy meets no first-use faults
+  const size_t count = static_cast<size_t>(surface->Width()) * static_cast<size_t>(surface->Height());
+  const size_t bytes = count * sizeof(uint32_t);
+  std::vector<uint32_t> to(count, 1u);  // touched, so the copy meets no first-use faults
   int n = 0;
   for (auto _ : state) {
     NewFrame(s, ++n);
     const auto start = Clock::now();
-    std::memcpy(to.data(), surface->Pixels().data(), bytes);
+    surface->Read(surface->Bounds(), to.data(), static_cast<size_t>(surface->Width()));
     benchmark::ClobberMemory();
     const auto end = Clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
-  if (std::memcmp(to.data(), surface->Pixels().data(), bytes) != 0) state.SkipWithError("the copy differs");
+  std::vector<uint32_t> again(count);
+  surface->Read(surface->Bounds(), again.data(), static_cast<size_t>(surface->Width()));
+  if (std::memcmp(to.data(), again.data(), bytes) != 0) state.SkipWithError("the copy differs");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The whole-process measurements: the real program under an Xvfb of its own
-# (1920x1080), its page served on loopback by bench/process_probe, which
-# starts the processes, times them and reads their /proc entries. Prints
-# each target with its measured value and whether it is met.
+# (1920x1080; then 3840x2160 and 7680x4320 for what the screen's size
+# costs, the X server's CPU time counted), its page served on loopback by
+# bench/process_probe, which starts the processes, times them and reads
+# their /proc entries. Prints each target with its measured value and
+# whether it is met.
 #   bench/process.sh BUILD_DIR OUT_DIR [--quick]
-# --quick shortens the idle run to 15 s and takes fewer repetitions, for
-# development; the figures it prints are then rougher.
+# --quick shortens the idle runs to 15 s (the whole run to 30 s) and takes
+# fewer repetitions, for development; the figures it prints are then rougher.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -153,4 +155,61 @@ else
   echo "resident memory, 1 / 10 / 100 MB pages: own (RssAnon at the page's end) $a1 / $a10 / $a100 KiB, peak (VmHWM) $h1 / $h10 / $h100 KiB"
   echo "growth of resident memory 100 MB vs 1 MB: own $grow KiB (flat: at most one chunk, 32 KiB) $(verdict "$grow" "<=" 32); peak $peak KiB (at most 256 KiB) $(verdict "$peak" "<=" 256)"
 fi
+
+# What a screen's size costs: Speed 0 (a frame every 55 ms) at 1920x1080 and
+# 3840x2160, a whole Speed 5 run from its exec at 3840x2160, and the peak
+# memory at the three sizes, each under an Xvfb of that size whose own CPU
+# time (/proc/PID/stat, utime + stime) is counted with the program's.
+if [ "$quick" = 1 ]; then fast_s=15 whole_s=30; else fast_s=60 whole_s=60; fi
+stop_xvfb
+for size in 1920x1080 3840x2160 7680x4320; do
+  start_xvfb "$size" "${MARVISTO_BENCH_DISPLAYS:-400-899}"
+  export DISPLAY=$XVFB_DISPLAY
+  echo "process runs on Xvfb $DISPLAY ($size)..." >&2
+  if [ "$size" != 7680x4320 ]; then
+    run run --speed 0 --items 1000 --after-ms 2000 --idle-seconds "$fast_s" --xserver-pid "$XVFB_PID" \
+      >"$out/process-speed0-$size.json"
+  fi
+  if [ "$size" = 3840x2160 ]; then
+    run run --speed 5 --items 1000 --whole-seconds "$whole_s" --xserver-pid "$XVFB_PID" >"$out/process-whole-$size.json"
+  fi
+  # Peak memory: a whole run at Speed 0, a frame of a new quotation every
+  # 55 ms for 3 s after the page.
+  run run --speed 0 --items 1000 --after-ms 3000 >"$out/process-memory-$size.json"
+  stop_xvfb
+done
+
+pct() { awk -v v="$1" 'BEGIN { printf "%.3f", v * 100 }'; }
+f1="$out/process-speed0-1920x1080.json" f4="$out/process-speed0-3840x2160.json"
+if [ "$(num .served "$f1")" = true ] && [ "$(num .served "$f4")" = true ]; then
+  c1=$(num .idle.with_xserver_fraction "$f1") c4=$(num .idle.with_xserver_fraction "$f4")
+  for f in "$f1" "$f4"; do
+    echo "  Speed 0, $(basename "$f" .json | sed 's/process-speed0-//'), $(fmt "$(num .idle.wall_s "$f")" %.0f) s: program $(pct "$(num .idle.cpu_fraction "$f")") % + X server $(pct "$(awk -v a="$(num .idle.xserver_cpu_s "$f")" -v w="$(num .idle.wall_s "$f")" 'BEGIN { print a / w }')") % = $(pct "$(num .idle.with_xserver_fraction "$f")") % of a core (schedstat: $(pct "$(num .idle.with_xserver_sched_fraction "$f")") %)"
+  done
+  r=$(awk -v a="$c4" -v b="$c1" 'BEGIN { printf "%.3g", (b > 0) ? a / b : 999 }')
+  echo "Speed 0, CPU with the X server at 3840x2160 / at 1920x1080: $r (target at most 1.5) $(verdict "$r" "<=" 1.5)"
+  echo "Speed 0 at 3840x2160, program and X server: $(pct "$c4") % of a core (target at most 0.5 %) $(verdict "$c4" "<=" 0.005)"
+else
+  echo "Speed 0: not measured (the page was not served) NOT met"
+fi
+w="$out/process-whole-3840x2160.json"
+if [ "$(num .served "$w")" = true ]; then
+  fr=$(num .whole.fraction "$w")
+  echo "a whole Speed 5 run at 3840x2160, $(fmt "$(num .whole.wall_s "$w")" %.0f) s from the exec, start-up and X server included: $(pct "$fr") % of a core (program $(fmt "$(num .whole.cpu_s "$w")" %.2f) s, X server $(fmt "$(num .whole.xserver_cpu_s "$w")" %.2f) s; schedstat $(pct "$(num .whole.sched_fraction "$w")") %) (target at most 0.1 %) $(verdict "$fr" "<=" 0.001)"
+else
+  echo "a whole Speed 5 run: not measured NOT met"
+fi
+m1=$(num .vmhwm_kb "$out/process-memory-1920x1080.json")
+for size in 3840x2160 7680x4320; do
+  mf="$out/process-memory-$size.json"
+  if [ "$(num .served "$mf")" = true ]; then
+    kb=$(num .vmhwm_kb "$mf")
+    r=$(awk -v a="$kb" -v b="$m1" 'BEGIN { printf "%.3g", a / b }')
+    ok=met
+    [ "$(verdict "$kb" "<=" 29296)" = met ] && [ "$(verdict "$r" "<=" 1.2)" = met ] || ok="NOT met"
+    echo "peak resident memory at $size (VmHWM, a run at Speed 0): $(awk -v k="$kb" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }') MB, $r x the 1920x1080 figure ($(awk -v k="$m1" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }') MB) (target at most 30 MB and 1.2x) $ok"
+  else
+    echo "peak resident memory at $size: not measured NOT met"
+  fi
+done
 echo "raw results: $out/process-*.json"

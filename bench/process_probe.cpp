@@ -5,7 +5,10 @@
 //
 //   process_probe exec-to-covered --saver BIN --i3lock BIN --windir DIR --runs N
 //   process_probe run --saver BIN --windir DIR [--speed S] [--items N | --bytes N]
-//                     [--idle-seconds T] [--after-ms T]
+//                     [--idle-seconds T] [--after-ms T] [--whole-seconds T] [--xserver-pid PID]
+// --xserver-pid counts the X server's CPU time alongside the saver's;
+// --whole-seconds measures the first T seconds from the exec, start-up
+// included.
 //   process_probe input-to-exit --saver BIN --windir DIR --runs N
 //
 // Times are CLOCK_MONOTONIC, which every process on the machine shares.
@@ -565,10 +568,14 @@ int Run(const Args& a) {
   const std::string page = Page(a.Num("items", 1000), a.Num("bytes", 0));
   const long idleSeconds = a.Num("idle-seconds", 0);
   const long afterMs = a.Num("after-ms", 0);
+  const long wholeSeconds = a.Num("whole-seconds", 0);
+  const pid_t xserver = static_cast<pid_t>(a.Num("xserver-pid", 0));
   Listener listener;
   WriteSettings(windir, speed, listener.Port());
   SettingsWatch watch(windir);
-  const pid_t pid = Spawn({saver, "/s"}, windir);
+  const ProcStatus x0 = xserver ? ReadProc(xserver) : ProcStatus{};
+  int64_t spawned = 0;
+  const pid_t pid = Spawn({saver, "/s"}, windir, &spawned);
   const int pidfd = PidFd(pid);
   const Served s = Serve(listener, watch, page, 60000);
   std::ostringstream out;
@@ -583,9 +590,11 @@ int Run(const Args& a) {
     // Idle: from one moment after the page to `idleSeconds` later, the ticks
     // drawing the quotation and nothing else.
     const ProcStatus p0 = ReadProc(pid);
+    const ProcStatus q0 = xserver ? ReadProc(xserver) : ProcStatus{};
     const int64_t t0 = NowNs();
     sleep(static_cast<unsigned>(idleSeconds));
     const ProcStatus p1 = ReadProc(pid);
+    const ProcStatus q1 = xserver ? ReadProc(xserver) : ProcStatus{};
     const int64_t t1 = NowNs();
     const double wall = static_cast<double>(t1 - t0) / 1e9;
     const double cpu = static_cast<double>(p1.cpuTicks - p0.cpuTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
@@ -595,7 +604,30 @@ int Run(const Args& a) {
         << ",\"sched_cpu_fraction\":" << static_cast<double>(p1.cpuNs - p0.cpuNs) / 1e9 / wall
         << ",\"voluntary\":" << p1.voluntary - p0.voluntary << ",\"nonvoluntary\":" << p1.nonvoluntary - p0.nonvoluntary
         << ",\"threads\":" << p1.threads << ",\"ticks\":" << ticks
-        << ",\"wakeups_per_tick\":" << static_cast<double>(p1.voluntary - p0.voluntary) / ticks << "}";
+        << ",\"wakeups_per_tick\":" << static_cast<double>(p1.voluntary - p0.voluntary) / ticks;
+    if (xserver) {
+      const double xcpu = static_cast<double>(q1.cpuTicks - q0.cpuTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+      out << ",\"xserver_cpu_s\":" << xcpu << ",\"with_xserver_fraction\":" << (cpu + xcpu) / wall
+          << ",\"xserver_sched_cpu_s\":" << static_cast<double>(q1.cpuNs - q0.cpuNs) / 1e9
+          << ",\"with_xserver_sched_fraction\":"
+          << static_cast<double>(p1.cpuNs - p0.cpuNs + q1.cpuNs - q0.cpuNs) / 1e9 / wall;
+    }
+    out << "}";
+  }
+  if (s.ok && wholeSeconds > 0) {
+    // The first `wholeSeconds` from the exec, all of the saver's time since
+    // (start-up, the page, every tick) and the X server's over the same span.
+    const int64_t until = spawned + static_cast<int64_t>(wholeSeconds) * 1000000000;
+    while (NowNs() < until) usleep(static_cast<useconds_t>(std::min<int64_t>((until - NowNs()) / 1000, 500000)) + 1);
+    const ProcStatus p1 = ReadProc(pid);
+    const ProcStatus q1 = xserver ? ReadProc(xserver) : ProcStatus{};
+    const double wall = static_cast<double>(NowNs() - spawned) / 1e9;
+    const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double cpu = static_cast<double>(p1.cpuTicks) / hz;
+    const double xcpu = static_cast<double>(q1.cpuTicks - x0.cpuTicks) / hz;
+    out << ",\"whole\":{\"wall_s\":" << wall << ",\"cpu_s\":" << cpu << ",\"xserver_cpu_s\":" << xcpu
+        << ",\"fraction\":" << (cpu + xcpu) / wall << ",\"sched_fraction\":"
+        << static_cast<double>(p1.cpuNs + q1.cpuNs - x0.cpuNs) / 1e9 / wall << "}";
   }
   const ProcStatus last = ReadProc(pid);
   // VmHWM, not the ru_maxrss of wait4: that one also counts the moment

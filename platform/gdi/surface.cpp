@@ -4,10 +4,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,31 +18,7 @@ constexpr int kMaxSide = 8192;
 
 int ClampSide(int v) { return std::clamp(v, 0, kMaxSide); }
 
-// The surface's own memory: calloc hands a large block over as fresh pages
-// that read as zero, so nothing is written until something is drawn.
-class HeapPixels final : public PixelStore {
- public:
-  explicit HeapPixels(size_t count) : PixelStore(Allocate(count)) {}
-  ~HeapPixels() override { std::free(Data()); }
-  HeapPixels(const HeapPixels&) = delete;
-  HeapPixels& operator=(const HeapPixels&) = delete;
-
-  // Gives the whole pages within pixels [from, to) back to the system: they
-  // are not read again before the block is freed.
-  void Release(size_t from, size_t to) {
-    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(Data() + from) + page - 1) & ~(page - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(Data() + to) & ~(page - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-  }
-
- private:
-  static uint32_t* Allocate(size_t count) {
-    void* p = std::calloc(count > 0 ? count : 1, sizeof(uint32_t));
-    if (!p) throw std::bad_alloc();
-    return static_cast<uint32_t*>(p);
-  }
-};
+constexpr size_t kTilePixels = static_cast<size_t>(Surface::kTile) * Surface::kTile;
 
 // Each channel (s * a + d * (255 - a) + 127) / 255, rounded to the nearest.
 // Red and blue are worked in the two 16-bit halves of one word and green
@@ -70,66 +42,89 @@ Box Box::Intersect(const Box& o) const {
 }
 
 Surface::Surface(int width, int height)
-    : width_(ClampSide(width)), height_(ClampSide(height)), store_(std::make_unique<HeapPixels>(Count())) {}
+    : width_(ClampSide(width)),
+      height_(ClampSide(height)),
+      cols_((width_ + kTile - 1) / kTile),
+      rows_((height_ + kTile - 1) / kTile),
+      tiles_(std::make_unique<Tile[]>(static_cast<size_t>(cols_) * static_cast<size_t>(rows_))) {}
 
-void Surface::Rehome(std::unique_ptr<PixelStore> store) {
-  if (!store || store->Data() == store_->Data()) return;
-  // From memory of its own, a piece at a time, each piece given back once
-  // copied: a large surface is never held twice, not even while it moves.
-  auto* own = dynamic_cast<HeapPixels*>(store_.get());
-  constexpr size_t kPiece = 64 * 1024;  // pixels
-  for (size_t at = 0; at < Count(); at += kPiece) {
-    const size_t end = std::min(Count(), at + kPiece);
-    std::copy(store_->Data() + at, store_->Data() + end, store->Data() + at);
-    if (own) own->Release(at, end);
-  }
-  store_ = std::move(store);
+Box Surface::TileBox(int tx, int ty) const {
+  return Box{tx * kTile, ty * kTile, std::min(width_, (tx + 1) * kTile), std::min(height_, (ty + 1) * kTile)};
 }
 
-void Surface::Reclaim() {
-  if (!dynamic_cast<const HeapPixels*>(store_.get())) Rehome(std::make_unique<HeapPixels>(Count()));
+uint32_t* Surface::Lit(Tile& t) {
+  if (t.pixels) return t.pixels.get();
+  if (spare_.empty()) {
+    t.pixels.reset(new uint32_t[kTilePixels]());
+  } else {
+    t.pixels = std::move(spare_.back());
+    spare_.pop_back();
+    std::fill_n(t.pixels.get(), kTilePixels, 0u);
+  }
+  return t.pixels.get();
+}
+
+void Surface::Unlit(Tile& t) {
+  if (t.pixels && spare_.size() < kSpare) spare_.push_back(std::move(t.pixels));
+  t.pixels.reset();
 }
 
 uint32_t Surface::Pixel(int x, int y) const {
   if (!Bounds().Contains(x, y)) return 0;
-  return Row(y)[x];
+  const Tile& t = TileAt(x, y);
+  return t.pixels ? t.pixels[static_cast<size_t>((y % kTile) * kTile + x % kTile)] : 0;
 }
 
 void Surface::SetPixel(int x, int y, uint32_t xrgb) {
   if (!Bounds().Contains(x, y)) return;
-  ++generation_;
-  Row(y)[x] = xrgb & 0xFFFFFFu;
+  Tile& t = TileAt(x, y);
+  xrgb &= 0xFFFFFFu;
+  if (!t.pixels && xrgb == 0) return;  // black already
+  Lit(t)[(y % kTile) * kTile + x % kTile] = xrgb;
+  Changed(t);
 }
 
 void Surface::Fill(const Box& box, uint32_t xrgb) {
   const Box b = box.Intersect(Bounds());
   if (b.Empty()) return;
-  ++generation_;
-  for (int y = b.top; y < b.bottom; ++y) {
-    uint32_t* row = Row(y);
-    std::fill(row + b.left, row + b.right, xrgb & 0xFFFFFFu);
+  xrgb &= 0xFFFFFFu;
+  for (int ty = b.top / kTile; ty <= (b.bottom - 1) / kTile; ++ty) {
+    for (int tx = b.left / kTile; tx <= (b.right - 1) / kTile; ++tx) {
+      Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
+      const Box tile = TileBox(tx, ty);
+      const Box part = b.Intersect(tile);
+      if (xrgb == 0) {
+        if (!t.pixels) continue;  // black over black: nothing to do
+        if (part.left == tile.left && part.top == tile.top && part.right == tile.right && part.bottom == tile.bottom) {
+          Unlit(t);  // all black again: the tile holds no memory
+          Changed(t);
+          continue;
+        }
+      }
+      uint32_t* px = Lit(t);
+      for (int y = part.top; y < part.bottom; ++y) {
+        uint32_t* row = px + (y - tile.top) * kTile;
+        std::fill(row + (part.left - tile.left), row + (part.right - tile.left), xrgb);
+      }
+      Changed(t);
+    }
   }
 }
 
 void Surface::Blend(int x, int y, uint32_t xrgb, uint8_t coverage) {
   if (coverage == 0 || !Bounds().Contains(x, y)) return;
-  ++generation_;
-  uint32_t& p = Row(y)[x];
+  Tile& t = TileAt(x, y);
+  uint32_t& p = Lit(t)[(y % kTile) * kTile + x % kTile];
   p = coverage == 255 ? (xrgb & 0xFFFFFFu) : Mix(p, xrgb, coverage);
+  Changed(t);
 }
 
-void Surface::BlendRow(int x, int y, const uint8_t* coverage, int count, uint32_t xrgb) {
-  if (y < 0 || y >= height_ || !coverage) return;
-  if (x < 0) {
-    coverage -= x;
-    count += x;
-    x = 0;
-  }
-  if (count > width_ - x) count = width_ - x;
-  if (count <= 0) return;
-  uint32_t* row = Row(y) + x;
-  const uint32_t colour = xrgb & 0xFFFFFFu;
-  uint32_t ink = 0;  // any coverage at all: only then may a pixel change
+namespace {
+
+// BlendRow over pixels that lie in one row of memory; whether any coverage
+// was non-zero (only then may a pixel have changed).
+bool BlendSpan(uint32_t* row, const uint8_t* coverage, int count, uint32_t colour) {
+  uint32_t ink = 0;
   int i = 0;
 #if defined(__SSE2__)
   // Four pixels at a time, every channel in a 16-bit lane, with no branch on
@@ -172,16 +167,81 @@ void Surface::BlendRow(int x, int y, const uint8_t* coverage, int count, uint32_
     ink |= a;
     row[i] = a == 255 ? colour : Mix(row[i], colour, a);
   }
-  if (ink) ++generation_;
+  return ink != 0;
+}
+
+bool AnyInk(const uint8_t* coverage, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (coverage[i]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Surface::BlendRow(int x, int y, const uint8_t* coverage, int count, uint32_t xrgb) {
+  if (y < 0 || y >= height_ || !coverage) return;
+  if (x < 0) {
+    coverage -= x;
+    count += x;
+    x = 0;
+  }
+  if (count > width_ - x) count = width_ - x;
+  const uint32_t colour = xrgb & 0xFFFFFFu;
+  // A piece for each tile the row crosses; a black tile is made only for ink.
+  while (count > 0) {
+    const int n = std::min(count, kTile - x % kTile);
+    Tile& t = TileAt(x, y);
+    if (t.pixels || AnyInk(coverage, n)) {
+      if (BlendSpan(Lit(t) + (y % kTile) * kTile + x % kTile, coverage, n, colour)) Changed(t);
+    }
+    x += n;
+    coverage += n;
+    count -= n;
+  }
 }
 
 void Surface::Resize(int width, int height) {
   Surface next(width, height);
-  const int w = std::min(width_, next.width_);
-  for (int y = 0; y < std::min(height_, next.height_); ++y) std::copy_n(Row(y), w, next.Row(y));
+  const Box keep = Bounds().Intersect(next.Bounds());
+  ForEachChange(0, [&](const Box& tile, bool lit) {
+    const Box part = tile.Intersect(keep);
+    if (!lit || part.Empty()) return;
+    for (int y = part.top; y < part.bottom; ++y) {
+      for (int x = part.left; x < part.right; ++x) next.SetPixel(x, y, Pixel(x, y));
+    }
+  });
   const uint64_t generation = generation_;
   *this = std::move(next);
   generation_ = generation + 1;
+  // Every tile is new to a display that showed the old size.
+  for (size_t i = 0; i < static_cast<size_t>(cols_) * static_cast<size_t>(rows_); ++i) tiles_[i].stamp = generation_;
+}
+
+void Surface::Read(const Box& box, uint32_t* out, size_t stride) const {
+  const Box b = box.Intersect(Bounds());
+  if (b.Empty()) return;
+  const int dx = b.left - box.left;
+  const int dy = b.top - box.top;
+  for (int ty = b.top / kTile; ty <= (b.bottom - 1) / kTile; ++ty) {
+    for (int tx = b.left / kTile; tx <= (b.right - 1) / kTile; ++tx) {
+      const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
+      const Box tile = TileBox(tx, ty);
+      const Box part = b.Intersect(tile);
+      for (int y = part.top; y < part.bottom; ++y) {
+        uint32_t* to = out + static_cast<size_t>(y - b.top + dy) * stride + (part.left - b.left + dx);
+        const size_t n = static_cast<size_t>(part.right - part.left);
+        if (t.pixels) std::memcpy(to, t.pixels.get() + (y - tile.top) * kTile + (part.left - tile.left), n * 4);
+        else std::memset(to, 0, n * 4);
+      }
+    }
+  }
+}
+
+size_t Surface::LitTiles() const {
+  size_t n = 0;
+  for (size_t i = 0; i < static_cast<size_t>(cols_) * static_cast<size_t>(rows_); ++i) n += tiles_[i].pixels != nullptr;
+  return n;
 }
 
 }  // namespace win16::gdi

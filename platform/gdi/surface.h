@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
+#include <vector>
 
 namespace win16::gdi {
 
@@ -22,41 +22,24 @@ struct Box {
   Box Offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
 };
 
-// Memory that holds a surface's pixels, row after row with no gaps. The
-// surface's own is zeroed heap memory; a display may lend it memory that it
-// shows without a copy of its own (Surface::Rehome).
-class PixelStore {
- public:
-  virtual ~PixelStore() = default;
-  PixelStore(const PixelStore&) = delete;
-  PixelStore& operator=(const PixelStore&) = delete;
-  uint32_t* Data() const { return data_; }
-
- protected:
-  explicit PixelStore(uint32_t* data) : data_(data) {}
-
- private:
-  uint32_t* data_;
-};
-
+// A window's pixels, kept in square tiles that exist only where something
+// other than black was drawn: a tile never drawn, or filled black whole,
+// holds no memory and reads as black. So a screen-sized surface that shows
+// one line of text costs the text's tiles, and a black fill over black
+// pixels costs nothing. Every tile remembers when it last changed, so a
+// display sends only what changed since it last looked.
 class Surface {
  public:
-  // Created black, as a new window is. The zeroed memory comes from the
-  // system untouched, so a large window costs nothing until it is drawn.
+  static constexpr int kTile = 64;  // pixels a side
+
+  // Created black, as a new window is.
   Surface(int width, int height);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   Box Bounds() const { return {0, 0, width_, height_}; }
-  std::span<const uint32_t> Pixels() const { return {store_->Data(), Count()}; }
-  // Moves the pixels into `store`, which holds Width() x Height() of them,
-  // and keeps them there from now on; what they show does not change. A
-  // surface that is resized goes back to memory of its own.
-  void Rehome(std::unique_ptr<PixelStore> store);
-  // Moves the pixels back into memory of the surface's own.
-  void Reclaim();
-  // Moves on with every call that may change a pixel or the size, so a
-  // display can tell whether it already shows what the surface holds.
+  // Moves on with every call that changes a pixel or the size, so a display
+  // can tell whether it already shows what the surface holds.
   uint64_t Generation() const { return generation_; }
 
   // 0 outside the surface.
@@ -71,14 +54,52 @@ class Surface {
   // New size, keeping what overlaps and black elsewhere.
   void Resize(int width, int height);
 
+  // ---- For displays ----
+  // Each tile that changed after Generation() was `since`, as its box within
+  // the surface and whether it may hold anything but black (false: all of it
+  // is black). A `since` of 0 gives the tiles that are not black.
+  template <typename Fn>
+  void ForEachChange(uint64_t since, Fn&& fn) const {
+    for (int ty = 0; ty < rows_; ++ty) {
+      for (int tx = 0; tx < cols_; ++tx) {
+        const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
+        if (t.stamp > since) fn(TileBox(tx, ty), t.pixels != nullptr);
+      }
+    }
+  }
+  // Copies `box` (clipped to the surface) into `out`, whose rows are
+  // `stride` pixels apart; (box.left, box.top) goes to out[0].
+  void Read(const Box& box, uint32_t* out, size_t stride) const;
+  // Tiles that hold memory.
+  size_t LitTiles() const;
+
  private:
-  size_t Count() const { return static_cast<size_t>(width_) * static_cast<size_t>(height_); }
-  uint32_t* Row(int y) const { return store_->Data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+  struct Tile {
+    std::unique_ptr<uint32_t[]> pixels;  // kTile x kTile; none: black
+    uint64_t stamp = 0;                  // the generation it last changed in
+  };
+
+  Box TileBox(int tx, int ty) const;
+  Tile& TileAt(int x, int y) { return tiles_[static_cast<size_t>((y / kTile) * cols_ + x / kTile)]; }
+  const Tile& TileAt(int x, int y) const { return tiles_[static_cast<size_t>((y / kTile) * cols_ + x / kTile)]; }
+  // The tile's pixels, made (black) if it had none.
+  uint32_t* Lit(Tile& t);
+  // Lets the tile's pixels go: it is black again.
+  void Unlit(Tile& t);
+  void Changed(Tile& t) { t.stamp = ++generation_; }
 
   int width_;
   int height_;
-  std::unique_ptr<PixelStore> store_;
+  int cols_;
+  int rows_;
+  std::unique_ptr<Tile[]> tiles_;
   uint64_t generation_ = 0;
+  // Memory of tiles that went black, for the next ones drawn: a frame that
+  // clears the screen and draws its text elsewhere takes it again, where
+  // freeing and allocating would have the pages of the memory go back to
+  // the system and come again every frame. A few frames' text at most.
+  static constexpr size_t kSpare = 256;
+  std::vector<std::unique_ptr<uint32_t[]>> spare_;
 };
 
 }  // namespace win16::gdi

@@ -1,5 +1,6 @@
 // The GDI test seams: framebuffer read-back, PNG dumps and live counts.
 #include <algorithm>
+#include <vector>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi.h"
@@ -64,7 +65,9 @@ uint32_t Pixel(HWND hwnd, INT x, INT y) {
 bool WritePng(HWND hwnd, const std::string& path) {
   const std::shared_ptr<gdi::Surface> s = gdi::SurfaceOf(hwnd);
   if (!s) return false;
-  return gdi::png::Write(path, s->Width(), s->Height(), s->Pixels().data());
+  std::vector<uint32_t> pixels(static_cast<size_t>(s->Width()) * static_cast<size_t>(s->Height()));
+  s->Read(s->Bounds(), pixels.data(), static_cast<size_t>(s->Width()));
+  return gdi::png::Write(path, s->Width(), s->Height(), pixels.data());
 }
 
 int LiveDCs() { return gdi::dc::LiveCount(); }

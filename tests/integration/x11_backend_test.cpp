@@ -64,7 +64,8 @@ TEST(X11SurfaceGeneration, EveryWriteMovesItAndReadsDoNot) {
   EXPECT_GT(s.Generation(), g);
   g = s.Generation();
   (void)s.Pixel(1, 1);
-  (void)s.Pixels();
+  uint32_t out[9];
+  s.Read(s.Bounds(), out, 3);
   EXPECT_EQ(s.Generation(), g);
 }
 
@@ -419,6 +420,33 @@ TEST_F(X11Backend, TheSaverWindowShowsItsSurfaceOverTheWholeScreen) {
   Fill(saver, {10, 10, 20, 20}, RGB(0, 255, 0));
   Present();
   EXPECT_EQ(Shoot(width_, height_).At(15, 15), 0x00FF00u);
+}
+
+TEST_F(X11Backend, WhatTurnsBlackAgainIsBlackOnTheScreenWithAndWithoutSharedMemory) {
+  for (const bool shared : {true, false}) {
+    auto x = std::make_unique<X11>(X11::Options{shared, 0});
+    x11_ = x.get();
+    win16::backend::Select(std::move(x));
+    const HWND saver = MakeSaver();
+    Fill(saver, {100, 100, 700, 300}, RGB(255, 0, 0));
+    Fill(saver, {130, 110, 140, 120}, RGB(0, 0, 255));
+    Present();
+    ASSERT_EQ(Shoot(width_, height_).At(650, 250), 0xFF0000u) << shared;
+    // The whole screen black again but for a mark: the red goes from the
+    // screen, the mark comes, and what stayed black stays so.
+    Fill(saver, {0, 0, width_, height_}, RGB(0, 0, 0));
+    Fill(saver, {600, 280, 610, 290}, RGB(0, 255, 0));
+    Present();
+    const Screenshot shot = Shoot(width_, height_);
+    EXPECT_EQ(shot.At(100, 100), 0x000000u) << shared;
+    EXPECT_EQ(shot.At(135, 115), 0x000000u) << shared;
+    EXPECT_EQ(shot.At(650, 250), 0x000000u) << shared;
+    EXPECT_EQ(shot.At(599, 279), 0x000000u) << shared;
+    EXPECT_EQ(shot.At(605, 285), 0x00FF00u) << shared;
+    EXPECT_EQ(shot.At(width_ - 1, height_ - 1), 0x000000u) << shared;
+    DestroyWindow(saver);
+    Present();
+  }
 }
 
 TEST_F(X11Backend, FramesThatCannotGoThroughSharedMemoryGoInPiecesBelowTheLargestRequest) {

@@ -1,17 +1,17 @@
 // The framebuffer itself: mixing a colour in by coverage, a row at a time as
-// glyphs are drawn, against the rounding the layer promises, and the pixels
-// keeping what they show when they move into memory lent by a display.
+// glyphs are drawn, against the rounding the layer promises; memory only
+// where something is lit, and the changes a display asks for.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/surface.h"
 
 namespace {
 
-using win16::gdi::PixelStore;
+using win16::gdi::Box;
 using win16::gdi::Surface;
 
 // One channel of `src` over `dst` by `a`, rounded to the nearest.
@@ -114,71 +114,163 @@ TEST(SurfaceBlend, RowsOutsideTheSurfaceAreLeftAlone) {
   }
 }
 
-// Memory lent by someone else: it is theirs to free.
-class Lent final : public PixelStore {
- public:
-  explicit Lent(std::vector<uint32_t>& memory) : PixelStore(memory.data()) {}
-};
+// ---- Tiles: memory only where something is lit, changes a display can find ----
 
-TEST(SurfaceStore, ANewSurfaceIsBlack) {
-  Surface s(300, 200);
-  for (const uint32_t p : s.Pixels()) ASSERT_EQ(p, 0u);
-  EXPECT_EQ(s.Pixels().size(), 300u * 200u);
+constexpr int T = Surface::kTile;
+
+// Every tile ForEachChange reports after `since`, by its top-left corner.
+std::vector<std::pair<Box, bool>> Changes(const Surface& s, uint64_t since) {
+  std::vector<std::pair<Box, bool>> out;
+  s.ForEachChange(since, [&](const Box& b, bool lit) { out.push_back({b, lit}); });
+  return out;
 }
 
-TEST(SurfaceStore, PixelsKeepWhatTheyShowInLentMemoryAndAreDrawnThere) {
-  Surface s(16, 8);
-  Paint(s);
+TEST(SurfaceTiles, ANewSurfaceIsBlackAndHoldsNothing) {
+  Surface s(3840, 2160);
+  EXPECT_EQ(s.LitTiles(), 0u);
+  EXPECT_TRUE(Changes(s, 0).empty());
+  std::vector<uint32_t> row(3840, 1);
+  s.Read({0, 1000, 3840, 1001}, row.data(), row.size());
+  for (const uint32_t p : row) ASSERT_EQ(p, 0u);
+}
+
+TEST(SurfaceTiles, BlackOverBlackCostsNothing) {
+  Surface s(3840, 2160);
   const uint64_t g = s.Generation();
-  std::vector<uint32_t> memory(16 * 8, 0xDEADBEEF);
-  s.Rehome(std::make_unique<Lent>(memory));
-  EXPECT_EQ(s.Pixels().data(), memory.data());
-  EXPECT_EQ(s.Generation(), g);  // nothing shown has changed
-  for (int i = 0; i < 16 * 8; ++i) EXPECT_EQ(memory[static_cast<size_t>(i)], Colour(static_cast<uint32_t>(i)));
-
-  s.Fill({2, 3, 5, 4}, 0x123456);
-  EXPECT_EQ(memory[3 * 16 + 2], 0x123456u);
-  EXPECT_EQ(memory[3 * 16 + 5], Colour(3 * 16 + 5));
-  EXPECT_EQ(s.Pixel(4, 3), 0x123456u);
+  s.Fill(s.Bounds(), 0);
+  s.SetPixel(5, 5, 0);
+  const std::vector<uint8_t> none(100, 0);
+  s.BlendRow(0, 7, none.data(), 100, 0xFFFFFF);
+  EXPECT_EQ(s.Generation(), g);
+  EXPECT_EQ(s.LitTiles(), 0u);
 }
 
-TEST(SurfaceStore, ALargeSurfaceMovesWhole) {
-  // Several of the pieces it moves in, the last one short.
-  Surface s(700, 301);
+TEST(SurfaceTiles, DrawingLightsTheTilesUnderItAndABlackFillGivesThemBack) {
+  Surface s(10 * T, 4 * T);
+  // A row of text-like ink from the middle of tile 2 to the middle of tile 4, in tile row 1.
+  std::vector<uint8_t> ink(static_cast<size_t>(2 * T), 200);
+  const uint64_t before = s.Generation();
+  s.BlendRow(2 * T + T / 2, T + 3, ink.data(), 2 * T, 0x3366CC);
+  EXPECT_EQ(s.LitTiles(), 3u);
+  const auto drawn = Changes(s, before);
+  ASSERT_EQ(drawn.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(drawn[i].first.left, static_cast<int>(2 + i) * T);
+    EXPECT_EQ(drawn[i].first.top, T);
+    EXPECT_TRUE(drawn[i].second);
+  }
+  // The next frame: the whole surface black again, as the saver's tick does.
+  const uint64_t shown = s.Generation();
+  s.Fill(s.Bounds(), 0);
+  EXPECT_EQ(s.LitTiles(), 0u);
+  const auto cleared = Changes(s, shown);
+  ASSERT_EQ(cleared.size(), 3u);  // only the tiles that were lit
+  for (const auto& c : cleared) EXPECT_FALSE(c.second);
+  EXPECT_EQ(s.Pixel(2 * T + T / 2, T + 3), 0u);
+}
+
+TEST(SurfaceTiles, ATileLitAgainAfterABlackFillIsBlackButForWhatIsDrawn) {
+  // The memory of tiles that went black is taken again by the next ones
+  // drawn: none of the old frame may show in them.
+  Surface s(4 * T, 2 * T);
+  s.Fill({0, 0, 2 * T, T}, 0xFFFFFF);
+  s.Fill(s.Bounds(), 0);
+  s.SetPixel(3 * T + 5, T + 5, 0x123456);
+  s.SetPixel(2 * T + 1, 1, 0x654321);
+  EXPECT_EQ(s.LitTiles(), 2u);
+  std::vector<uint32_t> all(static_cast<size_t>(4 * T * 2 * T), 1u);
+  s.Read(s.Bounds(), all.data(), static_cast<size_t>(4 * T));
+  size_t lit = 0;
+  for (const uint32_t p : all) lit += p != 0;
+  EXPECT_EQ(lit, 2u);
+  EXPECT_EQ(s.Pixel(3 * T + 5, T + 5), 0x123456u);
+  EXPECT_EQ(s.Pixel(2 * T + 1, 1), 0x654321u);
+}
+
+TEST(SurfaceTiles, APartialBlackFillKeepsTheRestOfTheTile) {
+  Surface s(2 * T, T);
+  s.Fill({0, 0, 2 * T, T}, 0x102030);
+  s.Fill({0, 0, T + 1, T}, 0);  // all of tile 0, one column of tile 1
+  EXPECT_EQ(s.LitTiles(), 1u);
+  EXPECT_EQ(s.Pixel(T, 5), 0u);
+  EXPECT_EQ(s.Pixel(T + 1, 5), 0x102030u);
+}
+
+TEST(SurfaceTiles, ReadGivesWhatPixelGivesAcrossTilesAndEdges) {
+  Surface s(3 * T + 5, 2 * T + 7);  // partial tiles at the right and bottom
   Paint(s);
-  std::vector<uint32_t> lent(700 * 301);
-  s.Rehome(std::make_unique<Lent>(lent));
-  for (size_t i = 0; i < lent.size(); ++i) ASSERT_EQ(lent[i], Colour(static_cast<uint32_t>(i))) << i;
-  s.Reclaim();
-  EXPECT_NE(s.Pixels().data(), lent.data());
-  for (int y = 0; y < 301; ++y) {
-    for (int x = 0; x < 700; ++x) ASSERT_EQ(s.Pixel(x, y), Colour(static_cast<uint32_t>(y * 700 + x)));
+  s.Fill({T, 0, 2 * T, T}, 0);  // one tile black again
+  struct Case {
+    Box box;
+  } cases[] = {
+      {{0, 0, 3 * T + 5, 2 * T + 7}},          // all of it
+      {{T - 3, T - 2, 2 * T + 9, T + 4}},      // across four tiles
+      {{3 * T, 2 * T, 3 * T + 5, 2 * T + 7}},  // the corner's partial tile
+      {{-4, -6, 10, 12}},                      // clipped at the top left
+      {{3 * T, 2 * T + 1, 3 * T + 40, 2 * T + 30}},  // clipped at the bottom right
+  };
+  for (const Case& c : cases) {
+    const int w = c.box.right - c.box.left, h = c.box.bottom - c.box.top;
+    std::vector<uint32_t> out(static_cast<size_t>(w * h), 0xDEADBEEF);
+    s.Read(c.box, out.data(), static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int sx = c.box.left + x, sy = c.box.top + y;
+        const uint32_t got = out[static_cast<size_t>(y * w + x)];
+        if (!s.Bounds().Contains(sx, sy)) ASSERT_EQ(got, 0xDEADBEEFu) << "outside written at " << sx << "," << sy;
+        else ASSERT_EQ(got, s.Pixel(sx, sy)) << sx << "," << sy;
+      }
+    }
   }
 }
 
-TEST(SurfaceStore, ABackAndForthLosesNothing) {
-  Surface s(10, 10);
+TEST(SurfaceTiles, AResizeKeepsWhatOverlapsAndIsNewEverywhere) {
+  Surface s(T + 10, T + 10);
   Paint(s);
-  std::vector<uint32_t> a(100), b(100);
-  s.Rehome(std::make_unique<Lent>(a));
-  s.SetPixel(9, 9, 0xABCDEF);
-  s.Rehome(std::make_unique<Lent>(b));
-  EXPECT_EQ(s.Pixels().data(), b.data());
-  EXPECT_EQ(s.Pixel(9, 9), 0xABCDEFu);
-  EXPECT_EQ(s.Pixel(0, 0), Colour(0));
+  const uint64_t g = s.Generation();
+  s.Resize(2 * T + 3, 12);
+  EXPECT_GT(s.Generation(), g);
+  EXPECT_EQ(s.Pixel(T + 9, 11), Colour(static_cast<uint32_t>(11 * (T + 10) + T + 9)));
+  EXPECT_EQ(s.Pixel(T + 10, 11), 0u);
+  EXPECT_EQ(Changes(s, g).size(), 3u);  // every tile of the new size, lit or not
 }
 
-TEST(SurfaceStore, AResizedSurfaceLeavesLentMemoryAlone) {
+// ---- The change counter a display compares ----
+
+TEST(SurfaceGeneration, EveryWriteMovesItAndReadsDoNot) {
   Surface s(10, 10);
-  Paint(s);
-  std::vector<uint32_t> lent(100);
-  s.Rehome(std::make_unique<Lent>(lent));
-  s.Resize(12, 5);
-  EXPECT_NE(s.Pixels().data(), lent.data());
-  EXPECT_EQ(s.Pixel(3, 4), Colour(4 * 10 + 3));
-  EXPECT_EQ(s.Pixel(11, 4), 0u);
-  s.SetPixel(0, 0, 0x111111);
-  EXPECT_EQ(lent[0], Colour(0));  // no longer drawn into
+  uint64_t g = s.Generation();
+  s.SetPixel(1, 1, 0xFF0000);
+  EXPECT_GT(s.Generation(), g);
+  g = s.Generation();
+  s.Fill({0, 0, 5, 5}, 0x00FF00);
+  EXPECT_GT(s.Generation(), g);
+  g = s.Generation();
+  s.Blend(2, 2, 0x0000FF, 128);
+  EXPECT_GT(s.Generation(), g);
+  g = s.Generation();
+  s.Resize(20, 5);
+  EXPECT_GT(s.Generation(), g);
+  g = s.Generation();
+  s.Resize(3, 3);  // the count must not start again with the new tiles
+  EXPECT_GT(s.Generation(), g);
+  g = s.Generation();
+  (void)s.Pixel(1, 1);
+  uint32_t px[9];
+  s.Read(s.Bounds(), px, 3);
+  EXPECT_EQ(s.Generation(), g);
+}
+
+TEST(SurfaceGeneration, CallsThatChangeNothingLeaveIt) {
+  Surface s(10, 10);
+  s.SetPixel(0, 0, 1);
+  const uint64_t g = s.Generation();
+  s.SetPixel(-1, 3, 0xFFFFFF);
+  s.SetPixel(10, 3, 0xFFFFFF);
+  s.Fill({20, 20, 30, 30}, 0xFFFFFF);
+  s.Fill({4, 4, 4, 9}, 0xFFFFFF);
+  s.Blend(3, 3, 0xFFFFFF, 0);
+  EXPECT_EQ(s.Generation(), g);
 }
 
 }  // namespace

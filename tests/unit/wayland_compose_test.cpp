@@ -77,14 +77,20 @@ TEST(WaylandCompose, TheTargetsOriginPlacesPiecesAndClipsThem) {
   EXPECT_EQ(px[0 * 4 + 1], 0u);
 }
 
-TEST(WaylandCompose, ChangesAreWhereAPieceChangedCameOrWent) {
-  auto saver = Filled(10, 10, 0x010101);
-  auto prompt = Filled(4, 3, 0x020202);
-  const Target t{{0, 0}, 10, 10};
+TEST(WaylandCompose, ChangesAreTheTilesWhereAPieceChangedCameOrWent) {
+  // Changes are whole cells of the surfaces' tiles (64 pixels), clipped to
+  // the target.
+  auto saver = Filled(300, 200, 0x010101);
+  auto prompt = Filled(40, 30, 0x020202);
+  const Target t{{0, 0}, 300, 200};
   const Piece saverBefore = At(saver, 0, 0);
-  const Piece promptAt = At(prompt, 2, 3);
-  saver->SetPixel(0, 0, 0x090909);
+  const Piece promptAt = At(prompt, 70, 10);
+  saver->SetPixel(200, 150, 0x090909);
   const Piece saverAfter = At(saver, 0, 0);
+  auto edge = Filled(300, 200, 0x010101);
+  const Piece edgeBefore = At(edge, 0, 0);
+  edge->Fill({250, 0, 300, 10}, 0x0A0A0A);
+  const Piece edgeAfter = At(edge, 0, 0);
 
   struct Row {
     const char* what;
@@ -92,11 +98,13 @@ TEST(WaylandCompose, ChangesAreWhereAPieceChangedCameOrWent) {
     std::vector<Box> boxes;
   } rows[] = {
       {"nothing changed", {saverBefore}, {saverBefore}, {}},
-      {"the saver drew", {saverBefore}, {saverAfter}, {{0, 0, 10, 10}}},
-      {"the prompt came", {saverBefore}, {saverBefore, promptAt}, {{2, 3, 6, 6}}},
-      {"the prompt went", {saverBefore, promptAt}, {saverBefore}, {{2, 3, 6, 6}}},
-      {"the prompt moved", {saverBefore, promptAt}, {saverBefore, At(prompt, 5, 5)}, {{2, 3, 6, 6}, {5, 5, 9, 8}}},
-      {"off the target", {}, {At(prompt, 20, 20)}, {}},
+      {"the saver drew one pixel: its tile", {saverBefore}, {saverAfter}, {{192, 128, 256, 192}}},
+      {"the saver drew at its edge", {edgeBefore}, {edgeAfter}, {{192, 0, 300, 64}}},
+      {"the prompt came", {saverBefore}, {saverBefore, promptAt}, {{64, 0, 128, 64}}},
+      {"the prompt went", {saverBefore, promptAt}, {saverBefore}, {{64, 0, 128, 64}}},
+      {"the prompt moved", {saverBefore, promptAt}, {saverBefore, At(prompt, 130, 100)},
+       {{64, 0, 128, 64}, {128, 64, 192, 192}}},
+      {"off the target", {}, {At(prompt, 400, 400)}, {}},
   };
   for (const Row& r : rows) {
     const std::vector<Box> got = Changes(r.had, r.want, t);
@@ -112,9 +120,9 @@ TEST(WaylandCompose, ManyBoxesBecomeTheirBoundingBox) {
   EXPECT_EQ(boxes.size(), 1u);
   AddBox(&boxes, {5, 5, 5, 9});  // empty
   EXPECT_EQ(boxes.size(), 1u);
-  for (int i = 1; i <= 8; ++i) AddBox(&boxes, {i * 10, 0, i * 10 + 1, 1});
+  for (int i = 1; i <= 32; ++i) AddBox(&boxes, {i * 10, 0, i * 10 + 1, 1});
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(SameBox(boxes[0], {0, 0, 81, 2}));
+  EXPECT_TRUE(SameBox(boxes[0], {0, 0, 321, 2}));
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/backend/damage.h"
+
 namespace win16::backend::wayland {
 namespace {
 
-constexpr size_t kMaxBoxes = 8;
+constexpr size_t kMaxBoxes = 32;
 
 gdi::Box Local(const RECT& r, const Target& t) {
   return gdi::Box{r.left - t.origin.x, r.top - t.origin.y, r.right - t.origin.x, r.bottom - t.origin.y}.Intersect(
@@ -40,17 +42,25 @@ bool Inside(const gdi::Box& inner, const gdi::Box& outer) {
 }  // namespace
 
 std::vector<gdi::Box> Changes(const std::vector<Piece>& had, const std::vector<Piece>& want, const Target& target) {
-  std::vector<gdi::Box> out;
+  DamageGrid grid;
+  grid.Reset(target.width, target.height);
   const size_t n = std::max(had.size(), want.size());
   for (size_t i = 0; i < n; ++i) {
     const Piece* a = i < had.size() ? &had[i] : nullptr;
     const Piece* b = i < want.size() ? &want[i] : nullptr;
     if (a && b && *a == *b) continue;
-    // A piece that moved, changed or came and went: where it was and where
-    // it is. A surface only tells that it changed, not where.
-    if (a) AddBox(&out, Local(a->rect, target).Intersect(Placed(*a, target)));
-    if (b && !(a && SamePlace(*a, *b))) AddBox(&out, Local(b->rect, target).Intersect(Placed(*b, target)));
+    if (a && b && SamePlace(*a, *b)) {
+      // Drawn in, where it was: the tiles drawn since.
+      const gdi::Box at = Placed(*b, target);
+      grid.AddChanges(*b->surface, a->generation, at.left, at.top, Local(b->rect, target).Intersect(at));
+      continue;
+    }
+    // A piece that moved or came and went: where it was and where it is.
+    if (a) grid.Add(Local(a->rect, target).Intersect(Placed(*a, target)));
+    if (b) grid.Add(Local(b->rect, target).Intersect(Placed(*b, target)));
   }
+  std::vector<gdi::Box> out;
+  for (const DamageGrid::Rect& r : grid.Take()) AddBox(&out, r.box);
   return out;
 }
 
@@ -78,14 +88,7 @@ void Compose(const std::vector<Piece>& pieces, const Target& target, const gdi::
     const gdi::Box at = Placed(p, target);
     const gdi::Box part = area.Intersect(Local(p.rect, target)).Intersect(at);
     if (part.Empty()) continue;
-    const gdi::Surface& src = *p.surface;
-    const uint32_t* from = src.Pixels().data();
-    const size_t srcStride = static_cast<size_t>(src.Width());
-    const size_t bytes = static_cast<size_t>(part.right - part.left) * sizeof(uint32_t);
-    for (int y = part.top; y < part.bottom; ++y) {
-      const uint32_t* row = from + static_cast<size_t>(y - at.top) * srcStride + static_cast<size_t>(part.left - at.left);
-      std::memcpy(out + static_cast<size_t>(y) * stride + part.left, row, bytes);
-    }
+    p.surface->Read(part.Offset(-at.left, -at.top), out + static_cast<size_t>(part.top) * stride + part.left, stride);
   }
 }
 

@@ -14,8 +14,8 @@
 //     key or a click while the saver shows;
 //   - any other run: a fullscreen xdg toplevel per output;
 // - frames in shared memory (memfd, wl_shm, XRGB8888), two buffers a
-//   surface; only the layers that changed, came or went are copied and
-//   marked damaged (a layer surface tells that it changed, not where);
+//   surface; only the tiles of the layers drawn since, and where layers
+//   came or went, are copied and marked damaged;
 // - input: keys through the compositor's xkb keymap (platform/backend/xkb:
 //   the virtual key and the Windows-1252 character the layout types), with
 //   the compositor's key repeat; pointer moves (surface-local plus the

@@ -263,10 +263,7 @@ void X11::State::MonitorsChanged() {
 
 void X11::State::Destroy(Native& n) {
   if (n.saver) lock.Release();
-  // Our hold on the surfaces goes first: one that the layer has let go of
-  // then ends here, in the segment, without being copied out of it first.
   n.drawn.clear();
-  n.frame.reset();
   xcb_destroy_window(c, n.window);
   if (n.cover) xcb_destroy_window(c, n.cover);
   if (focusGiven == n.window) focusGiven = 0;

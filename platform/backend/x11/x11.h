@@ -23,12 +23,14 @@
 //   its rect, transient for its owner and stacked above it, WM_CLASS
 //   "marvisto", its title as _NET_WM_NAME in UTF-8; the keyboard given to
 //   the scene's active view;
-// - frames: uploaded with MIT-SHM when the server has it over a local
-//   socket (a window showing one surface lends the surface its segment, so
-//   a frame is the upload alone), else with PutImage in pieces below the
-//   maximum request length; only what changed (a surface's generation, a
-//   move, an exposure) is uploaded, through one function that takes a view
-//   and its rectangles (x11_upload.cpp); a new window starts black;
+// - frames: only what changed (the surfaces' tiles drawn since the last
+//   upload, where a layer came, went or moved, an exposure), merged into
+//   rectangles; those black in every layer are filled by the server, the
+//   others composed back to front and uploaded with MIT-SHM through one
+//   small segment when the server has it over a local socket, else with
+//   PutImage in pieces below the maximum request length, all through one
+//   function that takes a view and its damage (x11_upload.cpp); a new
+//   window starts black;
 // - input: keys (virtual key by letter or place and the character typed,
 //   in Windows-1252, from the server's keymap, loaded at the first key and
 //   again when it changes; autorepeat as repeated key-downs), pointer moves

@@ -137,7 +137,7 @@ void X11::State::Take(const xcb_generic_event_t* e, size_t* added) {
       const auto& x = *reinterpret_cast<const xcb_expose_event_t*>(e);
       Native* n = ByWindow(x.window);
       if (!n || n->window != x.window) return;
-      n->damage.push_back({x.x, x.y, x.x + x.width, x.y + x.height});
+      n->damage.Add({x.x, x.y, x.x + x.width, x.y + x.height});
       ++*added;
       return;
     }

@@ -138,29 +138,49 @@ void CreateSaver(X11::State& s, Native& n, const View& v) {
 }
 
 // What of the window's layers changed since they were uploaded, in window
-// coordinates.
+// coordinates: the tiles drawn since, and where a layer came, went or
+// moved. A new window is black already: only what is drawn goes to it.
 void Damage(Native& n, const View& v, bool fresh) {
-  auto whole = [&] {
-    n.damage.push_back({0, 0, static_cast<int>(n.placed.right - n.placed.left),
-                        static_cast<int>(n.placed.bottom - n.placed.top)});
-  };
+  const int width = static_cast<int>(n.placed.right - n.placed.left);
+  const int height = static_cast<int>(n.placed.bottom - n.placed.top);
+  if (n.damage.Width() != width || n.damage.Height() != height) {
+    n.damage.Reset(width, height);
+    if (!fresh) n.damage.Add({0, 0, width, height});
+  }
   auto boxOf = [&](const Layer& l) {
     const int x = static_cast<int>(l.rect.left - n.placed.left), y = static_cast<int>(l.rect.top - n.placed.top);
     return gdi::Box{x, y, x + l.surface->Width(), y + l.surface->Height()};
   };
-  bool sameLayers = n.drawn.size() == v.layers.size();
-  for (size_t i = 0; sameLayers && i < v.layers.size(); ++i)
-    sameLayers = n.drawn[i].surface == v.layers[i].surface && Same(n.drawn[i].rect, v.layers[i].rect);
+  auto samePlace = [](const Layer& a, const Layer& b) { return a.surface == b.surface && Same(a.rect, b.rect); };
+  auto changes = [&](const Layer& l, uint64_t since) {
+    const gdi::Box at = boxOf(l);
+    n.damage.AddChanges(*l.surface, since, at.left, at.top, at);
+  };
+  // Layers that stayed where they were, in the order they were: only their
+  // tiles drawn since. Any other change of the order is all of it again.
+  std::vector<const Layer*> kept, keptBefore;
+  for (const Layer& l : v.layers) {
+    if (std::any_of(n.drawn.begin(), n.drawn.end(), [&](const Layer& d) { return samePlace(d, l); })) kept.push_back(&l);
+  }
+  for (const Layer& d : n.drawn) {
+    if (std::any_of(v.layers.begin(), v.layers.end(), [&](const Layer& l) { return samePlace(d, l); }))
+      keptBefore.push_back(&d);
+  }
+  bool sameOrder = kept.size() == keptBefore.size();
+  for (size_t i = 0; sameOrder && i < kept.size(); ++i) sameOrder = samePlace(*kept[i], *keptBefore[i]);
   if (fresh) {
-    // Surfaces never drawn are black, which the server paints already.
-    const bool drawn = std::any_of(v.layers.begin(), v.layers.end(),
-                                   [](const Layer& l) { return l.surface->Generation() != 0; });
-    if (drawn) whole();
-  } else if (!sameLayers) {
-    whole();
+    for (const Layer& l : v.layers) changes(l, 0);
+  } else if (!sameOrder) {
+    n.damage.Add({0, 0, width, height});
   } else {
-    for (size_t i = 0; i < v.layers.size(); ++i) {
-      if (n.drawn[i].generation != v.layers[i].generation) n.damage.push_back(boxOf(v.layers[i]));
+    for (const Layer& d : n.drawn) {
+      if (std::none_of(v.layers.begin(), v.layers.end(), [&](const Layer& l) { return samePlace(d, l); }))
+        n.damage.Add(boxOf(d));  // gone or moved: what lay beneath shows again
+    }
+    for (const Layer& l : v.layers) {
+      const auto before = std::find_if(n.drawn.begin(), n.drawn.end(), [&](const Layer& d) { return samePlace(d, l); });
+      if (before == n.drawn.end()) n.damage.Add(boxOf(l));  // came or moved
+      else if (before->generation != l.generation) changes(l, before->generation);
     }
   }
   n.drawn = v.layers;
@@ -281,11 +301,7 @@ void X11::Present(const Scene& scene) {
   // first frame goes out reaches another program.
   if (saver) s.lock.Hold();
 
-  for (const auto& n : s.natives) {
-    if (n->damage.empty()) continue;
-    s.Upload(*n, n->damage);
-    n->damage.clear();
-  }
+  for (const auto& n : s.natives) s.Upload(*n);
   xcb_flush(s.c);
 
   // The loop sleeps next. Whatever the calls above read off the connection

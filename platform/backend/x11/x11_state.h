@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/damage.h"
 #include "platform/backend/x11/lock_schedule.h"
 #include "platform/backend/x11/x11.h"
 #include "platform/backend/xkb/keys.h"
@@ -62,33 +63,25 @@ class Wake {
   int event_ = -1;
 };
 
-// A window's pixels in memory that the server reads itself (MIT-SHM over a
-// memfd). A surface of the window's size may draw straight into it (Lend);
-// its pixels go back into memory of its own before the segment goes.
-class Frame {
+// Memory that the server reads pixels from itself (MIT-SHM over a memfd):
+// small, whatever the screen's size, and used again for every upload; the
+// changed parts of a frame are composed into it a piece at a time.
+class Segment {
  public:
+  static constexpr size_t kPixels = 256 * 1024;  // 1 MiB
   // Null when the server will not attach the memory.
-  static std::unique_ptr<Frame> Make(xcb_connection_t* c, int width, int height);
-  ~Frame();
-  Frame(const Frame&) = delete;
-  Frame& operator=(const Frame&) = delete;
+  static std::unique_ptr<Segment> Make(xcb_connection_t* c);
+  ~Segment();
+  Segment(const Segment&) = delete;
+  Segment& operator=(const Segment&) = delete;
   uint32_t* Data() const { return data_; }
-  uint32_t Segment() const { return segment_; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  bool Lent() const;
-  void Lend(const std::shared_ptr<gdi::Surface>& surface);
-  void Return();
+  uint32_t Id() const { return id_; }
 
  private:
-  Frame() = default;
+  Segment() = default;
   xcb_connection_t* c_ = nullptr;
   uint32_t* data_ = nullptr;
-  size_t bytes_ = 0;
-  uint32_t segment_ = 0;
-  int width_ = 0;
-  int height_ = 0;
-  std::weak_ptr<gdi::Surface> lent_;
+  uint32_t id_ = 0;
 };
 
 // The saver window as a screen lock: the keyboard and pointer grabs it
@@ -151,8 +144,7 @@ struct Native {
   bool mapped = false;
   bool gone = false;         // another client destroyed its window: made anew
   std::vector<Layer> drawn;        // what the window shows, as uploaded
-  std::vector<gdi::Box> damage;    // window coordinates, still to upload
-  std::unique_ptr<Frame> frame;    // MIT-SHM: the window's pixels
+  DamageGrid damage;               // window coordinates, still to upload
 };
 
 struct X11::State {
@@ -172,7 +164,8 @@ struct X11::State {
   int monitorWidthMm = 0;  // its size, for the scale's guess
   int monitorHeightMm = 0;
   gdi::Box rootRect;
-  xcb_gcontext_t gc = 0;   // for uploads; made at the first
+  xcb_gcontext_t gc = 0;   // for uploads, and black fills; made at the first
+  std::unique_ptr<Segment> segment;  // MIT-SHM: made at the first upload
   xcb_cursor_t blank = 0;  // the invisible cursor; made at the first hide
   uint32_t maxRequestBytes = 0;
 
@@ -207,7 +200,8 @@ struct X11::State {
   void MonitorsChanged();
   void Destroy(Native& n);
   void SetCursorOf(xcb_window_t w);
-  void Upload(Native& n, const std::vector<gdi::Box>& rects);
+  // Sends what `n.damage` holds, and empties it.
+  void Upload(Native& n);
 };
 
 // The primary monitor and the root's rectangle, asked of the server.

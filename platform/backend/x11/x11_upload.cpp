@@ -1,5 +1,8 @@
-// Frames to the server: the parts of a view that changed, with MIT-SHM when
-// the server reads our memory, else with PutImage in pieces that fit its
+// Frames to the server: the parts of a view that changed, cells of the
+// surfaces' tiles merged into rectangles. A rectangle black in every layer
+// the server fills itself; the others are composed back to front from the
+// layers over them and put, with MIT-SHM through one small segment when the
+// server reads our memory, else with PutImage in pieces that fit its
 // largest request.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,60 +18,50 @@
 namespace win16::backend::x11 {
 namespace {
 
-// The segment's memory as a surface's pixels. The Frame owns it.
-class SegmentPixels final : public gdi::PixelStore {
- public:
-  explicit SegmentPixels(uint32_t* data) : PixelStore(data) {}
-};
+gdi::Box Placed(const Native& n, const Layer& l) {
+  const int x = static_cast<int>(l.rect.left - n.placed.left), y = static_cast<int>(l.rect.top - n.placed.top);
+  return gdi::Box{x, y, x + l.surface->Width(), y + l.surface->Height()};
+}
 
-// The one layer that covers the whole window at its own size, if the view
-// is only that: then its pixels are the window's as they are.
-const Layer* Whole(const Native& n) {
-  if (n.drawn.size() != 1) return nullptr;
-  const Layer& l = n.drawn[0];
-  const int w = static_cast<int>(n.placed.right - n.placed.left);
-  const int h = static_cast<int>(n.placed.bottom - n.placed.top);
-  return l.rect.left == n.placed.left && l.rect.top == n.placed.top && l.surface->Width() == w &&
-                 l.surface->Height() == h
-             ? &l
-             : nullptr;
+bool Inside(const gdi::Box& inner, const gdi::Box& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
 }
 
 // The layers within `box` (window coordinates), back to front, black where
 // none lies, into `to` (rows of `stride` pixels, `box`'s top-left first).
 void Compose(const Native& n, const gdi::Box& box, uint32_t* to, size_t stride) {
-  const int w = box.right - box.left;
-  const bool covered = std::any_of(n.drawn.begin(), n.drawn.end(), [&](const Layer& l) {
-    const gdi::Box at = gdi::Box{0, 0, l.surface->Width(), l.surface->Height()}.Offset(
-        static_cast<int>(l.rect.left - n.placed.left), static_cast<int>(l.rect.top - n.placed.top));
-    return at.left <= box.left && at.top <= box.top && at.right >= box.right && at.bottom >= box.bottom;
-  });
-  if (!covered) {
+  // Only layers from the front-most one that covers all of the box show.
+  size_t first = n.drawn.size();
+  while (first > 0 && !Inside(box, Placed(n, n.drawn[first - 1]))) --first;
+  if (first == 0) {
+    const size_t w = static_cast<size_t>(box.right - box.left);
     for (int y = box.top; y < box.bottom; ++y) std::fill_n(to + static_cast<size_t>(y - box.top) * stride, w, 0u);
+  } else {
+    --first;
   }
-  for (const Layer& l : n.drawn) {
-    const gdi::Surface& src = *l.surface;
-    const int dx = static_cast<int>(l.rect.left - n.placed.left);
-    const int dy = static_cast<int>(l.rect.top - n.placed.top);
-    const gdi::Box at = gdi::Box{dx, dy, dx + src.Width(), dy + src.Height()}.Intersect(box);
-    if (at.Empty()) continue;
-    for (int y = at.top; y < at.bottom; ++y) {
-      const uint32_t* from = src.Pixels().data() + static_cast<size_t>(y - dy) * static_cast<size_t>(src.Width()) +
-                             static_cast<size_t>(at.left - dx);
-      std::memcpy(to + static_cast<size_t>(y - box.top) * stride + static_cast<size_t>(at.left - box.left), from,
-                  static_cast<size_t>(at.right - at.left) * 4);
-    }
+  for (size_t i = first; i < n.drawn.size(); ++i) {
+    const Layer& l = n.drawn[i];
+    const gdi::Box at = Placed(n, l);
+    const gdi::Box part = at.Intersect(box);
+    if (part.Empty()) continue;
+    l.surface->Read(part.Offset(-at.left, -at.top),
+                    to + static_cast<size_t>(part.top - box.top) * stride + static_cast<size_t>(part.left - box.left),
+                    stride);
   }
 }
 
+// Blocks until the server has carried out every request sent so far: then
+// it has read the segment, which may be written again.
+void Sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
 }  // namespace
 
-// ---- Frames in shared memory ----
+// ---- Shared memory ----
 
-std::unique_ptr<Frame> Frame::Make(xcb_connection_t* c, int width, int height) {
-  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-  if (bytes == 0) return nullptr;
-  const int fd = memfd_create("marvisto-frame", MFD_CLOEXEC);
+std::unique_ptr<Segment> Segment::Make(xcb_connection_t* c) {
+  const size_t bytes = kPixels * 4;
+  const int fd = memfd_create("marvisto-upload", MFD_CLOEXEC);
   if (fd < 0) return nullptr;
   void* data = ftruncate(fd, static_cast<off_t>(bytes)) == 0
                    ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
@@ -77,85 +70,79 @@ std::unique_ptr<Frame> Frame::Make(xcb_connection_t* c, int width, int height) {
     close(fd);
     return nullptr;
   }
-  const uint32_t segment = xcb_generate_id(c);
+  const uint32_t id = xcb_generate_id(c);
   // xcb closes the descriptor once it is sent; the mapping stays.
-  xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_fd_checked(c, segment, fd, 0));
+  xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_fd_checked(c, id, fd, 0));
   if (error) {
     std::free(error);
     munmap(data, bytes);
     return nullptr;
   }
-  std::unique_ptr<Frame> f(new Frame);
-  f->c_ = c;
-  f->data_ = static_cast<uint32_t*>(data);
-  f->bytes_ = bytes;
-  f->segment_ = segment;
-  f->width_ = width;
-  f->height_ = height;
-  return f;
+  std::unique_ptr<Segment> s(new Segment);
+  s->c_ = c;
+  s->data_ = static_cast<uint32_t*>(data);
+  s->id_ = id;
+  return s;
 }
 
-Frame::~Frame() {
-  Return();
-  xcb_shm_detach(c_, segment_);
-  munmap(data_, bytes_);
-}
-
-bool Frame::Lent() const {
-  const std::shared_ptr<gdi::Surface> s = lent_.lock();
-  return s && s->Pixels().data() == data_;
-}
-
-void Frame::Lend(const std::shared_ptr<gdi::Surface>& surface) {
-  if (surface->Pixels().data() == data_) return;
-  Return();
-  surface->Rehome(std::make_unique<SegmentPixels>(data_));
-  lent_ = surface;
-}
-
-void Frame::Return() {
-  if (const std::shared_ptr<gdi::Surface> s = lent_.lock(); s && s->Pixels().data() == data_) s->Reclaim();
-  lent_.reset();
+Segment::~Segment() {
+  xcb_shm_detach(c_, id_);
+  munmap(data_, kPixels * 4);
 }
 
 // ---- Uploads ----
 
-void X11::State::Upload(Native& n, const std::vector<gdi::Box>& rects) {
-  const int width = static_cast<int>(n.placed.right - n.placed.left);
-  const int height = static_cast<int>(n.placed.bottom - n.placed.top);
-  const gdi::Box window{0, 0, width, height};
-  std::vector<gdi::Box> boxes;
-  for (const gdi::Box& r : rects) {
-    const gdi::Box b = r.Intersect(window);
-    if (!b.Empty()) boxes.push_back(b);
+void X11::State::Upload(Native& n) {
+  if (n.damage.Empty()) return;
+  for (const Layer& l : n.drawn) {
+    const gdi::Box at = Placed(n, l);
+    n.damage.Light(*l.surface, at.left, at.top, at);
   }
-  if (boxes.empty()) return;
+  const std::vector<DamageGrid::Rect> rects = n.damage.Take();
   if (!gc) {
     gc = xcb_generate_id(c);
-    const uint32_t noExposures = 0;
-    xcb_create_gc(c, gc, n.window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    const uint32_t values[] = {conn.screen().black_pixel, 0};
+    xcb_create_gc(c, gc, n.window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
   }
-  const Layer* whole = Whole(n);
 
-  if (shm) {
-    if (n.frame && (n.frame->Width() != width || n.frame->Height() != height)) n.frame.reset();
-    if (!n.frame) n.frame = Frame::Make(c, width, height);
-    if (!n.frame) shm = false;  // the server refused our memory: PutImage from now on
+  // Black in every layer: the server fills it, all in one request.
+  std::vector<xcb_rectangle_t> black;
+  for (const DamageGrid::Rect& r : rects) {
+    if (r.lit) continue;
+    black.push_back({static_cast<int16_t>(r.box.left), static_cast<int16_t>(r.box.top),
+                     static_cast<uint16_t>(r.box.right - r.box.left), static_cast<uint16_t>(r.box.bottom - r.box.top)});
   }
-  if (n.frame) {
-    // A view of one surface draws in the segment itself, so its frames
-    // are the upload alone; anything else is put together there.
-    if (whole) n.frame->Lend(whole->surface);
-    else n.frame->Return();
-    for (const gdi::Box& b : boxes) {
-      if (!whole) Compose(n, b, n.frame->Data() + static_cast<size_t>(b.top) * static_cast<size_t>(width) + b.left,
-                          static_cast<size_t>(width));
-      xcb_shm_put_image(c, n.window, gc, static_cast<uint16_t>(width), static_cast<uint16_t>(height),
-                        static_cast<uint16_t>(b.left), static_cast<uint16_t>(b.top),
-                        static_cast<uint16_t>(b.right - b.left), static_cast<uint16_t>(b.bottom - b.top),
-                        static_cast<int16_t>(b.left), static_cast<int16_t>(b.top), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-                        n.frame->Segment(), 0);
+  if (!black.empty()) xcb_poly_fill_rectangle(c, n.window, gc, static_cast<uint32_t>(black.size()), black.data());
+
+  if (shm && !segment) {
+    segment = Segment::Make(c);
+    if (!segment) shm = false;  // the server refused our memory: PutImage from now on
+  }
+  if (segment) {
+    // Pieces one after another in the segment; once it is full, the server
+    // reads what is there before the next piece goes over it.
+    size_t used = 0;
+    for (const DamageGrid::Rect& r : rects) {
+      if (!r.lit) continue;
+      const int w = r.box.right - r.box.left;
+      const int rows = std::max(1, static_cast<int>(Segment::kPixels / static_cast<size_t>(w)));
+      for (int y = r.box.top; y < r.box.bottom; y += rows) {
+        const int h = std::min(rows, r.box.bottom - y);
+        const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+        if (used + pixels > Segment::kPixels) {
+          Sync(c);
+          used = 0;
+        }
+        Compose(n, {r.box.left, y, r.box.right, y + h}, segment->Data() + used, static_cast<size_t>(w));
+        xcb_shm_put_image(c, n.window, gc, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, 0,
+                          static_cast<uint16_t>(w), static_cast<uint16_t>(h), static_cast<int16_t>(r.box.left),
+                          static_cast<int16_t>(y), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment->Id(),
+                          static_cast<uint32_t>(used * 4));
+        used += pixels;
+      }
     }
+    // The next frame writes the segment again.
+    if (used > 0) Sync(c);
     return;
   }
 
@@ -166,25 +153,21 @@ void X11::State::Upload(Native& n, const std::vector<gdi::Box>& rects) {
   constexpr uint32_t kHeader = 24;
   const uint32_t room = maxRequestBytes > kHeader + 4 ? maxRequestBytes - kHeader : 4;
   std::vector<uint32_t> piece;
-  for (const gdi::Box& b : boxes) {
+  for (const DamageGrid::Rect& r : rects) {
+    if (!r.lit) continue;
+    const gdi::Box& b = r.box;
     const int pieceWidth = std::min(b.right - b.left, static_cast<int>(room / 4));
     for (int x = b.left; x < b.right; x += pieceWidth) {
       const int w = std::min(pieceWidth, b.right - x);
       const int rows = std::max(1, static_cast<int>(room / (static_cast<uint32_t>(w) * 4)));
       for (int y = b.top; y < b.bottom; y += rows) {
         const int h = std::min(rows, b.bottom - y);
-        const gdi::Box part{x, y, x + w, y + h};
-        const uint32_t* data = nullptr;
-        if (whole && w == width) {
-          data = whole->surface->Pixels().data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        } else {
-          piece.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-          Compose(n, part, piece.data(), static_cast<size_t>(w));
-          data = piece.data();
-        }
+        piece.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        Compose(n, {x, y, x + w, y + h}, piece.data(), static_cast<size_t>(w));
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, n.window, gc, static_cast<uint16_t>(w), static_cast<uint16_t>(h),
                       static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 24,
-                      static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4, reinterpret_cast<const uint8_t*>(data));
+                      static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4,
+                      reinterpret_cast<const uint8_t*>(piece.data()));
       }
     }
   }
