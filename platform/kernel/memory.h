@@ -1,11 +1,9 @@
-// Internal: the global heap's test hooks.
+// Internal: the global heap's start state and its count of live blocks.
 #pragma once
 
 namespace win16::memory {
 
 void Reset();
-void FailAlloc(int skip);
-void FailLock(int skip);
 int LiveBlocks();
 
 }  // namespace win16::memory

@@ -1,5 +1,5 @@
-// The layer's clock. Real time by default; tests swap in a virtual clock that
-// moves only when they move it (platform/testing.h).
+// The layer's clock. Real time, unless a test stands its own clock in
+// (platform/seams.h), which moves only when the test moves it.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,7 @@ namespace win16::clock {
 uint64_t NowMs();
 // Calendar time in seconds since 1970, consistent with NowMs.
 int64_t CalendarSeconds();
+// A test's clock stands in: time moves only when the test moves it.
 bool IsVirtual();
-
-void UseReal();
-void UseVirtual(uint64_t startMs, int64_t calendarStart);
-void Advance(uint64_t ms);
 
 }  // namespace win16::clock

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/gdi/objects.h"
+#include "platform/seams.h"
 #include "platform/user/look.h"
 #include "platform/user/loop.h"
 #include "platform/user/scale.h"
@@ -44,8 +45,6 @@ Dialog* Find(HWND hDlg) {
 
 // The procedure of the dialog being created, until its window exists.
 DLGPROC g_creating = nullptr;
-// A template whose dialogs the tests make fail to be created; 0 for none.
-WORD g_failingTemplate = 0;
 
 LRESULT DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE && g_creating) {
@@ -235,12 +234,9 @@ int UnitsToPixelsY(HWND hDlg, int units) {
   return d ? Py(*d, units) : ToPixels(units, 13, 8, scale::DisplayScale());
 }
 
-void SetTemplateFailure(WORD templateId) { g_failingTemplate = templateId; }
-
 void Reset() {
   dialogs().clear();
   g_creating = nullptr;
-  g_failingTemplate = 0;
 }
 
 }  // namespace dialog
@@ -248,7 +244,7 @@ void Reset() {
 INT DialogBox(HINSTANCE hInst, LPCSTR templateName, HWND owner, DLGPROC proc) {
   const auto id = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(templateName));
   const res::DialogResource* t = reinterpret_cast<uintptr_t>(templateName) <= 0xFFFF ? res::FindDialog(id) : nullptr;
-  if (!t || (dialog::g_failingTemplate != 0 && id == dialog::g_failingTemplate)) return -1;
+  if (!t || seams::Fails(seams::Call::DialogBox, id)) return -1;
   return dialog::BoxIndirect(hInst, *t, owner, proc, 0);
 }
 

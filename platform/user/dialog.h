@@ -21,10 +21,6 @@ POINT BaseUnits(HWND hDlg);
 int UnitsToPixelsX(HWND hDlg, int units);
 int UnitsToPixelsY(HWND hDlg, int units);
 
-// Every DialogBox of template `templateId` fails as one that cannot be
-// created (-1); 0 stops it.
-void SetTemplateFailure(WORD templateId);
-
 void Reset();
 
 }  // namespace win16::dialog

@@ -8,13 +8,12 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <vector>
 
 #include "platform/backend/backend.h"
 #include "platform/crt/guardian_link.h"
+#include "platform/seams.h"
 #include "platform/user/clock.h"
 #include "platform/user/input.h"
 #include "platform/user/paint.h"
@@ -40,8 +39,6 @@ struct State {
   INT quitCode = 0;
   std::vector<Watcher> watchers;
   int nextWatchId = 1;
-  uint32_t watchdogMs = 0;
-  std::deque<std::function<void()>> idleSteps;  // tests' steps, run instead of sleeping
 };
 
 State& state() {
@@ -188,12 +185,8 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
     if (scene.Saver() && guardian::SaverShown()) backend::Current().RetakeGrabs();
     if (PollSources(0)) continue;
 
-    if (timeoutMs != 0 && !s.idleSteps.empty()) {
-      const auto step = std::move(s.idleSteps.front());
-      s.idleSteps.pop_front();
-      step();
-      continue;
-    }
+    seams::Seams* test = seams::Current();
+    if (timeoutMs != 0 && test && test->RunIdleStep()) continue;
     const uint64_t now = RealNowMs();
     int wait = TimerWaitMs();
     if (timeoutMs >= 0) {
@@ -201,13 +194,7 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
       if (spent >= static_cast<uint64_t>(timeoutMs)) return false;
       wait = Min(wait, static_cast<int>(static_cast<uint64_t>(timeoutMs) - spent));
     }
-    if (s.watchdogMs > 0) {
-      if (now - idleSince >= s.watchdogMs) {
-        std::fprintf(stderr, "message loop: nothing arrived for %u ms (watchdog)\n", s.watchdogMs);
-        std::abort();
-      }
-      wait = Min(wait, static_cast<int>(s.watchdogMs - (now - idleSince)));
-    }
+    if (test) wait = test->Sleep(wait, now - idleSince);
     if (PollSources(wait)) idleSince = RealNowMs();
   }
 }
@@ -219,15 +206,7 @@ void Wake() {
 
 bool QuitDelivered() { return state().quitDelivered; }
 
-void SetWatchdog(uint32_t ms) { state().watchdogMs = ms; }
-
-void WhenIdle(std::function<void()> step) { state().idleSteps.push_back(std::move(step)); }
-
-void Reset() {
-  const uint32_t watchdog = state().watchdogMs;
-  state() = State{};
-  state().watchdogMs = watchdog;
-}
+void Reset() { state() = State{}; }
 
 }  // namespace loop
 

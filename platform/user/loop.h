@@ -36,12 +36,6 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
 // this is the only cross-thread call of the layer).
 void Wake();
 
-// Runs `step` the next time the loop has nothing to do, instead of sleeping;
-// steps run one per idle moment, in order.
-void WhenIdle(std::function<void()> step);
-
-// A wait with nothing arriving for longer than this aborts (0: never).
-void SetWatchdog(uint32_t realMs);
 void Reset();
 
 }  // namespace win16::loop

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/seams.h"
 #include "platform/user/clock.h"
 #include "platform/user/windows.h"
 
@@ -23,7 +24,6 @@ struct Timer {
 struct State {
   std::vector<Timer> timers;
   UINT nextThreadId = 1;
-  bool fail = false;
 };
 
 State& state() {
@@ -63,14 +63,13 @@ void KillAllFor(HWND hwnd) {
   std::erase_if(v, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
 }
 
-void SetFailure(bool fail) { state().fail = fail; }
 void Reset() { state() = State{}; }
 
 }  // namespace timers
 
 UINT SetTimer(HWND hwnd, UINT id, DWORD elapse, TIMERPROC proc) {
   timers::State& s = timers::state();
-  if (s.fail || (hwnd != 0 && !windows::Find(hwnd))) return 0;
+  if (seams::Fails(seams::Call::SetTimer) || (hwnd != 0 && !windows::Find(hwnd))) return 0;
   const uint64_t interval = elapse == 0 ? timers::kShortestTickMs : elapse;
   const uint64_t due = clock::NowMs() + interval;
   if (hwnd == 0) {

@@ -14,7 +14,6 @@ bool Take(MSG* out, HWND hwnd, uint64_t nowMs, bool remove);
 // When the earliest timer falls due, if any.
 std::optional<uint64_t> NextDue();
 void KillAllFor(HWND hwnd);
-void SetFailure(bool fail);
 void Reset();
 
 }  // namespace win16::timers

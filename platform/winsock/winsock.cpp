@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/seams.h"
 #include "platform/user/loop.h"
 #include "platform/win16.h"
 #include "platform/winsock/bsd.h"
@@ -60,9 +61,6 @@ struct Layer {
   std::map<SOCKET, Socket> sockets;
   SOCKET nextHandle = 1;
   int startups = 0;
-  INT startupFailure = 0;
-  INT bindFailure = 0;
-  INT recvFailure = 0;
 };
 
 Layer& layer() {
@@ -263,7 +261,7 @@ hostent* PublishOrFail(const bsd::HostLookup& found) {
 
 INT WSAStartup(WORD versionRequested, LPWSADATA data) {
   Layer& l = layer();
-  if (l.startupFailure != 0) return l.startupFailure;
+  if (const int code = seams::Fails(seams::Call::WSAStartup)) return static_cast<INT>(code);
   const int major = versionRequested & 0xFF;
   const int minor = versionRequested >> 8;
   if (major < 1) return WSAVERNOTSUPPORTED;
@@ -321,7 +319,7 @@ INT closesocket(SOCKET h) {
 INT bind(SOCKET h, const sockaddr* name, INT namelen) {
   Socket* s = Use(h);
   if (!s) return SOCKET_ERROR;
-  if (layer().bindFailure != 0) return Fail(layer().bindFailure);
+  if (const int error = seams::Fails(seams::Call::Bind)) return Fail(static_cast<INT>(error));
   const Endpoint local = ReadEndpoint(name, namelen);
   if (local.error != 0) return Fail(local.error);
   if (const int error = bsd::Bind(s->fd, local.addr, local.port); error != 0) {
@@ -409,7 +407,7 @@ INT recv(SOCKET h, char* buf, INT len, INT flags) {
   // Any recv, even one that fails, lets the next FD_READ through.
   s->readNoticed = false;
   Rearm(h, *s);
-  if (layer().recvFailure != 0) return Fail(layer().recvFailure);
+  if (const int error = seams::Fails(seams::Call::Recv)) return Fail(static_cast<INT>(error));
   if (len < 0) return Fail(WSAEINVAL);
   if (!buf && len > 0) return Fail(WSAEFAULT);
   // A refused socket reads as an ended stream to the kernel; it never had one.
@@ -496,7 +494,7 @@ hostent* gethostbyaddr(const char* addr, INT len, INT type) {
   return PublishOrFail(found);
 }
 
-// ---- Test controls -----------------------------------------------------------
+// ---- Start state -------------------------------------------------------------
 
 namespace winsock {
 
@@ -506,17 +504,8 @@ void Reset() {
   Layer& l = layer();
   l.nextHandle = 1;
   l.startups = 0;
-  l.startupFailure = 0;
-  l.bindFailure = 0;
-  l.recvFailure = 0;
   lastError = 0;
 }
-
-void SetStartupFailure(INT code) { layer().startupFailure = code; }
-
-void SetBindFailure(INT wsaError) { layer().bindFailure = wsaError; }
-
-void SetRecvFailure(INT wsaError) { layer().recvFailure = wsaError; }
 
 short WatchedEvents(SOCKET h) {
   const Socket* s = Find(h);
