@@ -2,7 +2,6 @@
 // and the controls that reach into the layer it replaces.
 #include "platform/testing.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -165,11 +164,11 @@ uint64_t ClockNow() { return clock::NowMs(); }
 void SetWatchdog(uint32_t realMs) { Seams().watchdogMs = realMs; }
 
 bool PumpUntil(const std::function<bool()>& done, uint32_t realMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto end = Clock::now() + std::chrono::milliseconds(realMs);
+  const uint64_t end = clock::RealMs() + realMs;
   while (!done()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (left <= 0) return false;
+    const uint64_t now = clock::RealMs();
+    if (now >= end) return false;
+    const uint64_t left = end - now;
     MSG msg;
     if (!loop::NextMessage(&msg, 0, 0, 0, true, static_cast<int>(left))) return done();
     if (msg.message == WM_QUIT) {

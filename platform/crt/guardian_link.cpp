@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include <cstring>
 
 #include "guardian/protocol.h"
+#include "platform/user/clock.h"
 
 namespace win16::guardian {
 namespace {
@@ -36,11 +36,7 @@ void Drop() {
   state().link = -1;
 }
 
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+int64_t NowMs() { return static_cast<int64_t>(clock::RealMs()); }
 
 // Reads from the link until `want` arrives; false on timeout, or when the
 // guardian is gone (the link is dropped then).

@@ -10,6 +10,10 @@ uint64_t NowMs() {
   uint64_t ms = 0;
   int64_t calendar = 0;
   if (seams::Seams* s = seams::Current(); s && s->Now(&ms, &calendar)) return ms;
+  return RealMs();
+}
+
+uint64_t RealMs() {
   using namespace std::chrono;
   return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }

@@ -8,6 +8,7 @@
 
 #include "platform/backend/backend.h"
 #include "platform/user/clock.h"
+#include "platform/user/loop.h"
 #include "platform/user/nonclient.h"
 #include "platform/user/windows.h"
 
@@ -132,7 +133,7 @@ bool Take(MSG* out, HWND hwnd, UINT first, UINT last, bool remove) {
   while (s.pending.empty() && backend::Current().NextInput(&e)) Convert(e);
   for (auto it = s.pending.begin(); it != s.pending.end(); ++it) {
     if (hwnd != 0 && !windows::IsSelfOrDescendant(it->hwnd, hwnd)) continue;
-    if ((first || last) && (it->message < first || it->message > last)) continue;
+    if (!loop::InRange(it->message, first, last)) continue;
     *out = *it;
     if (remove) s.pending.erase(it);
     return true;

@@ -51,16 +51,9 @@ int WakeFd() {
   return fd;
 }
 
-uint64_t RealNowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
 bool Matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
   if (hwnd != 0 && !windows::IsSelfOrDescendant(m.hwnd, hwnd)) return false;
-  if (first == 0 && last == 0) return true;
-  return m.message >= first && m.message <= last;
+  return InRange(m.message, first, last);
 }
 
 // Sleeps in poll(2) for at most `waitMs` (-1: without end) and runs the
@@ -156,7 +149,7 @@ void Quit(INT code) {
 
 bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int timeoutMs) {
   State& s = state();
-  const uint64_t start = RealNowMs();
+  const uint64_t start = clock::RealMs();
   uint64_t idleSince = start;
   for (;;) {
     if (TakePosted(out, hwnd, first, last, remove)) return true;
@@ -168,10 +161,9 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
       }
       return true;
     }
-    const auto inRange = [&](UINT m) { return (first == 0 && last == 0) || (m >= first && m <= last); };
     if (input::Take(out, hwnd, first, last, remove)) return true;
-    if (inRange(WM_PAINT) && paint::Next(out, hwnd)) return true;
-    if (inRange(WM_TIMER) && timers::Take(out, hwnd, clock::NowMs(), remove)) return true;
+    if (InRange(WM_PAINT, first, last) && paint::Next(out, hwnd)) return true;
+    if (InRange(WM_TIMER, first, last) && timers::Take(out, hwnd, clock::NowMs(), remove)) return true;
 
     // The sources are looked at only once input and due timers have had their
     // turn: a socket that a fast sender keeps readable would otherwise post
@@ -187,7 +179,7 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
 
     seams::Seams* test = seams::Current();
     if (timeoutMs != 0 && test && test->RunIdleStep()) continue;
-    const uint64_t now = RealNowMs();
+    const uint64_t now = clock::RealMs();
     int wait = TimerWaitMs();
     if (timeoutMs >= 0) {
       const uint64_t spent = now - start;
@@ -195,7 +187,7 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
       wait = Min(wait, static_cast<int>(static_cast<uint64_t>(timeoutMs) - spent));
     }
     if (test) wait = test->Sleep(wait, now - idleSince);
-    if (PollSources(wait)) idleSince = RealNowMs();
+    if (PollSources(wait)) idleSince = clock::RealMs();
   }
 }
 

@@ -27,6 +27,12 @@ void Quit(INT code);
 // programs end normally.
 bool QuitDelivered();
 
+// GetMessage's and PeekMessage's filter: `message` lies in [first, last], or
+// both are 0, which take any message.
+constexpr bool InRange(UINT message, UINT first, UINT last) {
+  return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
 // One step of the loop: a message for `hwnd` (0: any window) in the range
 // [first, last] (both 0: any) if there is one, after waiting up to `timeoutMs`
 // (-1: without end) for one to arrive. Removes it when `remove` is set.
