@@ -8,24 +8,11 @@
 
 #include "platform/backend/backend.h"
 #include "platform/backend/headless/headless.h"
-#include "platform/crt/crt.h"
-#include "platform/crt/guardian_link.h"
-#include "platform/gdi/gdi.h"
-#include "platform/kernel/memory.h"
+#include "platform/layer.h"
 #include "platform/seams.h"
 #include "platform/user/clock.h"
 #include "platform/user/loop.h"
-#include "platform/user/timers.h"
-#include "platform/user/windows.h"
-#include "platform/user/controls/controls.h"
-#include "platform/user/dialog.h"
-#include "platform/user/focus.h"
-#include "platform/user/hooks.h"
-#include "platform/user/input.h"
-#include "platform/user/menu.h"
-#include "platform/user/registered.h"
-#include "platform/user/scale.h"
-#include "platform/winsock/winsock_internal.h"
+#include "platform/winsock/trace.h"
 
 namespace win16::testing {
 
@@ -132,23 +119,9 @@ TestSeams& Seams() {
 void Reset() {
   Seams().state = TestSeams::State{};
   seams::Install(&Seams());
-  winsock::Reset();
-  gdi::Reset();
-  dialog::Reset();
-  controls::Reset();
-  focus::Reset();
-  input::Reset();
-  hooks::Reset();
-  menu::Reset();
-  registered::Reset();
-  windows::Reset();
-  timers::Reset();
-  loop::Reset();
-  memory::Reset();
-  crt::Reset();
-  guardian::Reset();
+  RenewLayer();
+  winsock::trace::Reset();  // plain values outside the layer: read at exit too
   backend::Select(std::make_unique<backend::headless::Headless>());
-  scale::Reset();
 }
 
 void UseVirtualClock(uint64_t startMs, int32_t calendarStart) {
@@ -203,7 +176,11 @@ void FailBind(INT wsaError) { Seams().state.bind = wsaError; }
 void FailSetTimer(bool fail) { Seams().state.setTimer = fail; }
 void FailRecv(INT wsaError) { Seams().state.recv = wsaError; }
 void FailMakeProcInstance(int skip) { Seams().state.procInstanceSkip = skip; }
-int LiveGlobalBlocks() { return memory::LiveBlocks(); }
+int LiveGlobalBlocks() {
+  int n = 0;
+  for (const memory::Block& b : layer().memory.blocks) n += b.used ? 1 : 0;
+  return n;
+}
 
 const std::vector<MessageBoxRecord>& MessageBoxes() { return Seams().state.boxes; }
 

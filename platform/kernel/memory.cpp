@@ -8,29 +8,20 @@
 #include <vector>
 
 #include "platform/kernel/api.h"
+#include "platform/layer.h"
 #include "platform/seams.h"
 
 namespace win16 {
 namespace {
 
-struct Block {
-  std::unique_ptr<char[]> bytes;
-  DWORD size = 0;
-  int locks = 0;
-  bool used = false;
-};
+using memory::Block;
+using memory::Heap;
 
 // The platform's global heap could hand out blocks of up to 16 MB.
 constexpr DWORD kMaxBlock = 16u * 1024u * 1024u;
 
-struct Heap {
-  std::vector<Block> blocks{1};  // slot 0 is never a handle
-};
 
-Heap& heap() {
-  static Heap h;
-  return h;
-}
+Heap& heap() { return layer().memory; }
 
 Block* Find(HGLOBAL h) {
   auto& blocks = heap().blocks;
@@ -83,14 +74,4 @@ DWORD GlobalSize(HGLOBAL hglb) {
   return b ? b->size : 0;
 }
 
-namespace memory {
-
-void Reset() { heap() = Heap{}; }
-int LiveBlocks() {
-  int n = 0;
-  for (const Block& b : heap().blocks) n += b.used ? 1 : 0;
-  return n;
-}
-
-}  // namespace memory
 }  // namespace win16

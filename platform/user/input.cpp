@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "platform/backend/backend.h"
+#include "platform/layer.h"
 #include "platform/user/clock.h"
 #include "platform/user/loop.h"
 #include "platform/user/nonclient.h"
@@ -16,18 +17,8 @@ namespace win16 {
 namespace input {
 namespace {
 
-struct State {
-  std::deque<MSG> pending;          // converted, not yet taken
-  std::array<bool, 256> down{};     // keys held
-  std::array<char, 256> chars{};    // what each held key types
-  INT cursorShowCount = 0;          // ShowCursor's counter: shown while >= 0
-  HCURSOR cursor = 1;               // the arrow until a window asks for another
-};
 
-State& state() {
-  static State s;
-  return s;
-}
+State& state() { return layer().input; }
 
 bool AltDown() { return state().down[VK_MENU]; }
 

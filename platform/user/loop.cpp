@@ -13,6 +13,7 @@
 
 #include "platform/backend/backend.h"
 #include "platform/crt/guardian_link.h"
+#include "platform/layer.h"
 #include "platform/seams.h"
 #include "platform/user/clock.h"
 #include "platform/user/input.h"
@@ -25,26 +26,8 @@ namespace win16 {
 namespace loop {
 namespace {
 
-struct Watcher {
-  int id;
-  int fd;
-  short events;
-  FdCallback callback;
-};
 
-struct State {
-  std::deque<MSG> posted;
-  bool quit = false;
-  bool quitDelivered = false;  // a WM_QUIT was taken off the queue
-  INT quitCode = 0;
-  std::vector<Watcher> watchers;
-  int nextWatchId = 1;
-};
-
-State& state() {
-  static State s;
-  return s;
-}
+State& state() { return layer().loop; }
 
 int WakeFd() {
   static int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -197,8 +180,6 @@ void Wake() {
 }
 
 bool QuitDelivered() { return state().quitDelivered; }
-
-void Reset() { state() = State{}; }
 
 }  // namespace loop
 

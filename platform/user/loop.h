@@ -2,6 +2,8 @@
 // file descriptors (sockets) and backend input, and never polls in a loop.
 #pragma once
 
+#include <vector>
+#include <deque>
 #include <cstdint>
 #include <functional>
 
@@ -42,6 +44,22 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
 // this is the only cross-thread call of the layer).
 void Wake();
 
-void Reset();
+
+// The posted messages, the quit request and the watched descriptors.
+struct Watcher {
+  int id;
+  int fd;
+  short events;
+  FdCallback callback;
+};
+
+struct State {
+  std::deque<MSG> posted;
+  bool quit = false;
+  bool quitDelivered = false;  // a WM_QUIT was taken off the queue
+  INT quitCode = 0;
+  std::vector<Watcher> watchers;
+  int nextWatchId = 1;
+};
 
 }  // namespace win16::loop

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/kernel/ansi.h"
+#include "platform/layer.h"
 #include "platform/user/api.h"
 #include "platform/user/registered.h"
 #include "platform/seams.h"
@@ -15,14 +16,8 @@ namespace {
 // The platform hands out registered numbers from 0xC000 up.
 constexpr UINT kFirst = 0xC000;
 
-struct State {
-  std::vector<std::string> names;
-};
 
-State& state() {
-  static State s;
-  return s;
-}
+State& state() { return layer().registered; }
 
 }  // namespace
 

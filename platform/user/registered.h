@@ -1,6 +1,13 @@
-// Internal: the registered messages' start state.
+// Internal: the registered messages' names.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace win16::registered {
-void Reset();
-}
+
+struct State {
+  std::vector<std::string> names;
+};
+
+}  // namespace win16::registered

@@ -6,11 +6,10 @@
 
 #include "platform/backend/backend.h"
 #include "platform/backend/display_scale.h"
+#include "platform/layer.h"
 
 namespace win16::scale {
 namespace {
-
-double g_scale = 0;  // 0 until chosen
 
 double FromText(const char* text) { return text ? backend::display_scale::PositiveNumber(text) : 0; }
 
@@ -25,11 +24,11 @@ double Choose(const Sources& s) {
 }
 
 double DisplayScale() {
-  if (g_scale <= 0) {
-    g_scale = Choose({std::getenv("MARVISTO_SCALE"), backend::Current().Scale(), std::getenv("GDK_SCALE"),
+  if (layer().scale.chosen <= 0) {
+    layer().scale.chosen = Choose({std::getenv("MARVISTO_SCALE"), backend::Current().Scale(), std::getenv("GDK_SCALE"),
                       std::getenv("QT_SCALE_FACTOR")});
   }
-  return g_scale;
+  return layer().scale.chosen;
 }
 
 int Px(int pixels, double factor) {
@@ -50,6 +49,6 @@ int FontPx(int pixels, double factor) {
 
 int FontPx(int pixels) { return FontPx(pixels, DisplayScale()); }
 
-void Reset() { g_scale = 0; }
+void Reset() { layer().scale.chosen = 0; }
 
 }  // namespace win16::scale

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/layer.h"
 #include "platform/seams.h"
 #include "platform/user/clock.h"
 #include "platform/user/windows.h"
@@ -13,23 +14,8 @@ namespace {
 // The platform's shortest tick, which a zero interval asks for.
 constexpr uint64_t kShortestTickMs = 55;
 
-struct Timer {
-  HWND hwnd;
-  UINT id;
-  uint64_t intervalMs;
-  uint64_t dueMs;
-  TIMERPROC proc;
-};
 
-struct State {
-  std::vector<Timer> timers;
-  UINT nextThreadId = 1;
-};
-
-State& state() {
-  static State s;
-  return s;
-}
+State& state() { return layer().timers; }
 
 }  // namespace
 

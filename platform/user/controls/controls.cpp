@@ -1,4 +1,4 @@
-// The system control classes, and the reset of their state.
+// The system control classes.
 #include "platform/user/controls/controls.h"
 
 #include "platform/user/controls/common.h"
@@ -20,10 +20,5 @@ void RegisterSystemClasses() {
   }
 }
 
-void Reset() {
-  ResetButtons();
-  ResetEdits();
-  ResetStatics();
-}
 
 }  // namespace win16::controls
