@@ -15,7 +15,6 @@
 #include "retrieval/scanner.h"
 #include "shell/password.h"
 #include "shell/skeleton.h"
-#include "tests/saver_state.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
 
@@ -29,7 +28,6 @@ const char kPage[] = "<HTML>\n<BODY>\n<UL>\n<li>zero\n<li>one\n<li>two\n</UL>\n<
 
 class SaverRun : public ::testing::Test {
  protected:
-  void SetUp() override { ResetSaverState(); }
   void Settings(const std::string& host, const std::string& more = "") {
     dir.Write("[ScreenSaver.Marvisto]\nQuoteHost=" + host + "\n" + more);
   }

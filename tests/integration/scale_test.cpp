@@ -210,7 +210,6 @@ using Opener = std::function<void(const std::function<void(HWND)>& atDialog)>;
 class Scaled : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSaverState();
     hMainInstance = 1;
     LoadString(hMainInstance, 1007, szAppName, sizeof szAppName);
     GetIniEntries();

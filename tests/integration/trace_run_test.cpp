@@ -19,7 +19,6 @@
 #include "retrieval/scanner.h"
 #include "shell/skeleton.h"
 #include "tests/integration/burst_page.h"
-#include "tests/saver_state.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
 
@@ -64,7 +63,6 @@ class TraceRun : public ::testing::Test {
     out_ = std::tmpfile();
     ASSERT_NE(out_, nullptr);
     trace::SetOutput(out_);
-    ResetSaverState();
     hMainInstance = 1;
     LoadString(hMainInstance, 1007, szAppName, sizeof szAppName);
     GetIniEntries();
