@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing.h"
+#include "tests/fresh_case.h"
 #include "tests/saver_state.h"
+
+void StartFreshCase() {
+  win16::testing::Reset();
+  ResetSaverState();
+  win16::testing::SetWatchdog(10000);
+}
 
 namespace {
 
 class StartState : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override {
-    win16::testing::Reset();
-    ResetSaverState();
-    win16::testing::SetWatchdog(10000);
-  }
+  void OnTestStart(const ::testing::TestInfo&) override { StartFreshCase(); }
   void OnTestEnd(const ::testing::TestInfo&) override {
     win16::testing::Reset();
     ResetSaverState();

@@ -21,6 +21,7 @@
 #include "tests/integration/burst_page.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
+#include "tests/fresh_case.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ class TraceRun : public ::testing::Test {
   void Start(const char* traceValue) {
     if (traceValue) setenv("MARVISTO_TRACE", traceValue, 1);
     else unsetenv("MARVISTO_TRACE");
-    win16::testing::Reset();
-    win16::testing::SetWatchdog(10000);
+    StartFreshCase();
     if (out_) std::fclose(out_);
     out_ = std::tmpfile();
     ASSERT_NE(out_, nullptr);
