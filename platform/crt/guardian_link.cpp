@@ -20,7 +20,6 @@ namespace {
 
 namespace protocol = marvisto::guardian;
 
-
 void Drop() {
   if (LinkState().link >= 0) close(LinkState().link);
   LinkState().link = -1;
@@ -138,6 +137,5 @@ bool Linked() { return LinkState().link >= 0; }
 State::~State() {
   if (link >= 0) close(link);
 }
-
 
 }  // namespace win16::guardian

@@ -43,7 +43,6 @@ std::optional<Object> StockObject(INT index) {
   }
 }
 
-
 Table& table() { return layer().gdiObjects; }
 
 }  // namespace
@@ -110,7 +109,6 @@ bool Remove(HGDIOBJ h) {
   if (IsStock(h)) return true;
   return table().objects.erase(h) != 0;
 }
-
 
 }  // namespace win16::gdi::objects
 

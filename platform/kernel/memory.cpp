@@ -20,7 +20,6 @@ using memory::Heap;
 // The platform's global heap could hand out blocks of up to 16 MB.
 constexpr DWORD kMaxBlock = 16u * 1024u * 1024u;
 
-
 Heap& heap() { return layer().memory; }
 
 Block* Find(HGLOBAL h) {

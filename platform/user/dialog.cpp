@@ -23,7 +23,6 @@ namespace {
 
 constexpr char kDialogClass[] = "#32770";
 
-
 State& state() { return layer().dialog; }
 std::map<HWND, Dialog>& dialogs() { return state().dialogs; }
 
@@ -31,7 +30,6 @@ Dialog* Find(HWND hDlg) {
   auto it = dialogs().find(hDlg);
   return it == dialogs().end() ? nullptr : &it->second;
 }
-
 
 LRESULT DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE && state().creating) {
@@ -220,7 +218,6 @@ int UnitsToPixelsY(HWND hDlg, int units) {
   const Dialog* d = Find(hDlg);
   return d ? Py(*d, units) : ToPixels(units, 13, 8, scale::DisplayScale());
 }
-
 
 }  // namespace dialog
 

@@ -23,7 +23,6 @@ POINT BaseUnits(HWND hDlg);
 int UnitsToPixelsX(HWND hDlg, int units);
 int UnitsToPixelsY(HWND hDlg, int units);
 
-
 // The dialogs that are open.
 struct Dialog {
   DLGPROC proc = nullptr;

@@ -12,7 +12,6 @@ namespace win16 {
 namespace focus {
 namespace {
 
-
 State& state() { return layer().focus; }
 
 // The front-most shown and enabled top-level window other than `except`,
@@ -43,8 +42,6 @@ void AfterDestroy(HWND hwnd) {
   s.ownerOfGone = 0;
   if (const HWND next = NextToActivate(hwnd, owner)) SetActiveWindow(next);
 }
-
-void Reset() { state() = State{}; }
 
 }  // namespace focus
 

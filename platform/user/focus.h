@@ -8,7 +8,6 @@ namespace win16::focus {
 // Called by DestroyWindow before the window goes, and after.
 void OnDestroy(HWND hwnd);
 void AfterDestroy(HWND hwnd);
-void Reset();
 
 // Which windows have the focus, the activation and the capture.
 struct State {

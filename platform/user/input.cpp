@@ -17,7 +17,6 @@ namespace win16 {
 namespace input {
 namespace {
 
-
 State& state() { return layer().input; }
 
 bool AltDown() { return state().down[VK_MENU]; }
@@ -131,8 +130,6 @@ bool Take(MSG* out, HWND hwnd, UINT first, UINT last, bool remove) {
   }
   return false;
 }
-
-void Reset() { state() = State{}; }
 
 }  // namespace input
 

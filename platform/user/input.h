@@ -10,7 +10,6 @@ namespace win16::input {
 // The next input message for `hwnd` (0: any) in [first, last] (both 0: any),
 // pulled from the backend.
 bool Take(MSG* out, HWND hwnd, UINT first, UINT last, bool remove);
-void Reset();
 
 // Input converted to messages, and the keys and cursor it leaves.
 struct State {

@@ -26,7 +26,6 @@ namespace win16 {
 namespace loop {
 namespace {
 
-
 State& state() { return layer().loop; }
 
 int WakeFd() {

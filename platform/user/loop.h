@@ -44,7 +44,6 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
 // this is the only cross-thread call of the layer).
 void Wake();
 
-
 // The posted messages, the quit request and the watched descriptors.
 struct Watcher {
   int id;

@@ -16,13 +16,9 @@ namespace {
 // The platform hands out registered numbers from 0xC000 up.
 constexpr UINT kFirst = 0xC000;
 
-
 State& state() { return layer().registered; }
 
 }  // namespace
-
-void Reset() { state() = State{}; }
-
 }  // namespace registered
 
 UINT RegisterWindowMessage(LPCSTR name) {

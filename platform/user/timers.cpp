@@ -14,7 +14,6 @@ namespace {
 // The platform's shortest tick, which a zero interval asks for.
 constexpr uint64_t kShortestTickMs = 55;
 
-
 State& state() { return layer().timers; }
 
 }  // namespace
@@ -48,8 +47,6 @@ void KillAllFor(HWND hwnd) {
   auto& v = state().timers;
   std::erase_if(v, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
 }
-
-void Reset() { state() = State{}; }
 
 }  // namespace timers
 

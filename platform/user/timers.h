@@ -15,7 +15,6 @@ bool Take(MSG* out, HWND hwnd, uint64_t nowMs, bool remove);
 // When the earliest timer falls due, if any.
 std::optional<uint64_t> NextDue();
 void KillAllFor(HWND hwnd);
-void Reset();
 
 // The timers of every window, and the numbers of the windowless ones.
 struct Timer {

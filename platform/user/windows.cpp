@@ -21,7 +21,6 @@ namespace win16 {
 namespace windows {
 namespace {
 
-
 Table& table() { return layer().windows; }
 
 const Class* LookUpClass(LPCSTR name) {
@@ -71,8 +70,6 @@ bool IsSelfOrDescendant(HWND hwnd, HWND ancestor) {
   }
   return false;
 }
-
-void Reset() { table() = Table{}; }
 
 RECT ClientScreenRect(const Window& w) {
   // DS_MODALFRAME dialogs carry the platform's dialog frame.

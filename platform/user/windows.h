@@ -48,7 +48,6 @@ bool IsEnabledChain(HWND hwnd);
 std::vector<HWND> All();
 // True when `hwnd` is `ancestor` or lies below it in the parent chain.
 bool IsSelfOrDescendant(HWND hwnd, HWND ancestor);
-void Reset();
 
 // The registered classes and every window, with their order on the screen.
 struct Class {

@@ -37,7 +37,6 @@ constexpr WORD kVersion = 0x0101;  // 1.1: major in the low byte
 constexpr size_t kMaxSockets = 256;
 constexpr LONG kKnownEvents = FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE;
 
-
 winsock::State& state() { return layer().winsock; }
 
 INT Fail(INT code) {
@@ -471,7 +470,6 @@ namespace winsock {
 State::~State() {
   for (auto& [h, socket] : sockets) bsd::Close(socket.fd);
 }
-
 
 short WatchedEvents(SOCKET h) {
   const Socket* s = Find(h);

@@ -22,7 +22,6 @@ constexpr int kBoxGap = 5;    // between the square and the text
 // Measures below are at 96 dpi; this gives them at the display's scale.
 int P(int pixels) { return scale::Px(pixels); }
 
-
 std::map<HWND, Button>& Buttons() { return layer().controls.buttons; }
 
 Button* Find(HWND hwnd) {
@@ -214,7 +213,6 @@ bool Inside(HWND hwnd, LPARAM lParam) {
 }
 
 }  // namespace
-
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) {

@@ -20,5 +20,4 @@ void RegisterSystemClasses() {
   }
 }
 
-
 }  // namespace win16::controls

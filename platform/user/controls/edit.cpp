@@ -21,7 +21,6 @@ namespace {
 constexpr int kMargin = 2;          // pixels between the client edge and the text, at 96 dpi
 constexpr char kMaskChar = '*';
 
-
 std::map<HWND, Edit>& Edits() { return layer().controls.edits; }
 
 Edit* Find(HWND hwnd) {
@@ -255,7 +254,6 @@ LRESULT GetText(const Edit& e, WPARAM size, LPARAM lParam) {
 }
 
 }  // namespace
-
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) {

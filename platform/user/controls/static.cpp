@@ -14,7 +14,6 @@ namespace {
 
 constexpr UINT kTypeMask = 0x0F;
 
-
 std::map<HWND, Static>& Statics() { return layer().controls.statics; }
 
 UINT TypeOf(HWND hwnd) { return static_cast<UINT>(GetWindowLong(hwnd, GWL_STYLE)) & kTypeMask; }
@@ -88,7 +87,6 @@ void Paint(HWND hwnd, const Static& s) {
 }
 
 }  // namespace
-
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
