@@ -18,12 +18,10 @@ source "$here/../scripts/xvfb.sh"
 
 saver="$build/marvisto"
 probe="$build/bench/marvisto_process_probe"
-minimal="$build/bench/marvisto_minimal_request"
-linked="$build/bench/marvisto_minimal_request_linked"
-for f in "$saver" "$probe" "$minimal" "$linked"; do
+for f in "$saver" "$probe"; do
   [ -x "$f" ] || { echo "process.sh: $f is not built" >&2; exit 2; }
 done
-for tool in Xvfb xdotool jq; do
+for tool in Xvfb xdotool jq i3lock; do
   command -v "$tool" >/dev/null || { echo "process.sh: needs $tool" >&2; exit 2; }
 done
 
@@ -64,8 +62,8 @@ echo "process runs on Xvfb $DISPLAY (1920x1080)..." >&2
 # program between ticks.
 run run --speed 5 --items 1000 --after-ms 6000 --idle-seconds "$idle_s" >"$out/process-idle.json"
 run run --speed 3600 --items 1000 --after-ms 1000 --idle-seconds "$idle_s" >"$out/process-idle-no-tick.json"
-"$probe" start-to-request --saver "$saver" --minimal "$minimal" --linked "$linked" --windir "$windir" \
-  --runs "$starts" >"$out/process-start.json"
+# Exec to covered, against i3lock (Debian's screen lock) in the same run.
+run exec-to-covered --i3lock "$(command -v i3lock)" --runs "$starts" >"$out/process-covered.json" || true
 run input-to-exit --runs "$exits" >"$out/process-exit.json" || true
 # Memory: a whole run on a 1,000-item page with frames of the quotation drawn.
 run run --speed 1 --items 1000 --after-ms 2500 >"$out/process-memory.json"
@@ -102,16 +100,15 @@ else
   echo "wake-ups between ticks: not measured NOT met"
 fi
 
-start="$out/process-start.json"
-s=$(num .saver_median_ms "$start"); m=$(num .minimal_median_ms "$start"); l=$(num .linked_median_ms "$start")
-if [ "$(num .failures "$start")" = 0 ] && [ "$(num .same_bytes "$start")" = true ]; then
-  r=$(awk -v a="$s" -v b="$m" 'BEGIN { printf "%.3g", a / b }')
-  echo "start to request (median of $(num .runs "$start"), saver / minimal C request): $r (target at most 3x) $(verdict "$r" "<=" 3)"
+cov="$out/process-covered.json"
+s=$(num .saver_median_ms "$cov"); l=$(num .i3lock_median_ms "$cov")
+r=$(awk -v a="$s" -v b="$l" 'BEGIN { printf "%.3g", (b > 0) ? a / b : 0 }')
+if [ "$(num .failures "$cov")" = 0 ]; then
+  echo "exec to covered (median of $(num .runs "$cov"), the saver / i3lock -n -c 000000, every pixel of $(num .monitors "$cov") monitor(s) read back): $r (target at most 1x) $(verdict "$r" "<=" 1)"
 else
-  r=$(awk -v a="$s" -v b="$m" 'BEGIN { printf "%.3g", a / b }')
-  echo "start to request: $r, with $(num .failures "$start") failed runs or differing request bytes NOT met"
+  echo "exec to covered: $r, with $(num .failures "$cov") runs that never covered the screen NOT met"
 fi
-echo "  saver $(fmt "$s" %.2f) ms, minimal request $(fmt "$m" %.2f) ms; the minimal request linked with the saver's libraries $(fmt "$l" %.2f) ms ($(awk -v a="$l" -v b="$m" 'BEGIN { printf "%.3g", a / b }')x: loading them alone)"
+echo "  saver $(fmt "$s" %.2f) ms, i3lock $(fmt "$l" %.2f) ms; runs whose edges were covered before the rest: $(num .confirmed_later "$cov")"
 
 exitf="$out/process-exit.json"
 med=$(num .median_ms "$exitf"); mx=$(num .max_ms "$exitf"); fails=$(num .failures "$exitf")

@@ -3,12 +3,15 @@
 // watches the settings folder and the saver's /proc entries, and prints one
 // JSON object per run on stdout. bench/process.sh drives it under an Xvfb.
 //
-//   process_probe start-to-request --saver BIN --minimal BIN --windir DIR --runs N
+//   process_probe exec-to-covered --saver BIN --i3lock BIN --windir DIR --runs N
 //   process_probe run --saver BIN --windir DIR [--speed S] [--items N | --bytes N]
 //                     [--idle-seconds T] [--after-ms T]
 //   process_probe input-to-exit --saver BIN --windir DIR --runs N
 //
 // Times are CLOCK_MONOTONIC, which every process on the machine shares.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -350,63 +353,178 @@ void RunQuiet(const std::vector<std::string>& argv) {
   waitpid(pid, &status, 0);
 }
 
-// ---- start-to-request --------------------------------------------------------
+// ---- exec-to-covered -----------------------------------------------------------
 
-int StartToRequest(const Args& a) {
-  const std::string saver = a.Need("saver"), minimal = a.Need("minimal"), windir = a.Need("windir");
-  const std::string linked = a.Get("linked");  // the yardstick linked as the saver is; optional
+// The screen as the X server shows it, read back: whether any pixel still
+// has the desktop's colour, on every monitor.
+class Screen {
+ public:
+  Screen() {
+    dpy_ = XOpenDisplay(nullptr);
+    if (!dpy_) Die("cannot open the display");
+    root_ = DefaultRootWindow(dpy_);
+    int n = 0;
+    if (XRRMonitorInfo* m = XRRGetMonitors(dpy_, root_, True, &n)) {
+      for (int i = 0; i < n; ++i) monitors_.push_back({m[i].x, m[i].y, m[i].width, m[i].height});
+      XRRFreeMonitors(m);
+    }
+    width_ = DisplayWidth(dpy_, DefaultScreen(dpy_));
+    height_ = DisplayHeight(dpy_, DefaultScreen(dpy_));
+    if (monitors_.empty()) monitors_.push_back({0, 0, width_, height_});
+    // The desktop: one colour no lock draws, painted by the server itself
+    // wherever no window covers it.
+    XColor c{};
+    c.red = 0;
+    c.green = 0xFFFF;
+    c.blue = 0;
+    c.flags = DoRed | DoGreen | DoBlue;
+    XAllocColor(dpy_, DefaultColormap(dpy_, DefaultScreen(dpy_)), &c);
+    desktop_ = c.pixel;
+    XSetWindowBackground(dpy_, root_, desktop_);
+    XClearWindow(dpy_, root_);
+    XSelectInput(dpy_, root_, SubstructureNotifyMask);
+    XSync(dpy_, False);
+  }
+  // Forgets the windows mapped so far.
+  void Drain() {
+    XSync(dpy_, False);
+    while (XPending(dpy_)) {
+      XEvent e;
+      XNextEvent(dpy_, &e);
+    }
+  }
+  // Waits until some window is mapped on the screen (or the deadline).
+  void AwaitMap(int64_t deadline) {
+    for (;;) {
+      while (XPending(dpy_)) {
+        XEvent e;
+        XNextEvent(dpy_, &e);
+        if (e.type == MapNotify) return;
+      }
+      const int64_t left = (deadline - NowNs()) / 1000000;
+      if (left <= 0) return;
+      pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+      poll(&p, 1, static_cast<int>(left));
+    }
+  }
+  ~Screen() { XCloseDisplay(dpy_); }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  size_t Monitors() const { return monitors_.size(); }
+  // Pixels of the desktop's colour in rectangle (x, y, w, h).
+  long Uncovered(int x, int y, int w, int h) const {
+    XImage* img = XGetImage(dpy_, root_, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!img) return static_cast<long>(w) * h;
+    long n = 0;
+    const unsigned long mask = img->red_mask | img->green_mask | img->blue_mask;
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i) n += (XGetPixel(img, i, j) & mask) == (desktop_ & mask);
+    XDestroyImage(img);
+    return n;
+  }
+  // A quick look: the edges and the middle lines of every monitor, where a
+  // window that covers only part of one leaves the desktop showing.
+  bool EdgesCovered() const {
+    for (const Rect& m : monitors_) {
+      const int xs[] = {m.x, m.x + m.w / 2, m.x + m.w - 1};
+      const int ys[] = {m.y, m.y + m.h / 2, m.y + m.h - 1};
+      for (const int y : ys)
+        if (Uncovered(m.x, y, m.w, 1)) return false;
+      for (const int x : xs)
+        if (Uncovered(x, m.y, 1, m.h)) return false;
+    }
+    return true;
+  }
+  bool AllCovered() const { return Uncovered(0, 0, width_, height_) == 0; }
+  // Nothing covers the desktop any more: the last run's windows are gone.
+  bool AllDesktop() const {
+    for (const Rect& m : monitors_)
+      if (Uncovered(m.x + m.w / 2, m.y + m.h / 2, 1, 1) != 1 || Uncovered(m.x, m.y, 1, 1) != 1) return false;
+    return true;
+  }
+
+ private:
+  struct Rect {
+    int x, y, w, h;
+  };
+  Display* dpy_ = nullptr;
+  ::Window root_ = 0;
+  std::vector<Rect> monitors_;
+  int width_ = 0, height_ = 0;
+  unsigned long desktop_ = 0;
+};
+
+// From just before the program's exec to the moment no pixel of the desktop
+// shows on any monitor, for the saver (an unprotected run) and for i3lock,
+// interleaved. From the first window mapped on, the edges and middle lines
+// of every monitor are read back every 0.5 ms; once they are covered the
+// whole screen is read to confirm (the time is the quick look's), and if
+// some pixel still shows, the whole screen is read until none does.
+int ExecToCovered(const Args& a) {
+  const std::string saver = a.Need("saver"), windir = a.Need("windir"), i3lock = a.Need("i3lock");
   const long runs = a.Num("runs", 20);
-  Listener listener;
+  Listener listener;  // the page request waits unanswered in its backlog
   WriteSettings(windir, 5, listener.Port());
-  std::vector<double> saverMs, minimalMs, linkedMs;
-  std::string saverRequest;
-  bool same = true;
-  int failures = 0;
-  // One run of `argv`: from just before its exec to its request's first byte.
-  auto once = [&](const std::vector<std::string>& argv, bool isSaver, std::vector<double>* into) {
+  Screen screen;
+  std::vector<double> saverMs, lockMs;
+  int failures = 0, confirmedLater = 0;
+  auto once = [&](const std::vector<std::string>& argv, std::vector<double>* into) {
+    for (int k = 0; k < 2000 && !screen.AllDesktop(); ++k) usleep(1000);
+    screen.Drain();
     int64_t t0 = 0;
     const pid_t pid = Spawn(argv, windir, &t0);
     const int pidfd = PidFd(pid);
-    const int conn = listener.Accept(10000);
-    Request r;
-    if (conn >= 0) {
-      r = ReadRequest(conn, 5000);
-      close(conn);
+    const int64_t deadline = NowNs() + 10'000'000'000LL;
+    // Nothing can cover the desktop before a window is mapped: till then
+    // the probe sleeps on the X connection and leaves the server alone.
+    screen.AwaitMap(deadline);
+    int64_t covered = 0;
+    bool quick = true;
+    while (NowNs() < deadline) {
+      if (quick) {
+        if (screen.EdgesCovered()) {
+          const int64_t at = NowNs();
+          if (screen.AllCovered()) {
+            covered = at;
+            break;
+          }
+          quick = false;  // the edges were covered, not all of it: read it all from now on
+          ++confirmedLater;
+        }
+      } else if (screen.AllCovered()) {
+        covered = NowNs();
+        break;
+      }
+      const timespec pause{0, 500'000};
+      nanosleep(&pause, nullptr);
     }
-    if (isSaver) kill(pid, SIGTERM);  // the start is what is measured; the run ends here
+    kill(pid, SIGTERM);
     const Exit e = WaitExit(pid, pidfd, 5000);
     close(pidfd);
-    if (!r.complete || (!isSaver && !(e.exited && WIFEXITED(e.status) && WEXITSTATUS(e.status) == 0))) {
+    (void)e;
+    if (!covered || !t0) {
       ++failures;
       return;
     }
-    if (isSaver && saverRequest.empty()) saverRequest = r.bytes;
-    same = same && r.bytes == saverRequest;
-    into->push_back(Ms(r.firstByte - t0));
+    into->push_back(Ms(covered - t0));
   };
-  // The saver's first request gives the bytes the yardsticks send.
-  once({saver, "/s"}, true, &saverMs);
-  if (saverRequest.empty()) Die("the saver sent no request");
-  saverMs.clear();
-  const std::string port = std::to_string(listener.Port());
   for (long i = 0; i < runs; ++i) {
-    // Interleaved, in an order that turns, so that a busy moment of the
-    // machine falls on every case alike.
-    std::vector<int> order{0, 1};
-    if (!linked.empty()) order.push_back(2);
-    std::rotate(order.begin(), order.begin() + static_cast<ptrdiff_t>(i % static_cast<long>(order.size())), order.end());
-    for (const int k : order) {
-      if (k == 0) once({saver, "/s"}, true, &saverMs);
-      else if (k == 1) once({minimal, "localhost", port, saverRequest}, false, &minimalMs);
-      else once({linked, "localhost", port, saverRequest}, false, &linkedMs);
+    // Interleaved, the order turning, so a busy moment falls on both alike.
+    if (i % 2 == 0) {
+      once({saver, "/s"}, &saverMs);
+      once({i3lock, "-n", "-c", "000000"}, &lockMs);
+    } else {
+      once({i3lock, "-n", "-c", "000000"}, &lockMs);
+      once({saver, "/s"}, &saverMs);
     }
   }
   std::printf(
-      "{\"runs\":%ld,\"failures\":%d,\"same_bytes\":%s,\"request_bytes\":%zu,\"saver_ms\":%s,\"minimal_ms\":%s,"
-      "\"linked_ms\":%s,\"saver_median_ms\":%.4f,\"minimal_median_ms\":%.4f,\"linked_median_ms\":%.4f}\n",
-      runs, failures, same ? "true" : "false", saverRequest.size(), Json(saverMs).c_str(), Json(minimalMs).c_str(),
-      Json(linkedMs).c_str(), Median(saverMs), Median(minimalMs), Median(linkedMs));
-  return 0;
+      "{\"runs\":%ld,\"monitors\":%zu,\"failures\":%d,\"confirmed_later\":%d,\"saver_ms\":%s,\"i3lock_ms\":%s,"
+      "\"saver_median_ms\":%.3f,\"i3lock_median_ms\":%.3f}\n",
+      runs, screen.Monitors(), failures, confirmedLater, Json(saverMs).c_str(), Json(lockMs).c_str(),
+      Median(saverMs), Median(lockMs));
+  return failures == 0 ? 0 : 1;
 }
 
 // ---- run: one whole run on a served page ---------------------------------------
@@ -549,11 +667,11 @@ int InputToExit(const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) Die("usage: process_probe start-to-request|run|input-to-exit --name value ...");
+  if (argc < 2) Die("usage: process_probe exec-to-covered|run|input-to-exit --name value ...");
   signal(SIGPIPE, SIG_IGN);
   const std::string cmd = argv[1];
   const Args a = Parse(argc, argv, 2);
-  if (cmd == "start-to-request") return StartToRequest(a);
+  if (cmd == "exec-to-covered") return ExecToCovered(a);
   if (cmd == "run") return Run(a);
   if (cmd == "input-to-exit") return InputToExit(a);
   Die("no command " + cmd);

@@ -21,8 +21,14 @@ start_xvfb() {
     for ((k = 0; k < 100; k++)); do
       if ! kill -0 "$pid" 2>/dev/null; then break; fi  # lost the race for :$n
       if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 || DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-        XVFB_DISPLAY=":$n" XVFB_PID=$pid
-        return 0
+        # The server that answered is ours only if the display's lock names
+        # it: one started a moment earlier by someone else answers as well,
+        # while ours is still finding out that it lost.
+        if [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]; then
+          XVFB_DISPLAY=":$n" XVFB_PID=$pid
+          return 0
+        fi
+        break
       fi
       sleep 0.05
     done

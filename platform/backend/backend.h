@@ -54,6 +54,9 @@ class Backend {
   virtual bool NextWindowRequest(WindowRequest*) { return false; }
   // How much larger than at 96 dpi the desktop wants windows drawn; 0 when unknown.
   virtual double Scale() const { return 0; }
+  // The same guessed from the hardware (the monitor's size), which the
+  // desktop's environment overrides; 0 when unknown.
+  virtual double GuessedScale() const { return 0; }
   // The keyboard and pointer grabs that another client held (a protected
   // run's guardian) were let go: the saver window asks for them at once,
   // not at its next try. Nothing for a backend without grabs.

@@ -66,8 +66,9 @@ double MonitorDpi(const MonitorSize& m) {
   return dpi > kMaxDpi ? kPlainDpi : dpi;
 }
 
-double X11Scale(std::string_view resources, const MonitorSize& primary) {
-  if (const double dpi = XftDpi(resources); dpi > 0) return dpi / kPlainDpi;
+double StatedScale(std::string_view resources) { return XftDpi(resources) / kPlainDpi; }
+
+double GuessedScale(const MonitorSize& primary) {
   // A hair under a step (rounding in the millimetres) still counts as the step.
   const double quarters = std::floor(MonitorDpi(primary) / kPlainDpi * 4 + 0.05);
   return std::max(1.0, quarters / 4);

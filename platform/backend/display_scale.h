@@ -35,10 +35,13 @@ struct MonitorSize {
 inline constexpr double kMaxDpi = 500;
 double MonitorDpi(const MonitorSize& m);
 
-// What an X11 backend reports as its scale: Xft.dpi / 96 when the resource
-// is set (the desktop's own choice, taken as it is), else the primary
-// monitor's dots per inch / 96 rounded down to a quarter step and never
-// below 1 (a guess from the hardware only enlarges, and only by steps).
-double X11Scale(std::string_view resources, const MonitorSize& primary);
+// The scale an X desktop states: Xft.dpi / 96 when the resource is set (the
+// desktop's own choice, taken as it is); 0 when it states none.
+double StatedScale(std::string_view resources);
+
+// The scale guessed from the hardware alone: the primary monitor's dots per
+// inch / 96, rounded down to a quarter step and never below 1 (a guess only
+// enlarges, and only by steps).
+double GuessedScale(const MonitorSize& primary);
 
 }  // namespace win16::backend::display_scale

@@ -16,8 +16,9 @@ double FromText(const char* text) { return text ? backend::display_scale::Positi
 }  // namespace
 
 double Choose(const Sources& s) {
-  const double backendScale = std::isfinite(s.backend) && s.backend > 0 ? s.backend : 0;
-  for (const double v : {FromText(s.marvistoScale), backendScale, FromText(s.gdkScale), FromText(s.qtScaleFactor)}) {
+  auto number = [](double v) { return std::isfinite(v) && v > 0 ? v : 0; };
+  for (const double v : {FromText(s.marvistoScale), number(s.backend), FromText(s.gdkScale), FromText(s.qtScaleFactor),
+                         number(s.guessed)}) {
     if (v > 0) return std::clamp(v, kMinScale, kMaxScale);
   }
   return 1;
@@ -25,8 +26,9 @@ double Choose(const Sources& s) {
 
 double DisplayScale() {
   if (layer().scale.chosen <= 0) {
-    layer().scale.chosen = Choose({std::getenv("MARVISTO_SCALE"), backend::Current().Scale(), std::getenv("GDK_SCALE"),
-                      std::getenv("QT_SCALE_FACTOR")});
+    const backend::Backend& b = backend::Current();
+    layer().scale.chosen = Choose({std::getenv("MARVISTO_SCALE"), b.Scale(), std::getenv("GDK_SCALE"),
+                                   std::getenv("QT_SCALE_FACTOR"), b.GuessedScale()});
   }
   return layer().scale.chosen;
 }

@@ -15,6 +15,7 @@ struct Sources {
   double backend = 0;                   // what the display reports, 0 for unknown
   const char* gdkScale = nullptr;       // GDK_SCALE
   const char* qtScaleFactor = nullptr;  // QT_SCALE_FACTOR
+  double guessed = 0;                   // the display's guess from the monitor's size, 0 for none
 };
 
 // The first source that gives a positive number, in the order of the

@@ -15,7 +15,7 @@ mkdir -p "$scratch/windir" "$scratch/run" "$scratch/config"
 # Nothing of the machine's own: a display that does not exist, and every
 # folder the program may write to inside the scratch folder.
 run() {
-  env -i PATH="$PATH" HOME="$scratch/home" DISPLAY=:9999 MARVISTO_BACKEND=sdl \
+  env -i PATH="$PATH" HOME="$scratch/home" DISPLAY=:9999 MARVISTO_BACKEND=x11 \
     MARVISTO_WINDIR="$scratch/windir" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" \
     "$bin" "$@"
 }

@@ -147,16 +147,15 @@ case_simultaneous() {
     "$bin" /s 2>/dev/null & local a=$!
     "$bin" /s 2>/dev/null & local b=$!
     sleep 1
-    local alive=0 ended=0 endedCode=none pid
+    local alive=0 ended=0 endedCode=none pid running=""
     for pid in $a $b; do
-      if kill -0 $pid 2>/dev/null; then alive=$((alive + 1)); else ended=$((ended + 1)); wait $pid; endedCode=$?; fi
+      if kill -0 $pid 2>/dev/null; then alive=$((alive + 1)); running="$running $pid"; else ended=$((ended + 1)); wait $pid; endedCode=$?; fi
     done
-    for pid in $a $b; do kill -0 $pid 2>/dev/null && window_of $pid >/dev/null; done
+    for pid in $running; do window_of $pid >/dev/null; done
     end_with_mouse
+    # The one that ran may have ended by now; wait still gives its code.
     local lastCode=255
-    for pid in $a $b; do
-      if kill -0 $pid 2>/dev/null; then wait_exit $pid 50; lastCode=$code; fi
-    done
+    for pid in $running; do wait_exit $pid 50; lastCode=$code; done
     if [ $alive = 1 ] && [ $ended = 1 ] && [ "$endedCode" = 0 ] && [ "$lastCode" = 0 ]; then
       exactly=$((exactly + 1))
     else

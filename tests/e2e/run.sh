@@ -301,6 +301,12 @@ case_no_display() {
     expect "no display '$display': /c ends with code 1 (got $code)" test "$code" = 1
     expect "and says so in one line" test "$(wc -l <"$said")" = 1
   done
+  # A backend asked for by a name there is none of: a word, then X11.
+  MARVISTO_BACKEND=sdl DISPLAY="" timeout 10 "$bin" /s 2>"$MARVISTO_WINDIR/stderr"
+  code=$?
+  expect "MARVISTO_BACKEND=sdl: a word on it, then X11 (here none: code $code)" \
+    test "$code" = 0 -a -n "$(grep 'MARVISTO_BACKEND=sdl is not a backend' "$MARVISTO_WINDIR/stderr")" \
+    -a -n "$(grep 'no display' "$MARVISTO_WINDIR/stderr")"
 }
 
 # A run in a session without a bus starts no other program, and nothing of
@@ -323,8 +329,54 @@ case_nothing_left_behind() {
   expect "and the program is gone" test -z "$(ps -o pid= -p $pid)"
 }
 
+# Two monitors side by side (an X server of this case's own, the right one
+# primary): every pixel of the left one stays black in every frame, the
+# quotation and the prompt lie on the right one, the prompt in its middle.
+case_two_monitors() {
+  # shellcheck source=scripts/xvfb.sh
+  source "$(dirname "$0")/../../scripts/xvfb.sh"
+  if ! start_xvfb 2560x1024; then
+    bad "two monitors: no X server could start"
+    return
+  fi
+  local own=$XVFB_PID saved=$DISPLAY
+  export DISPLAY=$XVFB_DISPLAY
+  xrandr --setmonitor L 1280/338x1024/270+0+0 screen >/dev/null && xrandr --setmonitor '*R' 1280/338x1024/270+1280+0 none >/dev/null
+  fresh
+  settings "[ScreenSaver.Marvisto]" "Speed=0" "PWProtected=1" "QuoteHost=$base/quotes.html" \
+    "[ScreenSaver]" "Password=$("$scramble" secret)"
+  "$bin" /s & local pid=$!
+  window_of $pid > /dev/null
+  sleep 1.5
+  local i left_lit=0 right_lit=0 shot=$shots/monitors.png
+  for i in $(seq 8); do
+    import -window root "$shot" 2>/dev/null
+    more_than "$(convert "$shot" -crop 1280x1024+0+0 -colorspace gray -threshold 2% -format '%[fx:mean]' info:)" 0 && left_lit=$((left_lit + 1))
+    more_than "$(convert "$shot" -crop 1280x1024+1280+0 -colorspace gray -threshold 2% -format '%[fx:mean]' info:)" 0 && right_lit=$((right_lit + 1))
+    sleep 0.3
+  done
+  expect "two monitors: the left one is black in every frame (lit in $left_lit of 8)" test "$left_lit" = 0
+  expect "and the quotation shows on the primary one (in $right_lit of 8)" test "$right_lit" -gt 0
+  xdotool key a; sleep 0.7
+  import -window root "$shots/monitors-prompt.png" 2>/dev/null
+  # The prompt's box: its white face, what stays white when thin strokes
+  # (the quotation's letters, which may lie anywhere) are worn away.
+  local box
+  box=$(convert "$shots/monitors-prompt.png" -fill black +opaque white -morphology Erode Square:4 -trim \
+    -format '%w %h %X %Y' info:)
+  local w h x y; read -r w h x y <<<"${box//+/}"
+  local middle=$((x + w / 2))
+  expect "the prompt is in the middle of the primary monitor (box ${w}x${h} at $x,$y; middle $middle)" \
+    test "$x" -ge 1280 -a "$middle" -gt 1800 -a "$middle" -lt 2120
+  xdotool type secret; xdotool key Return
+  wait_exit $pid 50
+  expect "the right password ends the run with code 0 (got $code)" test "$code" = 0
+  kill "$own" 2>/dev/null; wait "$own" 2>/dev/null
+  export DISPLAY=$saved
+}
+
 for c in case_star_then_quote case_rotation case_configure case_password case_set_password case_start_error case_damaged_settings \
-  case_no_display case_nothing_left_behind; do
+  case_no_display case_nothing_left_behind case_two_monitors; do
   $c
 done
 echo "screenshots: $shots"

@@ -1152,4 +1152,17 @@ TEST_F(TwoMonitors, AScreenThatGrowsDuringARunIsCoveredAtOnce) {
   EXPECT_EQ(other.Stacking().back(), view->cover);
 }
 
+// The dialogs' scale as the desktop states it (Xft.dpi), else as the
+// primary monitor's size suggests; neither, and the backend does not know.
+TEST_F(TwoMonitors, TheScaleIsXftDpiElseThePrimaryMonitorsDotsPerInch) {
+  Shell("xrandr --setmonitor L 1280/338x1024/270+0+0 screen && xrandr --setmonitor '*R' 1280/169x1024/135+1280+0 none");
+  Shell("xrdb -remove 2>/dev/null; true");
+  Open();
+  EXPECT_DOUBLE_EQ(x11_->Scale(), 0);
+  EXPECT_DOUBLE_EQ(x11_->GuessedScale(), 2);  // 1280 px in 169 mm: 192 dpi
+  Shell("echo 'Xft.dpi: 144' | xrdb -merge");
+  EXPECT_DOUBLE_EQ(x11_->Scale(), 1.5);
+  Shell("xrdb -remove");
+}
+
 }  // namespace

@@ -68,7 +68,7 @@ TEST(MonitorDpi, ComesFromTheSizeUnlessTheSizeIsMissingOrAbsurd) {
   for (const Row& r : rows) EXPECT_NEAR(ds::MonitorDpi(r.m), r.dpi, 0.1) << r.what;
 }
 
-TEST(X11Scale, XftDpiAsItIsElseTheMonitorInQuarterStepsFromOne) {
+TEST(X11Scale, XftDpiAsItIsElseTheMonitorsGuessInQuarterStepsFromOne) {
   struct Row {
     std::string resources;
     ds::MonitorSize m;
@@ -88,12 +88,13 @@ TEST(X11Scale, XftDpiAsItIsElseTheMonitorInQuarterStepsFromOne) {
       {"Xft.dpi:\tbig\n", {3840, 2160, 508, 286}, 2.0},  // a resource that is no number is not set
   };
   for (const Row& r : rows) {
-    EXPECT_DOUBLE_EQ(ds::X11Scale(r.resources, r.m), r.scale)
+    const double stated = ds::StatedScale(r.resources);
+    EXPECT_DOUBLE_EQ(stated > 0 ? stated : ds::GuessedScale(r.m), r.scale)
         << r.resources << " " << r.m.widthPx << "x" << r.m.heightPx << " " << r.m.widthMm << "x" << r.m.heightMm;
   }
 }
 
-TEST(ChooseScale, TheUsersWordThenTheDisplayThenTheDesktopsEnvironment) {
+TEST(ChooseScale, TheUsersWordThenTheDisplayThenTheDesktopsEnvironmentThenTheHardwaresGuess) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Row {
     scale::Sources s;
@@ -113,6 +114,9 @@ TEST(ChooseScale, TheUsersWordThenTheDisplayThenTheDesktopsEnvironment) {
       {{"100", 0, nullptr, nullptr}, scale::kMaxScale},  // kept inside 16-bit coordinates
       {{"0.1", 0, nullptr, nullptr}, scale::kMinScale},
       {{nullptr, 50, nullptr, nullptr}, scale::kMaxScale},
+      {{nullptr, 0, nullptr, nullptr, 1.5}, 1.5},  // only the monitor's size tells
+      {{nullptr, 0, "2", nullptr, 1.5}, 2},        // the desktop's environment before the guess
+      {{nullptr, 1.25, nullptr, nullptr, 2}, 1.25},
   };
   for (const Row& r : rows) {
     EXPECT_DOUBLE_EQ(scale::Choose(r.s), r.scale)

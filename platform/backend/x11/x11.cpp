@@ -17,7 +17,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "platform/backend/display_scale.h"
 #include "platform/backend/x11/local_socket.h"
 #include "platform/backend/x11/x11_state.h"
 
@@ -177,6 +179,8 @@ X11::State::State(const Options& options)
   }
   const Screens screens = QueryScreens(c, root, monitors);
   monitor = screens.monitor;
+  monitorWidthMm = screens.monitorWidthMm;
+  monitorHeightMm = screens.monitorHeightMm;
   rootRect = screens.root;
   if (monitor.Empty()) Fail("the display has no size");
   // The layer's coordinates are 16-bit.
@@ -311,6 +315,27 @@ bool X11::NextInput(InputEvent* event) {
 }
 
 void X11::RetakeGrabs() { s_->lock.Retake(); }
+
+double X11::Scale() const {
+  // The desktop's word: Xft.dpi among the root's resources.
+  xcb_connection_t* c = s_->conn.get();
+  const xcb_get_property_cookie_t cookie =
+      xcb_get_property(c, 0, s_->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 16);
+  xcb_get_property_reply_t* r = xcb_get_property_reply(c, cookie, nullptr);
+  double scale = 0;
+  if (r && r->format == 8) {
+    const std::string_view text(static_cast<const char*>(xcb_get_property_value(r)),
+                                static_cast<size_t>(xcb_get_property_value_length(r)));
+    scale = display_scale::StatedScale(text);
+  }
+  std::free(r);
+  return scale;
+}
+
+double X11::GuessedScale() const {
+  const gdi::Box& m = s_->monitor;
+  return display_scale::GuessedScale({m.right - m.left, m.bottom - m.top, s_->monitorWidthMm, s_->monitorHeightMm});
+}
 
 bool X11::ProtectRun() {
   xcb_connection_t* c = s_->conn.get();

@@ -15,8 +15,9 @@
 //   again on LockSchedule while another client holds them and when they are
 //   lost; the cover raised, mapped, put back in place and under the root
 //   again whenever a window is mapped, raised or moved above it, it is
-//   obscured, unmapped, moved or reparented. Monitors that appear or change
-//   (RandR) are covered at once: the cover follows the root's size;
+//   obscured, unmapped, moved or reparented, and both made anew when another
+//   client destroys them. Monitors that appear or change (RandR) are covered
+//   at once: the cover follows the root's size;
 // - configuration mode (window views): each view an ordinary window of the
 //   window manager's, borderless (the layer draws caption and frame), at
 //   its rect, transient for its owner and stacked above it, WM_CLASS
@@ -53,8 +54,8 @@
 //   corrected;
 // - keeping the lock against what X clients cannot stop: another virtual
 //   console, the server's own keys, a compositor that gives X clients no
-//   grabs (XWayland), a client that never lets its grab go, a client that
-//   destroys our windows or kills our connection.
+//   grabs (XWayland), a client that never lets its grab go or that kills
+//   our connection (the program then ends: the display is gone for it).
 #pragma once
 
 #include <cstdint>
@@ -101,6 +102,10 @@ class X11 final : public Backend {
   void Present(const Scene& scene) override;
   bool NextWindowRequest(WindowRequest* request) override;
   void RetakeGrabs() override;
+  // Xft.dpi / 96 when the desktop sets it; the primary monitor's dots per
+  // inch as the guess.
+  double Scale() const override;
+  double GuessedScale() const override;
   // False on XWayland, whose grabs do not reach the compositor's own windows.
   bool ProtectRun() override;
 

@@ -39,9 +39,11 @@ Screens QueryScreens(xcb_connection_t* c, xcb_window_t root, bool randr) {
     const xcb_randr_monitor_info_t& info = *it.data;
     if (info.width == 0 || info.height == 0) continue;
     const gdi::Box r = Rect(info.x, info.y, info.width, info.height);
-    if (info.primary) return {r, s.root};
+    if (info.primary) return {r, s.root, static_cast<int>(info.width_in_millimeters), static_cast<int>(info.height_in_millimeters)};
     if (!atOrigin && info.x == 0 && info.y == 0) {
       s.monitor = r;
+      s.monitorWidthMm = static_cast<int>(info.width_in_millimeters);
+      s.monitorHeightMm = static_cast<int>(info.height_in_millimeters);
       atOrigin = true;
     }
   }

@@ -169,6 +169,8 @@ struct X11::State {
   Wake wake;
   Lock lock;
   gdi::Box monitor;        // the primary monitor, root coordinates: the layer's screen
+  int monitorWidthMm = 0;  // its size, for the scale's guess
+  int monitorHeightMm = 0;
   gdi::Box rootRect;
   xcb_gcontext_t gc = 0;   // for uploads; made at the first
   xcb_cursor_t blank = 0;  // the invisible cursor; made at the first hide
@@ -212,6 +214,8 @@ struct X11::State {
 struct Screens {
   gdi::Box monitor;
   gdi::Box root;
+  int monitorWidthMm = 0;  // the monitor's size as it reports it; 0 when it does not
+  int monitorHeightMm = 0;
 };
 Screens QueryScreens(xcb_connection_t* c, xcb_window_t root, bool randr);
 
