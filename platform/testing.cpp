@@ -1,66 +1,147 @@
-// The test seams: each forwards to the part of the layer it replaces.
+// The test seams: what the tests stand in for the world (platform/seams.h),
+// and the controls that reach into the layer it replaces.
 #include "platform/testing.h"
 
-#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
 
 #include "platform/backend/backend.h"
 #include "platform/backend/headless/headless.h"
-#include "platform/crt/crt.h"
-#include "platform/crt/guardian_link.h"
-#include "platform/gdi/gdi.h"
-#include "platform/kernel/memory.h"
+#include "platform/layer.h"
+#include "platform/seams.h"
 #include "platform/user/clock.h"
 #include "platform/user/loop.h"
-#include "platform/user/messagebox.h"
-#include "platform/user/timers.h"
-#include "platform/user/windows.h"
-#include "platform/kernel/procinst.h"
-#include "platform/user/controls/controls.h"
-#include "platform/user/dialog.h"
-#include "platform/user/focus.h"
-#include "platform/user/hooks.h"
-#include "platform/user/input.h"
-#include "platform/user/menu.h"
-#include "platform/user/registered.h"
-#include "platform/user/scale.h"
-#include "platform/winsock/winsock_internal.h"
+#include "platform/winsock/trace.h"
 
 namespace win16::testing {
 
-void Reset() {
-  winsock::Reset();
-  gdi::Reset();
-  dialog::Reset();
-  controls::Reset();
-  focus::Reset();
-  input::Reset();
-  hooks::Reset();
-  menu::Reset();
-  registered::Reset();
-  procinst::Reset();
-  windows::Reset();
-  timers::Reset();
-  loop::Reset();  // keeps the watchdog: a reset inside a case stays guarded
-  memory::Reset();
-  crt::Reset();
-  guardian::Reset();
-  messagebox::Log().clear();
-  clock::UseReal();
-  backend::Select(std::make_unique<backend::headless::Headless>());
-  scale::Reset();
+namespace {
+
+// True when a failure set to come after `skip` calls is due on this call.
+bool Due(int& skip) {
+  if (skip < 0) return false;
+  if (skip == 0) {
+    skip = -1;
+    return true;
+  }
+  --skip;
+  return false;
 }
 
-void UseVirtualClock(uint64_t startMs, int32_t calendarStart) { clock::UseVirtual(startMs, calendarStart); }
-void AdvanceClock(uint64_t ms) { clock::Advance(ms); }
+// What the tests stand in for the world: one set of values per case.
+class TestSeams final : public seams::Seams {
+ public:
+  struct State {
+    int allocSkip = -1;  // calls to let pass before one fails; -1: none fails
+    int lockSkip = -1;
+    int procInstanceSkip = -1;
+    bool everyProcInstance = false;
+    bool setTimer = false;
+    bool registerMessage = false;
+    WORD dialogTemplate = 0;
+    INT startup = 0;
+    INT bind = 0;
+    INT recv = 0;
+    bool virtualClock = false;
+    uint64_t virtualMs = 0;
+    int64_t calendarAtStart = 0;  // calendar seconds at virtualMs == 0
+    std::deque<std::function<void()>> idleSteps;
+    bool helpEngine = false;
+    std::vector<HelpRecord> help;
+    FARPROC registerPenApp = nullptr;
+    std::vector<MessageBoxRecord> boxes;
+  };
+
+  State state;
+  uint32_t watchdogMs = 0;  // outlives a reset, so a reset inside a case stays guarded
+
+  int Fails(seams::Call call, uintptr_t detail) override {
+    using seams::Call;
+    switch (call) {
+      case Call::GlobalAlloc: return Due(state.allocSkip);
+      case Call::GlobalLock: return Due(state.lockSkip);
+      case Call::MakeProcInstance: return state.everyProcInstance || Due(state.procInstanceSkip);
+      case Call::SetTimer: return state.setTimer;
+      case Call::RegisterWindowMessage: return state.registerMessage;
+      case Call::DialogBox: return state.dialogTemplate != 0 && detail == state.dialogTemplate;
+      case Call::WSAStartup: return state.startup;
+      case Call::Bind: return state.bind;
+      case Call::Recv: return state.recv;
+    }
+    return 0;
+  }
+
+  bool Now(uint64_t* ms, int64_t* calendarSeconds) override {
+    if (!state.virtualClock) return false;
+    *ms = state.virtualMs;
+    *calendarSeconds = state.calendarAtStart + static_cast<int64_t>(state.virtualMs / 1000);
+    return true;
+  }
+
+  bool RunIdleStep() override {
+    if (state.idleSteps.empty()) return false;
+    const auto step = std::move(state.idleSteps.front());
+    state.idleSteps.pop_front();
+    step();
+    return true;
+  }
+
+  int Sleep(int waitMs, uint64_t idleMs) override {
+    if (watchdogMs == 0) return waitMs;
+    if (idleMs >= watchdogMs) {
+      std::fprintf(stderr, "message loop: nothing arrived for %u ms (watchdog)\n", watchdogMs);
+      std::abort();
+    }
+    const int left = static_cast<int>(watchdogMs - idleMs);
+    return waitMs < 0 || left < waitMs ? left : waitMs;
+  }
+
+  BOOL WinHelp(HWND hwnd, LPCSTR file, UINT command, DWORD data) override {
+    state.help.push_back({hwnd, file ? file : "", command, data});
+    return state.helpEngine ? TRUE : FALSE;
+  }
+
+  FARPROC PenRegisterApp() override { return state.registerPenApp; }
+
+  void MessageBoxShown(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
+    state.boxes.push_back({owner, text, caption, type});
+  }
+};
+
+TestSeams& Seams() {
+  static TestSeams s;
+  return s;
+}
+
+}  // namespace
+
+void Reset() {
+  Seams().state = TestSeams::State{};
+  seams::Install(&Seams());
+  RenewLayer();
+  winsock::trace::Reset();  // plain values outside the layer: read at exit too
+  backend::Select(std::make_unique<backend::headless::Headless>());
+}
+
+void UseVirtualClock(uint64_t startMs, int32_t calendarStart) {
+  TestSeams::State& s = Seams().state;
+  s.virtualClock = true;
+  s.virtualMs = startMs;
+  s.calendarAtStart = calendarStart - static_cast<int64_t>(startMs / 1000);
+}
+void AdvanceClock(uint64_t ms) {
+  if (Seams().state.virtualClock) Seams().state.virtualMs += ms;
+}
 uint64_t ClockNow() { return clock::NowMs(); }
-void SetWatchdog(uint32_t realMs) { loop::SetWatchdog(realMs); }
+void SetWatchdog(uint32_t realMs) { Seams().watchdogMs = realMs; }
 
 bool PumpUntil(const std::function<bool()>& done, uint32_t realMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto end = Clock::now() + std::chrono::milliseconds(realMs);
+  const uint64_t end = clock::RealMs() + realMs;
   while (!done()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (left <= 0) return false;
+    const uint64_t now = clock::RealMs();
+    if (now >= end) return false;
+    const uint64_t left = end - now;
     MSG msg;
     if (!loop::NextMessage(&msg, 0, 0, 0, true, static_cast<int>(left))) return done();
     if (msg.message == WM_QUIT) {
@@ -88,27 +169,31 @@ int PumpPending() {
   return n;
 }
 
-void FailGlobalAlloc(int skip) { memory::FailAlloc(skip); }
-void FailGlobalLock(int skip) { memory::FailLock(skip); }
-void FailWSAStartup(INT code) { winsock::SetStartupFailure(code); }
-void FailBind(INT wsaError) { winsock::SetBindFailure(wsaError); }
-void FailSetTimer(bool fail) { timers::SetFailure(fail); }
-void FailRecv(INT wsaError) { winsock::SetRecvFailure(wsaError); }
-void FailMakeProcInstance(int skip) { procinst::FailMake(skip); }
-int LiveGlobalBlocks() { return memory::LiveBlocks(); }
+void FailGlobalAlloc(int skip) { Seams().state.allocSkip = skip; }
+void FailGlobalLock(int skip) { Seams().state.lockSkip = skip; }
+void FailWSAStartup(INT code) { Seams().state.startup = code; }
+void FailBind(INT wsaError) { Seams().state.bind = wsaError; }
+void FailSetTimer(bool fail) { Seams().state.setTimer = fail; }
+void FailRecv(INT wsaError) { Seams().state.recv = wsaError; }
+void FailMakeProcInstance(int skip) { Seams().state.procInstanceSkip = skip; }
+int LiveGlobalBlocks() {
+  int n = 0;
+  for (const memory::Block& b : layer().memory.blocks) n += b.used ? 1 : 0;
+  return n;
+}
 
-const std::vector<MessageBoxRecord>& MessageBoxes() { return messagebox::Log(); }
+const std::vector<MessageBoxRecord>& MessageBoxes() { return Seams().state.boxes; }
 
-void FailRegisterWindowMessage(bool fail) { registered::SetFailure(fail); }
-void SetHelpEngine(bool present) { registered::SetHelpEngine(present); }
-const std::vector<HelpRecord>& HelpRequests() { return registered::HelpLog(); }
+void FailRegisterWindowMessage(bool fail) { Seams().state.registerMessage = fail; }
+void SetHelpEngine(bool present) { Seams().state.helpEngine = present; }
+const std::vector<HelpRecord>& HelpRequests() { return Seams().state.help; }
 void SetPenExtension(void (*registerPenApp)(WORD, BOOL)) {
-  procinst::SetPenExtension(reinterpret_cast<FARPROC>(registerPenApp));
+  Seams().state.registerPenApp = reinterpret_cast<FARPROC>(registerPenApp);
 }
 
 // ---- The password prompt's own failures ----
-void FailDialogBox(WORD templateId) { dialog::SetTemplateFailure(templateId); }
-void FailEveryMakeProcInstance(bool fail) { procinst::FailEvery(fail); }
+void FailDialogBox(WORD templateId) { Seams().state.dialogTemplate = templateId; }
+void FailEveryMakeProcInstance(bool fail) { Seams().state.everyProcInstance = fail; }
 
 namespace {
 
@@ -193,7 +278,7 @@ void LoseKeyboard() {
   if (auto* h = Screen()) h->Queue(backend::WindowRequest{backend::WindowRequest::Kind::Deactivate, 0});
 }
 
-void WhenIdle(std::function<void()> step) { loop::WhenIdle(std::move(step)); }
+void WhenIdle(std::function<void()> step) { Seams().state.idleSteps.push_back(std::move(step)); }
 
 const backend::Scene& PresentedScene() {
   static const backend::Scene none;

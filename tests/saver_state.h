@@ -1,5 +1,7 @@
 // The saver's module-wide state back to its start values, as a new process
-// would have it (the layer's own reset does not know the saver's globals).
+// would have it: every global that the saver's headers declare (the layer's
+// own reset does not know them). The test main does this before and after
+// every case.
 #pragma once
 
 #include <cstring>
@@ -8,22 +10,59 @@
 #include "display/settings.h"
 #include "retrieval/network.h"
 #include "retrieval/scanner.h"
+#include "shell/password.h"
 #include "shell/skeleton.h"
 
 inline void ResetSaverState() {
+  // retrieval/network.h
+  hglbHostname = 0;
+  hostname = nullptr;
+  hglbHostpath = 0;
+  hostpath = nullptr;
+  // retrieval/scanner.h
   std::memset(szQuote, 0, sizeof szQuote);
   std::memset(cur_input, 0, sizeof cur_input);
   cur_input_idx = 0;
   iQuoteCnt = 0;
-  quote_cnt_full = 0;
   iCurQuoteFound = 0;
   done_reading = 0;
   profile_written = 0;
-  iCurQuoteNum = 0;
-  is_connected = 0;
+  quote_cnt_full = 0;
+  // display/marvisto.h
   s = INVALID_SOCKET;
   wTimer = 0;
-  hostpath = nullptr;
-  bAnchorSet = bEnding = FALSE;
+  is_connected = 0;
+  screen_rect = RECT{};
+  // display/settings.h: the strings the program loads, the keys it names, the settings
+  std::memset(szIsPassword, 0, sizeof szIsPassword);
+  std::memset(szIniFile, 0, sizeof szIniFile);
+  std::memset(szScreenSaver, 0, sizeof szScreenSaver);
+  std::memset(szPassword, 0, sizeof szPassword);
+  std::memset(szDifferentPW, 0, sizeof szDifferentPW);
+  std::memset(szChangePW, 0, sizeof szChangePW);
+  std::memset(szBadOldPW, 0, sizeof szBadOldPW);
+  std::memset(szNoHelpMemory, 0, sizeof szNoHelpMemory);
+  std::memset(szHelpFile, 0, sizeof szHelpFile);
+  std::strcpy(szSpeedName, "Speed");
+  std::strcpy(szCurQuoteNum, "Current Quote");
+  std::strcpy(szQuoteHostStr, "QuoteHost");
+  wElapse = 0;
+  iCurQuoteNum = 0;
+  bPassword = FALSE;
+  std::memset(szQuoteHost, 0, sizeof szQuoteHost);
+  // shell/password.h
+  bInvalidPWShown = FALSE;
+  bInvalidPWDismissed = FALSE;
+  // shell/skeleton.h
+  hMainInstance = 0;
   hMainWindow = 0;
+  std::memset(szAppName, 0, sizeof szAppName);
+  MyHelpMessage = 0;
+  std::memset(szName, 0, sizeof szName);
+  std::strcpy(szName, "Marvisto");
+  fpMessageFilter = nullptr;
+  _fnNextMsgFilterHookFunc = nullptr;
+  bAnchorSet = FALSE;
+  ptAnchor = POINT{};
+  bEnding = FALSE;
 }

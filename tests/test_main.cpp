@@ -1,23 +1,32 @@
-// Shared test main: every case starts with the layer in its start state and a
-// watchdog, so a loop that never returns fails the case instead of hanging.
+// Shared test main: every case starts with the layer and the saver's globals
+// in their start state and a watchdog, so a loop that never returns fails the
+// case instead of hanging; no fixture resets anything by hand.
 #include <gtest/gtest.h>
 
 #include "platform/testing.h"
+#include "tests/fresh_case.h"
+#include "tests/saver_state.h"
+
+void StartFreshCase() {
+  win16::testing::Reset();
+  ResetSaverState();
+  win16::testing::SetWatchdog(10000);
+}
 
 namespace {
 
-class ResetLayer : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override {
+class StartState : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { StartFreshCase(); }
+  void OnTestEnd(const ::testing::TestInfo&) override {
     win16::testing::Reset();
-    win16::testing::SetWatchdog(10000);
+    ResetSaverState();
   }
-  void OnTestEnd(const ::testing::TestInfo&) override { win16::testing::Reset(); }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::UnitTest::GetInstance()->listeners().Append(new ResetLayer);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new StartState);
   return RUN_ALL_TESTS();
 }

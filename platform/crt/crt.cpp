@@ -4,22 +4,22 @@
 
 #include <cstring>
 
+#include "platform/layer.h"
 #include "platform/user/clock.h"
 #include "platform/win16.h"
 
 namespace win16 {
 namespace {
-uint32_t g_randState = 1;
 }
 
 // Linear congruential: state = state * 214013 + 2531011 (mod 2^32); the result
 // is bits 16 to 30 of the state.
 INT rand() {
-  g_randState = g_randState * 214013u + 2531011u;
-  return static_cast<INT>((g_randState >> 16) & 0x7FFFu);
+  layer().crt.randState = layer().crt.randState * 214013u + 2531011u;
+  return static_cast<INT>((layer().crt.randState >> 16) & 0x7FFFu);
 }
 
-void srand(UINT seed) { g_randState = seed; }
+void srand(UINT seed) { layer().crt.randState = seed; }
 
 INT atoi(LPCSTR s) {
   if (!s) return 0;
@@ -41,9 +41,5 @@ LONG time(LONG* tloc) {
 }
 
 void* _fmemset(void* dst, INT c, size_t n) { return std::memset(dst, c, n); }
-
-namespace crt {
-void Reset() { g_randState = 1; }
-}  // namespace crt
 
 }  // namespace win16

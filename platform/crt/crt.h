@@ -1,6 +1,12 @@
-// Internal: the run-time library's state that tests reset.
+// Internal: the run-time library's state.
 #pragma once
 
+#include <cstdint>
+
 namespace win16::crt {
-void Reset();
-}
+
+struct State {
+  uint32_t randState = 1;  // rand's seed: srand(1) at the start
+};
+
+}  // namespace win16::crt

@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,47 +13,33 @@
 #include <cstring>
 
 #include "guardian/protocol.h"
+#include "platform/user/clock.h"
 
 namespace win16::guardian {
 namespace {
 
 namespace protocol = marvisto::guardian;
 
-struct State {
-  int link = -1;
-  bool started = false;     // by this run, which waits for its cover
-  bool handedOver = false;  // the grabs were asked for
-};
-
-State& state() {
-  static State s;
-  return s;
-}
-
 void Drop() {
-  if (state().link >= 0) close(state().link);
-  state().link = -1;
+  if (LinkState().link >= 0) close(LinkState().link);
+  LinkState().link = -1;
 }
 
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+int64_t NowMs() { return static_cast<int64_t>(clock::RealMs()); }
 
 // Reads from the link until `want` arrives; false on timeout, or when the
 // guardian is gone (the link is dropped then).
 bool AwaitByte(char want, int waitMs) {
   const int64_t end = NowMs() + waitMs;
-  while (state().link >= 0) {
+  while (LinkState().link >= 0) {
     const int64_t left = end - NowMs();
     if (left <= 0) return false;
-    pollfd p{state().link, POLLIN, 0};
+    pollfd p{LinkState().link, POLLIN, 0};
     const int n = poll(&p, 1, static_cast<int>(left));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     char bytes[8];
-    const ssize_t got = recv(state().link, bytes, sizeof bytes, 0);
+    const ssize_t got = recv(LinkState().link, bytes, sizeof bytes, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       std::fprintf(stderr, "marvisto: the guardian is gone; this run goes on unwatched\n");
@@ -69,7 +54,7 @@ bool AwaitByte(char want, int waitMs) {
 }
 
 void Say(char byte) {
-  if (state().link >= 0 && send(state().link, &byte, 1, MSG_NOSIGNAL) != 1) Drop();
+  if (LinkState().link >= 0 && send(LinkState().link, &byte, 1, MSG_NOSIGNAL) != 1) Drop();
 }
 
 }  // namespace
@@ -86,7 +71,10 @@ bool Adopt() {
     return false;
   }
   fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-  state() = State{static_cast<int>(fd), false, false};
+  Drop();
+  LinkState().link = static_cast<int>(fd);
+  LinkState().started = false;
+  LinkState().handedOver = false;
   return true;
 }
 
@@ -116,23 +104,26 @@ bool Start(const std::string& program, const std::string& saver, const std::vect
     std::fprintf(stderr, "marvisto: no guardian (%s); this protected run goes on unwatched\n", std::strerror(errno));
     return false;
   }
-  state() = State{ends[0], true, false};
+  Drop();
+  LinkState().link = ends[0];
+  LinkState().started = true;
+  LinkState().handedOver = false;
   return true;
 }
 
 void WaitCovered(int waitMs) {
-  if (state().link < 0 || !state().started) return;
-  state().started = false;
-  if (!AwaitByte(protocol::kCovered, waitMs) && state().link >= 0)
+  if (LinkState().link < 0 || !LinkState().started) return;
+  LinkState().started = false;
+  if (!AwaitByte(protocol::kCovered, waitMs) && LinkState().link >= 0)
     std::fprintf(stderr, "marvisto: the guardian has not covered the display yet\n");
 }
 
 bool SaverShown(int waitMs) {
-  if (state().link < 0 || state().handedOver) return false;
-  state().handedOver = true;
+  if (LinkState().link < 0 || LinkState().handedOver) return false;
+  LinkState().handedOver = true;
   Say(protocol::kGiveGrabs);
   if (AwaitByte(protocol::kGrabsFree, waitMs)) return true;
-  if (state().link >= 0) std::fprintf(stderr, "marvisto: the guardian has not let go of the grabs\n");
+  if (LinkState().link >= 0) std::fprintf(stderr, "marvisto: the guardian has not let go of the grabs\n");
   return false;
 }
 
@@ -141,11 +132,10 @@ void Ended() {
   Drop();
 }
 
-bool Linked() { return state().link >= 0; }
+bool Linked() { return LinkState().link >= 0; }
 
-void Reset() {
-  Drop();
-  state() = State{};
+State::~State() {
+  if (link >= 0) close(link);
 }
 
 }  // namespace win16::guardian

@@ -38,7 +38,19 @@ void Ended();
 // This run has a guardian.
 bool Linked();
 
-// Forgets the link (closing this run's end), as a new process starts.
-void Reset();
+// The link to this run's guardian; a new one is a new process's, and the
+// old one's end closes with it.
+struct State {
+  int link = -1;
+  bool started = false;     // by this run, which waits for its cover
+  bool handedOver = false;  // the grabs were asked for
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State();
+};
+// This run's (kept in the layer, platform/layer.h; its owner sits apart
+// from this file, which speaks POSIX sockets beside the layer's own).
+State& LinkState();
 
 }  // namespace win16::guardian

@@ -4,25 +4,13 @@
 
 #include "platform/backend/backend.h"
 #include "platform/gdi/objects.h"
+#include "platform/layer.h"
 #include "platform/user/windows.h"
 
 namespace win16::gdi::dc {
 namespace {
 
-// Context handles keep clear of the object handles, so one is never taken
-// for the other.
-constexpr HDC kFirst = 0xC000;
-constexpr HDC kLast = 0xFFFE;
-
-struct Table {
-  std::map<HDC, Context> contexts;
-  HDC last = kFirst - 1;
-};
-
-Table& table() {
-  static Table t;
-  return t;
-}
+Table& table() { return layer().dcs; }
 
 Box ToBox(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
@@ -78,10 +66,6 @@ bool Selects(HGDIOBJ obj) {
   }
   return false;
 }
-
-int LiveCount() { return static_cast<int>(table().contexts.size()); }
-
-void Reset() { table() = Table{}; }
 
 }  // namespace win16::gdi::dc
 

@@ -3,6 +3,7 @@
 // window (and to every window above it in the parent chain).
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include "platform/gdi/canvas.h"
@@ -37,7 +38,16 @@ bool Close(HDC hdc);
 Context* Find(HDC hdc);
 // True when a live context has `obj` selected.
 bool Selects(HGDIOBJ obj);
-int LiveCount();
-void Reset();
+
+// Context handles keep clear of the object handles, so one is never taken
+// for the other.
+inline constexpr HDC kFirst = 0xC000;
+inline constexpr HDC kLast = 0xFFFE;
+
+// Every drawing context not yet released.
+struct Table {
+  std::map<HDC, Context> contexts;
+  HDC last = kFirst - 1;
+};
 
 }  // namespace win16::gdi::dc

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/gdi/charset.h"
+#include "platform/kernel/ansi.h"
 
 namespace win16::gdi::fonts {
 namespace {
@@ -98,7 +98,7 @@ void Font::Measure() {
     lineSkip = cell.lineSkip;
     fixed = cell.fixedPitch;
     for (int c = 0; c < 256; ++c) {
-      advance_[static_cast<size_t>(c)] = face_->Advance(AnsiToUnicode(static_cast<uint8_t>(c))).value_or(0);
+      advance_[static_cast<size_t>(c)] = face_->Advance(ansi::ToUnicode(static_cast<uint8_t>(c))).value_or(0);
     }
   }
 
@@ -130,7 +130,7 @@ const Glyph& Font::GlyphOf(uint8_t ch) {
   std::optional<Glyph>& slot = glyphs_[ch];
   if (slot) return *slot;
   // NUL draws nothing, not even the missing-glyph box.
-  slot.emplace(face_ && ch != 0 ? face_->Draw(AnsiToUnicode(ch)) : Glyph{});
+  slot.emplace(face_ && ch != 0 ? face_->Draw(ansi::ToUnicode(ch)) : Glyph{});
   return *slot;
 }
 

@@ -6,14 +6,10 @@
 #include <optional>
 
 #include "platform/gdi/dc.h"
+#include "platform/layer.h"
 
 namespace win16::gdi::objects {
 namespace {
-
-// Stock objects sit at kStockBase + their index; made objects above them.
-constexpr HGDIOBJ kStockBase = 0x0100;
-constexpr HGDIOBJ kFirstMade = 0x0120;
-constexpr HGDIOBJ kLastMade = 0xBFFF;
 
 LOGFONT MakeLogFont(INT height, INT weight, const char* face, BYTE pitchAndFamily) {
   LOGFONT lf{};
@@ -47,20 +43,17 @@ std::optional<Object> StockObject(INT index) {
   }
 }
 
-struct Table {
-  std::map<HGDIOBJ, Object> objects;
-  HGDIOBJ last = kFirstMade - 1;
-  Table() {
-    for (INT i = 0; i < static_cast<INT>(kFirstMade - kStockBase); ++i) {
-      if (auto o = StockObject(i)) objects.emplace(static_cast<HGDIOBJ>(kStockBase + i), std::move(*o));
-    }
-  }
-};
+Table& table() { return layer().gdiObjects; }
 
-Table& table() {
-  static Table t;
-  return t;
+}  // namespace
+
+Table::Table() {
+  for (INT i = 0; i < static_cast<INT>(kFirstMade - kStockBase); ++i) {
+    if (auto o = StockObject(i)) objects.emplace(static_cast<HGDIOBJ>(kStockBase + i), std::move(*o));
+  }
 }
+
+namespace {
 
 Object* Find(HGDIOBJ h) {
   auto it = table().objects.find(h);
@@ -116,14 +109,6 @@ bool Remove(HGDIOBJ h) {
   if (IsStock(h)) return true;
   return table().objects.erase(h) != 0;
 }
-
-int LiveCount() {
-  int n = 0;
-  for (const auto& [h, o] : table().objects) n += h >= kFirstMade ? 1 : 0;
-  return n;
-}
-
-void Reset() { table() = Table{}; }
 
 }  // namespace win16::gdi::objects
 

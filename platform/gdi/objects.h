@@ -3,6 +3,7 @@
 // process and ignore DeleteObject.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <variant>
 
@@ -42,8 +43,16 @@ bool IsStock(HGDIOBJ h);
 HGDIOBJ Add(Object object);  // 0 when the table is full
 bool Remove(HGDIOBJ h);      // stock objects stay
 
-// Objects made since the last Reset and not yet deleted.
-int LiveCount();
-void Reset();
+// Stock objects sit at kStockBase + their index; made objects above them.
+inline constexpr HGDIOBJ kStockBase = 0x0100;
+inline constexpr HGDIOBJ kFirstMade = 0x0120;
+inline constexpr HGDIOBJ kLastMade = 0xBFFF;
+
+// Every object, the stock ones from the start.
+struct Table {
+  std::map<HGDIOBJ, Object> objects;
+  HGDIOBJ last = kFirstMade - 1;
+  Table();
+};
 
 }  // namespace win16::gdi::objects

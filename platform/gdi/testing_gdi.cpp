@@ -3,21 +3,12 @@
 #include <vector>
 
 #include "platform/gdi/dc.h"
-#include "platform/gdi/gdi.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/png.h"
 #include "platform/gdi/surface_of.h"
+#include "platform/layer.h"
 #include "platform/testing.h"
 #include "platform/user/windows.h"
-
-namespace win16::gdi {
-
-void Reset() {
-  dc::Reset();
-  objects::Reset();
-}
-
-}  // namespace win16::gdi
 
 namespace win16::testing {
 
@@ -70,7 +61,11 @@ bool WritePng(HWND hwnd, const std::string& path) {
   return gdi::png::Write(path, s->Width(), s->Height(), pixels.data());
 }
 
-int LiveDCs() { return gdi::dc::LiveCount(); }
-int LiveGdiObjects() { return gdi::objects::LiveCount(); }
+int LiveDCs() { return static_cast<int>(layer().dcs.contexts.size()); }
+int LiveGdiObjects() {
+  int n = 0;
+  for (const auto& [h, o] : layer().gdiObjects.objects) n += h >= gdi::objects::kFirstMade ? 1 : 0;
+  return n;
+}
 
 }  // namespace win16::testing

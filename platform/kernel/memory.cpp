@@ -8,41 +8,19 @@
 #include <vector>
 
 #include "platform/kernel/api.h"
+#include "platform/layer.h"
+#include "platform/seams.h"
 
 namespace win16 {
 namespace {
 
-struct Block {
-  std::unique_ptr<char[]> bytes;
-  DWORD size = 0;
-  int locks = 0;
-  bool used = false;
-};
+using memory::Block;
+using memory::Heap;
 
 // The platform's global heap could hand out blocks of up to 16 MB.
 constexpr DWORD kMaxBlock = 16u * 1024u * 1024u;
 
-struct Heap {
-  std::vector<Block> blocks{1};  // slot 0 is never a handle
-  int allocSkip = -1;            // calls to let pass before one fails; -1: none
-  int lockSkip = -1;
-};
-
-Heap& heap() {
-  static Heap h;
-  return h;
-}
-
-// True when an injected failure is due on this call.
-bool Due(int& skip) {
-  if (skip < 0) return false;
-  if (skip == 0) {
-    skip = -1;
-    return true;
-  }
-  --skip;
-  return false;
-}
+Heap& heap() { return layer().memory; }
 
 Block* Find(HGLOBAL h) {
   auto& blocks = heap().blocks;
@@ -54,7 +32,7 @@ Block* Find(HGLOBAL h) {
 
 HGLOBAL GlobalAlloc(UINT fuAlloc, DWORD cbAlloc) {
   Heap& hp = heap();
-  if (Due(hp.allocSkip) || cbAlloc > kMaxBlock) return 0;
+  if (seams::Fails(seams::Call::GlobalAlloc) || cbAlloc > kMaxBlock) return 0;
   size_t slot = 1;
   while (slot < hp.blocks.size() && hp.blocks[slot].used) ++slot;
   if (slot > 0xFFFE) return 0;
@@ -71,7 +49,7 @@ HGLOBAL GlobalAlloc(UINT fuAlloc, DWORD cbAlloc) {
 
 LPVOID GlobalLock(HGLOBAL hglb) {
   Block* b = Find(hglb);
-  if (!b || Due(heap().lockSkip)) return nullptr;
+  if (!b || seams::Fails(seams::Call::GlobalLock)) return nullptr;
   ++b->locks;
   return b->bytes.get();
 }
@@ -95,16 +73,4 @@ DWORD GlobalSize(HGLOBAL hglb) {
   return b ? b->size : 0;
 }
 
-namespace memory {
-
-void Reset() { heap() = Heap{}; }
-void FailAlloc(int skip) { heap().allocSkip = skip; }
-void FailLock(int skip) { heap().lockSkip = skip; }
-int LiveBlocks() {
-  int n = 0;
-  for (const Block& b : heap().blocks) n += b.used ? 1 : 0;
-  return n;
-}
-
-}  // namespace memory
 }  // namespace win16

@@ -7,51 +7,28 @@
 
 #include "platform/kernel/api.h"
 #include "platform/kernel/exports.h"
+#include "platform/seams.h"
 
 namespace win16 {
 namespace procinst {
 namespace {
 
-struct State {
-  bool failAll = false;  // every instance fails
-  bool penExtension = false;
-  FARPROC registerPenApp = nullptr;
-  int failSkip = -1;  // instances still made before one fails; -1: none fails
-};
-
-State& state() {
-  static State s;
-  return s;
-}
-
-// The module handle that stands for the pen extension when a test installs one.
+// The module handle that stands for the pen extension when a test makes one present.
 constexpr HMODULE kPenModule = 0x7E57;
+
+FARPROC PenRegisterApp() {
+  seams::Seams* s = seams::Current();
+  return s ? s->PenRegisterApp() : nullptr;
+}
 
 }  // namespace
 
-void SetPenExtension(FARPROC registerPenApp) {
-  state().penExtension = registerPenApp != nullptr;
-  state().registerPenApp = registerPenApp;
-}
-
-HMODULE PenModule() { return state().penExtension ? kPenModule : 0; }
-
-void FailMake(int skip) { state().failSkip = skip; }
-void FailEvery(bool fail) { state().failAll = fail; }
-
-void Reset() { state() = State{}; }
+HMODULE PenModule() { return PenRegisterApp() ? kPenModule : 0; }
 
 }  // namespace procinst
 
 FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) {
-  if (procinst::state().failAll) return nullptr;
-  int& skip = procinst::state().failSkip;
-  if (skip == 0) {
-    skip = -1;
-    return nullptr;
-  }
-  if (skip > 0) --skip;
-  return proc;
+  return seams::Fails(seams::Call::MakeProcInstance) ? nullptr : proc;
 }
 void FreeProcInstance(FARPROC) {}
 
@@ -97,7 +74,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   if (module != procinst::PenModule()) return nullptr;
   // The pen extension is only ever asked for one entry, by name.
   if (reinterpret_cast<uintptr_t>(name) <= 0xFFFF) return nullptr;
-  return lstrcmpi(name, "RegisterPenApp") == 0 ? procinst::state().registerPenApp : nullptr;
+  return lstrcmpi(name, "RegisterPenApp") == 0 ? procinst::PenRegisterApp() : nullptr;
 }
 
 }  // namespace win16

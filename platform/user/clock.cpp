@@ -2,45 +2,35 @@
 
 #include <chrono>
 
+#include "platform/seams.h"
+
 namespace win16::clock {
-namespace {
-
-struct State {
-  bool isVirtual = false;
-  uint64_t virtualMs = 0;
-  int64_t calendarAtStart = 0;  // calendar seconds at virtualMs == 0
-};
-
-State& state() {
-  static State s;
-  return s;
-}
-
-}  // namespace
 
 uint64_t NowMs() {
-  if (state().isVirtual) return state().virtualMs;
+  uint64_t ms = 0;
+  int64_t calendar = 0;
+  if (seams::Seams* s = seams::Current(); s && s->Now(&ms, &calendar)) return ms;
+  return RealMs();
+}
+
+uint64_t RealMs() {
   using namespace std::chrono;
   return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 int64_t CalendarSeconds() {
-  const State& s = state();
-  if (s.isVirtual) return s.calendarAtStart + static_cast<int64_t>(s.virtualMs / 1000);
+  uint64_t ms = 0;
+  int64_t calendar = 0;
+  if (seams::Seams* s = seams::Current(); s && s->Now(&ms, &calendar)) return calendar;
   using namespace std::chrono;
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-bool IsVirtual() { return state().isVirtual; }
-
-void UseReal() { state() = State{}; }
-
-void UseVirtual(uint64_t startMs, int64_t calendarStart) {
-  state() = State{true, startMs, calendarStart - static_cast<int64_t>(startMs / 1000)};
-}
-
-void Advance(uint64_t ms) {
-  if (state().isVirtual) state().virtualMs += ms;
+bool IsVirtual() {
+  uint64_t ms = 0;
+  int64_t calendar = 0;
+  seams::Seams* s = seams::Current();
+  return s && s->Now(&ms, &calendar);
 }
 
 }  // namespace win16::clock

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "platform/gdi/objects.h"
+#include "platform/layer.h"
+#include "platform/seams.h"
 #include "platform/user/look.h"
 #include "platform/user/loop.h"
 #include "platform/user/scale.h"
@@ -21,36 +23,18 @@ namespace {
 
 constexpr char kDialogClass[] = "#32770";
 
-struct Dialog {
-  DLGPROC proc = nullptr;
-  bool ended = false;
-  INT result = 0;
-  WORD defId = IDOK;
-  HFONT font = 0;
-  POINT base{6, 13};  // of the design font, at 96 dpi
-  double scale = 1;   // the display's, when the dialog was made
-  HWND savedFocus = 0;
-};
-
-std::map<HWND, Dialog>& dialogs() {
-  static std::map<HWND, Dialog> d;
-  return d;
-}
+State& state() { return layer().dialog; }
+std::map<HWND, Dialog>& dialogs() { return state().dialogs; }
 
 Dialog* Find(HWND hDlg) {
   auto it = dialogs().find(hDlg);
   return it == dialogs().end() ? nullptr : &it->second;
 }
 
-// The procedure of the dialog being created, until its window exists.
-DLGPROC g_creating = nullptr;
-// A template whose dialogs the tests make fail to be created; 0 for none.
-WORD g_failingTemplate = 0;
-
 LRESULT DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CREATE && g_creating) {
-    dialogs()[hwnd].proc = g_creating;
-    g_creating = nullptr;
+  if (msg == WM_CREATE && state().creating) {
+    dialogs()[hwnd].proc = state().creating;
+    state().creating = nullptr;
   }
   if (msg == WM_NCDESTROY) {
     const LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
@@ -139,10 +123,10 @@ void FrameFor(DWORD style, INT* cx, INT* cy) {
 HWND Create(HINSTANCE hInst, const res::DialogResource& t, HWND owner, DLGPROC proc, LPARAM param) {
   EnsureClass();
   const DWORD style = t.style & ~WS_VISIBLE;
-  g_creating = proc;
+  state().creating = proc;
   HWND dlg = CreateWindowEx(t.exStyle, kDialogClass, t.caption ? t.caption : "", style, 0, 0, 10, 10, owner, 0, hInst,
                             nullptr);
-  g_creating = nullptr;
+  state().creating = nullptr;
   if (!dlg) return 0;
   Dialog& d = dialogs()[dlg];
   d.scale = scale::DisplayScale();
@@ -235,20 +219,12 @@ int UnitsToPixelsY(HWND hDlg, int units) {
   return d ? Py(*d, units) : ToPixels(units, 13, 8, scale::DisplayScale());
 }
 
-void SetTemplateFailure(WORD templateId) { g_failingTemplate = templateId; }
-
-void Reset() {
-  dialogs().clear();
-  g_creating = nullptr;
-  g_failingTemplate = 0;
-}
-
 }  // namespace dialog
 
 INT DialogBox(HINSTANCE hInst, LPCSTR templateName, HWND owner, DLGPROC proc) {
   const auto id = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(templateName));
   const res::DialogResource* t = reinterpret_cast<uintptr_t>(templateName) <= 0xFFFF ? res::FindDialog(id) : nullptr;
-  if (!t || (dialog::g_failingTemplate != 0 && id == dialog::g_failingTemplate)) return -1;
+  if (!t || seams::Fails(seams::Call::DialogBox, id)) return -1;
   return dialog::BoxIndirect(hInst, *t, owner, proc, 0);
 }
 

@@ -1,6 +1,8 @@
 // Internal: the dialog manager's entry points for the rest of the layer.
 #pragma once
 
+#include <map>
+
 #include "platform/kernel/resources.h"
 #include "platform/win16.h"
 
@@ -21,10 +23,22 @@ POINT BaseUnits(HWND hDlg);
 int UnitsToPixelsX(HWND hDlg, int units);
 int UnitsToPixelsY(HWND hDlg, int units);
 
-// Every DialogBox of template `templateId` fails as one that cannot be
-// created (-1); 0 stops it.
-void SetTemplateFailure(WORD templateId);
+// The dialogs that are open.
+struct Dialog {
+  DLGPROC proc = nullptr;
+  bool ended = false;
+  INT result = 0;
+  WORD defId = IDOK;
+  HFONT font = 0;
+  POINT base{6, 13};  // of the design font, at 96 dpi
+  double scale = 1;   // the display's, when the dialog was made
+  HWND savedFocus = 0;
+};
 
-void Reset();
+struct State {
+  std::map<HWND, Dialog> dialogs;
+  // The procedure of the dialog being created, until its window exists.
+  DLGPROC creating = nullptr;
+};
 
 }  // namespace win16::dialog

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/layer.h"
 #include "platform/user/paint.h"
 #include "platform/user/windows.h"
 
@@ -11,18 +12,7 @@ namespace win16 {
 namespace focus {
 namespace {
 
-struct State {
-  HWND focus = 0;
-  HWND active = 0;
-  HWND capture = 0;
-  HWND ownerOfGone = 0;       // who takes the activation when the active window goes
-  bool settingFocus = false;  // SetFocus is activating the focus window's top level
-};
-
-State& state() {
-  static State s;
-  return s;
-}
+State& state() { return layer().focus; }
 
 // The front-most shown and enabled top-level window other than `except`,
 // preferring `preferred` (the owner of a window that goes away).
@@ -52,8 +42,6 @@ void AfterDestroy(HWND hwnd) {
   s.ownerOfGone = 0;
   if (const HWND next = NextToActivate(hwnd, owner)) SetActiveWindow(next);
 }
-
-void Reset() { state() = State{}; }
 
 }  // namespace focus
 

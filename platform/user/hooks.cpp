@@ -4,20 +4,16 @@
 #include <vector>
 
 #include "platform/user/api.h"
+#include "platform/layer.h"
 #include "platform/user/hooks.h"
 
 namespace win16 {
 namespace hooks {
 namespace {
 
-std::vector<HOOKPROC>& chain() {
-  static std::vector<HOOKPROC> c;  // front is the newest
-  return c;
-}
+std::vector<HOOKPROC>& chain() { return layer().hooks.chain; }
 
 }  // namespace
-
-void Reset() { chain().clear(); }
 
 }  // namespace hooks
 

@@ -1,6 +1,14 @@
-// Internal: the hook chain's reset for tests.
+// Internal: the message-filter hooks.
 #pragma once
 
+#include <vector>
+
+#include "platform/win16.h"
+
 namespace win16::hooks {
-void Reset();
-}
+
+struct State {
+  std::vector<HOOKPROC> chain;  // front is the newest
+};
+
+}  // namespace win16::hooks

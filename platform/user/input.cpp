@@ -7,7 +7,9 @@
 #include <deque>
 
 #include "platform/backend/backend.h"
+#include "platform/layer.h"
 #include "platform/user/clock.h"
+#include "platform/user/loop.h"
 #include "platform/user/nonclient.h"
 #include "platform/user/windows.h"
 
@@ -15,18 +17,7 @@ namespace win16 {
 namespace input {
 namespace {
 
-struct State {
-  std::deque<MSG> pending;          // converted, not yet taken
-  std::array<bool, 256> down{};     // keys held
-  std::array<char, 256> chars{};    // what each held key types
-  INT cursorShowCount = 0;          // ShowCursor's counter: shown while >= 0
-  HCURSOR cursor = 1;               // the arrow until a window asks for another
-};
-
-State& state() {
-  static State s;
-  return s;
-}
+State& state() { return layer().input; }
 
 bool AltDown() { return state().down[VK_MENU]; }
 
@@ -132,15 +123,13 @@ bool Take(MSG* out, HWND hwnd, UINT first, UINT last, bool remove) {
   while (s.pending.empty() && backend::Current().NextInput(&e)) Convert(e);
   for (auto it = s.pending.begin(); it != s.pending.end(); ++it) {
     if (hwnd != 0 && !windows::IsSelfOrDescendant(it->hwnd, hwnd)) continue;
-    if ((first || last) && (it->message < first || it->message > last)) continue;
+    if (!loop::InRange(it->message, first, last)) continue;
     *out = *it;
     if (remove) s.pending.erase(it);
     return true;
   }
   return false;
 }
-
-void Reset() { state() = State{}; }
 
 }  // namespace input
 

@@ -8,13 +8,13 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <vector>
 
 #include "platform/backend/backend.h"
 #include "platform/crt/guardian_link.h"
+#include "platform/layer.h"
+#include "platform/seams.h"
 #include "platform/user/clock.h"
 #include "platform/user/input.h"
 #include "platform/user/paint.h"
@@ -26,44 +26,16 @@ namespace win16 {
 namespace loop {
 namespace {
 
-struct Watcher {
-  int id;
-  int fd;
-  short events;
-  FdCallback callback;
-};
-
-struct State {
-  std::deque<MSG> posted;
-  bool quit = false;
-  bool quitDelivered = false;  // a WM_QUIT was taken off the queue
-  INT quitCode = 0;
-  std::vector<Watcher> watchers;
-  int nextWatchId = 1;
-  uint32_t watchdogMs = 0;
-  std::deque<std::function<void()>> idleSteps;  // tests' steps, run instead of sleeping
-};
-
-State& state() {
-  static State s;
-  return s;
-}
+State& state() { return layer().loop; }
 
 int WakeFd() {
   static int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   return fd;
 }
 
-uint64_t RealNowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
 bool Matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
   if (hwnd != 0 && !windows::IsSelfOrDescendant(m.hwnd, hwnd)) return false;
-  if (first == 0 && last == 0) return true;
-  return m.message >= first && m.message <= last;
+  return InRange(m.message, first, last);
 }
 
 // Sleeps in poll(2) for at most `waitMs` (-1: without end) and runs the
@@ -159,7 +131,7 @@ void Quit(INT code) {
 
 bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int timeoutMs) {
   State& s = state();
-  const uint64_t start = RealNowMs();
+  const uint64_t start = clock::RealMs();
   uint64_t idleSince = start;
   for (;;) {
     if (TakePosted(out, hwnd, first, last, remove)) return true;
@@ -171,10 +143,9 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
       }
       return true;
     }
-    const auto inRange = [&](UINT m) { return (first == 0 && last == 0) || (m >= first && m <= last); };
     if (input::Take(out, hwnd, first, last, remove)) return true;
-    if (inRange(WM_PAINT) && paint::Next(out, hwnd)) return true;
-    if (inRange(WM_TIMER) && timers::Take(out, hwnd, clock::NowMs(), remove)) return true;
+    if (InRange(WM_PAINT, first, last) && paint::Next(out, hwnd)) return true;
+    if (InRange(WM_TIMER, first, last) && timers::Take(out, hwnd, clock::NowMs(), remove)) return true;
 
     // The sources are looked at only once input and due timers have had their
     // turn: a socket that a fast sender keeps readable would otherwise post
@@ -188,27 +159,17 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
     if (scene.Saver() && guardian::SaverShown()) backend::Current().RetakeGrabs();
     if (PollSources(0)) continue;
 
-    if (timeoutMs != 0 && !s.idleSteps.empty()) {
-      const auto step = std::move(s.idleSteps.front());
-      s.idleSteps.pop_front();
-      step();
-      continue;
-    }
-    const uint64_t now = RealNowMs();
+    seams::Seams* test = seams::Current();
+    if (timeoutMs != 0 && test && test->RunIdleStep()) continue;
+    const uint64_t now = clock::RealMs();
     int wait = TimerWaitMs();
     if (timeoutMs >= 0) {
       const uint64_t spent = now - start;
       if (spent >= static_cast<uint64_t>(timeoutMs)) return false;
       wait = Min(wait, static_cast<int>(static_cast<uint64_t>(timeoutMs) - spent));
     }
-    if (s.watchdogMs > 0) {
-      if (now - idleSince >= s.watchdogMs) {
-        std::fprintf(stderr, "message loop: nothing arrived for %u ms (watchdog)\n", s.watchdogMs);
-        std::abort();
-      }
-      wait = Min(wait, static_cast<int>(s.watchdogMs - (now - idleSince)));
-    }
-    if (PollSources(wait)) idleSince = RealNowMs();
+    if (test) wait = test->Sleep(wait, now - idleSince);
+    if (PollSources(wait)) idleSince = clock::RealMs();
   }
 }
 
@@ -218,16 +179,6 @@ void Wake() {
 }
 
 bool QuitDelivered() { return state().quitDelivered; }
-
-void SetWatchdog(uint32_t ms) { state().watchdogMs = ms; }
-
-void WhenIdle(std::function<void()> step) { state().idleSteps.push_back(std::move(step)); }
-
-void Reset() {
-  const uint32_t watchdog = state().watchdogMs;
-  state() = State{};
-  state().watchdogMs = watchdog;
-}
 
 }  // namespace loop
 

@@ -2,6 +2,8 @@
 // file descriptors (sockets) and backend input, and never polls in a loop.
 #pragma once
 
+#include <vector>
+#include <deque>
 #include <cstdint>
 #include <functional>
 
@@ -27,6 +29,12 @@ void Quit(INT code);
 // programs end normally.
 bool QuitDelivered();
 
+// GetMessage's and PeekMessage's filter: `message` lies in [first, last], or
+// both are 0, which take any message.
+constexpr bool InRange(UINT message, UINT first, UINT last) {
+  return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
 // One step of the loop: a message for `hwnd` (0: any window) in the range
 // [first, last] (both 0: any) if there is one, after waiting up to `timeoutMs`
 // (-1: without end) for one to arrive. Removes it when `remove` is set.
@@ -36,12 +44,21 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
 // this is the only cross-thread call of the layer).
 void Wake();
 
-// Runs `step` the next time the loop has nothing to do, instead of sleeping;
-// steps run one per idle moment, in order.
-void WhenIdle(std::function<void()> step);
+// The posted messages, the quit request and the watched descriptors.
+struct Watcher {
+  int id;
+  int fd;
+  short events;
+  FdCallback callback;
+};
 
-// A wait with nothing arriving for longer than this aborts (0: never).
-void SetWatchdog(uint32_t realMs);
-void Reset();
+struct State {
+  std::deque<MSG> posted;
+  bool quit = false;
+  bool quitDelivered = false;  // a WM_QUIT was taken off the queue
+  INT quitCode = 0;
+  std::vector<Watcher> watchers;
+  int nextWatchId = 1;
+};
 
 }  // namespace win16::loop

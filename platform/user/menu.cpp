@@ -4,16 +4,14 @@
 
 #include <map>
 
+#include "platform/layer.h"
 #include "platform/user/windows.h"
 
 namespace win16 {
 namespace menu {
 namespace {
 
-std::map<HWND, UINT>& closeFlags() {
-  static std::map<HWND, UINT> flags;
-  return flags;
-}
+std::map<HWND, UINT>& closeFlags() { return layer().menu.closeFlags; }
 
 }  // namespace
 
@@ -23,7 +21,6 @@ bool CloseEnabled(HWND hwnd) {
 }
 
 void Forget(HWND hwnd) { closeFlags().erase(hwnd); }
-void Reset() { closeFlags().clear(); }
 
 }  // namespace menu
 

@@ -2,12 +2,18 @@
 // whether Close may be chosen.
 #pragma once
 
+#include <map>
+
 #include "platform/win16.h"
 
 namespace win16::menu {
 
 bool CloseEnabled(HWND hwnd);
 void Forget(HWND hwnd);
-void Reset();
+
+// The flags of each window's Close item, for the windows whose menu set any.
+struct State {
+  std::map<HWND, UINT> closeFlags;
+};
 
 }  // namespace win16::menu

@@ -2,6 +2,7 @@
 // only lists the controls; their places follow from the message measured in
 // the dialog's own font once the dialog exists (WM_INITDIALOG). Every box is
 // recorded before it runs, for the tests.
+#include "platform/seams.h"
 #include "platform/user/messagebox.h"
 
 #include <algorithm>
@@ -162,16 +163,11 @@ res::DialogResource Template(const Request& req, std::vector<res::DialogItem>& i
 
 }  // namespace
 
-std::vector<testing::MessageBoxRecord>& Log() {
-  static std::vector<testing::MessageBoxRecord> log;
-  return log;
-}
-
 }  // namespace messagebox
 
 INT MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const messagebox::Request req{text ? text : "", caption ? caption : "Error", type};
-  messagebox::Log().push_back({owner, req.text, req.caption, type});
+  if (seams::Seams* s = seams::Current()) s->MessageBoxShown(owner, req.text, req.caption, type);
   std::vector<res::DialogItem> items;
   const res::DialogResource t = messagebox::Template(req, items);
   const HINSTANCE inst = owner ? GetWindowWord(owner, GWW_HINSTANCE) : HINSTANCE{0};

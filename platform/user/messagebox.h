@@ -1,14 +1,11 @@
-// Internal: the message boxes shown so far, for the test seams, and the
-// control ids inside a box.
+// Internal: the control ids inside a message box.
 #pragma once
 
-#include "platform/testing.h"
+#include "platform/win16.h"
 
 namespace win16::messagebox {
 
 inline constexpr INT kTextId = -1;  // the static that holds the message
 inline constexpr INT kIconId = 20;  // the icon, when the box has one
-
-std::vector<testing::MessageBoxRecord>& Log();
 
 }  // namespace win16::messagebox

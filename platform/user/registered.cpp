@@ -1,11 +1,13 @@
 // Messages registered by name, and the help engine this platform lacks
-// (tests can make one present).
+// (tests can stand one in).
 #include <string>
 #include <vector>
 
 #include "platform/kernel/ansi.h"
+#include "platform/layer.h"
 #include "platform/user/api.h"
 #include "platform/user/registered.h"
+#include "platform/seams.h"
 
 namespace win16 {
 namespace registered {
@@ -14,30 +16,14 @@ namespace {
 // The platform hands out registered numbers from 0xC000 up.
 constexpr UINT kFirst = 0xC000;
 
-struct State {
-  std::vector<std::string> names;
-  bool fail = false;
-  bool helpEngine = false;
-  std::vector<testing::HelpRecord> helpLog;
-};
-
-State& state() {
-  static State s;
-  return s;
-}
+State& state() { return layer().registered; }
 
 }  // namespace
-
-void SetFailure(bool fail) { state().fail = fail; }
-void SetHelpEngine(bool present) { state().helpEngine = present; }
-std::vector<testing::HelpRecord>& HelpLog() { return state().helpLog; }
-void Reset() { state() = State{}; }
-
 }  // namespace registered
 
 UINT RegisterWindowMessage(LPCSTR name) {
   auto& s = registered::state();
-  if (s.fail || !name || !*name) return 0;
+  if (seams::Fails(seams::Call::RegisterWindowMessage) || !name || !*name) return 0;
   for (size_t i = 0; i < s.names.size(); ++i) {
     if (ansi::CompareNoCase(s.names[i].c_str(), name) == 0) return static_cast<UINT>(registered::kFirst + i);
   }
@@ -47,11 +33,10 @@ UINT RegisterWindowMessage(LPCSTR name) {
 }
 
 // There is no help engine on this platform: every request fails, as when
-// the engine cannot start, unless a test has made one present.
+// the engine cannot start, unless a test stands one in.
 BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD data) {
-  auto& s = registered::state();
-  s.helpLog.push_back({hwnd, helpFile ? helpFile : "", command, data});
-  return s.helpEngine ? TRUE : FALSE;
+  seams::Seams* s = seams::Current();
+  return s ? s->WinHelp(hwnd, helpFile, command, data) : FALSE;
 }
 
 }  // namespace win16

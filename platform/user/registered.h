@@ -1,15 +1,13 @@
-// Internal: test hooks of the registered messages and of the help engine.
+// Internal: the registered messages' names.
 #pragma once
 
+#include <string>
 #include <vector>
 
-#include "platform/testing.h"
-
 namespace win16::registered {
-void SetFailure(bool fail);
-// With an engine present every WinHelp request succeeds; without one (the
-// platform's own case) every request fails. Both are logged.
-void SetHelpEngine(bool present);
-std::vector<testing::HelpRecord>& HelpLog();
-void Reset();
-}
+
+struct State {
+  std::vector<std::string> names;
+};
+
+}  // namespace win16::registered

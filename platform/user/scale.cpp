@@ -6,11 +6,10 @@
 
 #include "platform/backend/backend.h"
 #include "platform/backend/display_scale.h"
+#include "platform/layer.h"
 
 namespace win16::scale {
 namespace {
-
-double g_scale = 0;  // 0 until chosen
 
 double FromText(const char* text) { return text ? backend::display_scale::PositiveNumber(text) : 0; }
 
@@ -26,12 +25,12 @@ double Choose(const Sources& s) {
 }
 
 double DisplayScale() {
-  if (g_scale <= 0) {
+  if (layer().scale.chosen <= 0) {
     const backend::Backend& b = backend::Current();
-    g_scale = Choose({std::getenv("MARVISTO_SCALE"), b.Scale(), std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"),
-                      b.GuessedScale()});
+    layer().scale.chosen = Choose({std::getenv("MARVISTO_SCALE"), b.Scale(), std::getenv("GDK_SCALE"),
+                                   std::getenv("QT_SCALE_FACTOR"), b.GuessedScale()});
   }
-  return g_scale;
+  return layer().scale.chosen;
 }
 
 int Px(int pixels, double factor) {
@@ -52,6 +51,6 @@ int FontPx(int pixels, double factor) {
 
 int FontPx(int pixels) { return FontPx(pixels, DisplayScale()); }
 
-void Reset() { g_scale = 0; }
+void Reset() { layer().scale.chosen = 0; }
 
 }  // namespace win16::scale

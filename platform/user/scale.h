@@ -42,4 +42,8 @@ int FontPx(int pixels, double factor);
 // Chooses again at the next use (the backend or the environment changed).
 void Reset();
 
+struct State {
+  double chosen = 0;  // 0 until chosen
+};
+
 }  // namespace win16::scale

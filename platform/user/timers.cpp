@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/layer.h"
+#include "platform/seams.h"
 #include "platform/user/clock.h"
 #include "platform/user/windows.h"
 
@@ -12,24 +14,7 @@ namespace {
 // The platform's shortest tick, which a zero interval asks for.
 constexpr uint64_t kShortestTickMs = 55;
 
-struct Timer {
-  HWND hwnd;
-  UINT id;
-  uint64_t intervalMs;
-  uint64_t dueMs;
-  TIMERPROC proc;
-};
-
-struct State {
-  std::vector<Timer> timers;
-  UINT nextThreadId = 1;
-  bool fail = false;
-};
-
-State& state() {
-  static State s;
-  return s;
-}
+State& state() { return layer().timers; }
 
 }  // namespace
 
@@ -63,14 +48,11 @@ void KillAllFor(HWND hwnd) {
   std::erase_if(v, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
 }
 
-void SetFailure(bool fail) { state().fail = fail; }
-void Reset() { state() = State{}; }
-
 }  // namespace timers
 
 UINT SetTimer(HWND hwnd, UINT id, DWORD elapse, TIMERPROC proc) {
   timers::State& s = timers::state();
-  if (s.fail || (hwnd != 0 && !windows::Find(hwnd))) return 0;
+  if (seams::Fails(seams::Call::SetTimer) || (hwnd != 0 && !windows::Find(hwnd))) return 0;
   const uint64_t interval = elapse == 0 ? timers::kShortestTickMs : elapse;
   const uint64_t due = clock::NowMs() + interval;
   if (hwnd == 0) {

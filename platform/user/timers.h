@@ -1,6 +1,7 @@
 // Internal: timers, consulted by the loop when nothing else is waiting.
 #pragma once
 
+#include <vector>
 #include <cstdint>
 #include <optional>
 
@@ -14,7 +15,19 @@ bool Take(MSG* out, HWND hwnd, uint64_t nowMs, bool remove);
 // When the earliest timer falls due, if any.
 std::optional<uint64_t> NextDue();
 void KillAllFor(HWND hwnd);
-void SetFailure(bool fail);
-void Reset();
+
+// The timers of every window, and the numbers of the windowless ones.
+struct Timer {
+  HWND hwnd;
+  UINT id;
+  uint64_t intervalMs;
+  uint64_t dueMs;
+  TIMERPROC proc;
+};
+
+struct State {
+  std::vector<Timer> timers;
+  UINT nextThreadId = 1;
+};
 
 }  // namespace win16::timers

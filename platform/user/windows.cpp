@@ -8,6 +8,7 @@
 #include "platform/backend/backend.h"
 #include "platform/kernel/ansi.h"
 #include "platform/kernel/procinst.h"
+#include "platform/layer.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/focus.h"
 #include "platform/user/icons.h"
@@ -20,24 +21,7 @@ namespace win16 {
 namespace windows {
 namespace {
 
-struct Class {
-  std::string name;
-  WNDCLASS wc{};
-};
-
-struct Table {
-  std::vector<Class> classes;  // atom = index + 1
-  std::map<HWND, Window> windows;
-  std::vector<HWND> zorder;    // top-level windows, front first
-  HWND lastHandle = 0;
-  uint32_t serial = 0;
-  bool systemClasses = false;
-};
-
-Table& table() {
-  static Table t;
-  return t;
-}
+Table& table() { return layer().windows; }
 
 const Class* LookUpClass(LPCSTR name) {
   for (const Class& c : table().classes) {
@@ -86,8 +70,6 @@ bool IsSelfOrDescendant(HWND hwnd, HWND ancestor) {
   }
   return false;
 }
-
-void Reset() { table() = Table{}; }
 
 RECT ClientScreenRect(const Window& w) {
   // DS_MODALFRAME dialogs carry the platform's dialog frame.

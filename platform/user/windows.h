@@ -1,6 +1,7 @@
 // Internal: the window table, for the other parts of USER.
 #pragma once
 
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,6 +48,20 @@ bool IsEnabledChain(HWND hwnd);
 std::vector<HWND> All();
 // True when `hwnd` is `ancestor` or lies below it in the parent chain.
 bool IsSelfOrDescendant(HWND hwnd, HWND ancestor);
-void Reset();
+
+// The registered classes and every window, with their order on the screen.
+struct Class {
+  std::string name;
+  WNDCLASS wc{};
+};
+
+struct Table {
+  std::vector<Class> classes;  // atom = index + 1
+  std::map<HWND, Window> windows;
+  std::vector<HWND> zorder;    // top-level windows, front first
+  HWND lastHandle = 0;
+  uint32_t serial = 0;
+  bool systemClasses = false;
+};
 
 }  // namespace win16::windows

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/seams.h"
+#include "platform/layer.h"
 #include "platform/user/loop.h"
 #include "platform/win16.h"
 #include "platform/winsock/bsd.h"
@@ -28,91 +30,56 @@ namespace win16 {
 namespace {
 
 namespace bsd = winsock::bsd;
+using winsock::Link;
+using winsock::Socket;
 
 constexpr WORD kVersion = 0x0101;  // 1.1: major in the low byte
 constexpr size_t kMaxSockets = 256;
 constexpr LONG kKnownEvents = FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE;
 
-enum class Link { Fresh, Connecting, Connected, Failed };
-
-struct Socket {
-  int fd = -1;
-  bool nonBlocking = false;
-  // WSAAsyncSelect's target; events 0 means no notifications.
-  HWND hwnd = 0;
-  UINT message = 0;
-  LONG events = 0;
-  Link link = Link::Fresh;
-  // A connect whose outcome the kernel reported at once; FD_CONNECT tells it.
-  std::optional<int> earlyOutcome;
-  bool readNoticed = false;  // FD_READ posted; quiet until the next recv
-  bool endNoticed = false;   // end of stream seen; no more reading watch
-  bool resetSeen = false;    // a call already took the reset from the kernel
-  int watchId = 0;
-  short watched = 0;
-  // The peer of the last connect and what arrives from it, while tracing.
-  uint32_t peerAddr = 0;
-  uint16_t peerPort = 0;
-  std::unique_ptr<winsock::trace::Stream> trace;
-};
-
-struct Layer {
-  std::map<SOCKET, Socket> sockets;
-  SOCKET nextHandle = 1;
-  int startups = 0;
-  INT startupFailure = 0;
-  INT bindFailure = 0;
-  INT recvFailure = 0;
-};
-
-Layer& layer() {
-  static Layer l;
-  return l;
-}
-
-thread_local INT lastError = 0;
+winsock::State& state() { return layer().winsock; }
 
 INT Fail(INT code) {
-  lastError = code;
+  state().lastError = code;
   return SOCKET_ERROR;
 }
 
 SOCKET FailSocket(INT code) {
-  lastError = code;
+  state().lastError = code;
   return INVALID_SOCKET;
 }
 
 hostent* FailLookup(INT code) {
-  lastError = code;
+  state().lastError = code;
   return nullptr;
 }
 
 bool Started() {
-  if (layer().startups > 0) return true;
-  lastError = WSANOTINITIALISED;
+  if (state().startups > 0) return true;
+  state().lastError = WSANOTINITIALISED;
   return false;
 }
 
 // The socket behind `h`, or nullptr with the last error set.
 Socket* Use(SOCKET h) {
   if (!Started()) return nullptr;
-  const auto it = layer().sockets.find(h);
-  if (it == layer().sockets.end()) {
-    lastError = WSAENOTSOCK;
+  const auto it = state().sockets.find(h);
+  if (it == state().sockets.end()) {
+    state().lastError = WSAENOTSOCK;
     return nullptr;
   }
   return &it->second;
 }
 
 Socket* Find(SOCKET h) {
-  const auto it = layer().sockets.find(h);
-  return it == layer().sockets.end() ? nullptr : &it->second;
+  const auto it = state().sockets.find(h);
+  return it == state().sockets.end() ? nullptr : &it->second;
 }
 
 // The next free handle, going round so that a closed handle is not handed out
 // again at once (a message for the old socket may still be queued).
 std::optional<SOCKET> NewHandle() {
-  Layer& l = layer();
+  winsock::State& l = state();
   if (l.sockets.size() >= kMaxSockets) return std::nullopt;
   for (;;) {
     const SOCKET h = l.nextHandle;
@@ -195,8 +162,8 @@ void CloseSocket(Socket& s) {
 }
 
 void CloseAll() {
-  for (auto& [h, s] : layer().sockets) CloseSocket(s);
-  layer().sockets.clear();
+  for (auto& [h, s] : state().sockets) CloseSocket(s);
+  state().sockets.clear();
 }
 
 // ---- Addresses ---------------------------------------------------------------
@@ -262,8 +229,8 @@ hostent* PublishOrFail(const bsd::HostLookup& found) {
 // ---- Start-up ----------------------------------------------------------------
 
 INT WSAStartup(WORD versionRequested, LPWSADATA data) {
-  Layer& l = layer();
-  if (l.startupFailure != 0) return l.startupFailure;
+  winsock::State& l = state();
+  if (const int code = seams::Fails(seams::Call::WSAStartup)) return static_cast<INT>(code);
   const int major = versionRequested & 0xFF;
   const int minor = versionRequested >> 8;
   if (major < 1) return WSAVERNOTSUPPORTED;
@@ -283,13 +250,13 @@ INT WSAStartup(WORD versionRequested, LPWSADATA data) {
 INT WSACleanup() {
   if (!Started()) return SOCKET_ERROR;
   // The last clean-up ends the layer and with it every socket still open.
-  if (--layer().startups == 0) CloseAll();
+  if (--state().startups == 0) CloseAll();
   return 0;
 }
 
-INT WSAGetLastError() { return lastError; }
+INT WSAGetLastError() { return state().lastError; }
 
-void WSASetLastError(INT error) { lastError = error; }
+void WSASetLastError(INT error) { state().lastError = error; }
 
 // ---- Sockets -----------------------------------------------------------------
 
@@ -306,7 +273,7 @@ SOCKET socket(INT af, INT type, INT protocol) {
   if (!opened.ok()) return FailSocket(static_cast<INT>(opened.error));
   Socket s;
   s.fd = static_cast<int>(opened.value);
-  layer().sockets.emplace(*handle, std::move(s));
+  state().sockets.emplace(*handle, std::move(s));
   return *handle;
 }
 
@@ -314,14 +281,14 @@ INT closesocket(SOCKET h) {
   Socket* s = Use(h);
   if (!s) return SOCKET_ERROR;
   CloseSocket(*s);
-  layer().sockets.erase(h);
+  state().sockets.erase(h);
   return 0;
 }
 
 INT bind(SOCKET h, const sockaddr* name, INT namelen) {
   Socket* s = Use(h);
   if (!s) return SOCKET_ERROR;
-  if (layer().bindFailure != 0) return Fail(layer().bindFailure);
+  if (const int error = seams::Fails(seams::Call::Bind)) return Fail(static_cast<INT>(error));
   const Endpoint local = ReadEndpoint(name, namelen);
   if (local.error != 0) return Fail(local.error);
   if (const int error = bsd::Bind(s->fd, local.addr, local.port); error != 0) {
@@ -409,7 +376,7 @@ INT recv(SOCKET h, char* buf, INT len, INT flags) {
   // Any recv, even one that fails, lets the next FD_READ through.
   s->readNoticed = false;
   Rearm(h, *s);
-  if (layer().recvFailure != 0) return Fail(layer().recvFailure);
+  if (const int error = seams::Fails(seams::Call::Recv)) return Fail(static_cast<INT>(error));
   if (len < 0) return Fail(WSAEINVAL);
   if (!buf && len > 0) return Fail(WSAEFAULT);
   // A refused socket reads as an ended stream to the kernel; it never had one.
@@ -496,27 +463,13 @@ hostent* gethostbyaddr(const char* addr, INT len, INT type) {
   return PublishOrFail(found);
 }
 
-// ---- Test controls -----------------------------------------------------------
+// ---- Start state -------------------------------------------------------------
 
 namespace winsock {
 
-void Reset() {
-  CloseAll();
-  trace::Reset();
-  Layer& l = layer();
-  l.nextHandle = 1;
-  l.startups = 0;
-  l.startupFailure = 0;
-  l.bindFailure = 0;
-  l.recvFailure = 0;
-  lastError = 0;
+State::~State() {
+  for (auto& [h, socket] : sockets) bsd::Close(socket.fd);
 }
-
-void SetStartupFailure(INT code) { layer().startupFailure = code; }
-
-void SetBindFailure(INT wsaError) { layer().bindFailure = wsaError; }
-
-void SetRecvFailure(INT wsaError) { layer().recvFailure = wsaError; }
 
 short WatchedEvents(SOCKET h) {
   const Socket* s = Find(h);

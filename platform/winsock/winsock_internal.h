@@ -1,27 +1,54 @@
-// Internal: the Windows Sockets layer's controls for the test seams.
+// Internal: the Windows Sockets layer's state and its watches.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
 #include "platform/win16.h"
+#include "platform/winsock/trace.h"
 
 namespace win16::winsock {
-
-// Closes every socket and drops its watch, forgets every start-up, clears the
-// last error and turns the injected failures off.
-void Reset();
-
-// While non-zero, every WSAStartup returns `code` and starts nothing.
-void SetStartupFailure(INT code);
-
-// While non-zero, every bind of a valid socket fails with `wsaError`.
-void SetBindFailure(INT wsaError);
-
-// While non-zero, every recv on a valid socket fails with `wsaError` and
-// takes nothing; the bytes stay waiting.
-void SetRecvFailure(INT wsaError);
 
 // The poll(2) events the layer is waiting for on `s` (0: none, also for a
 // handle that is not a socket), so tests can see that a finished stream is no
 // longer watched.
 short WatchedEvents(SOCKET s);
+
+// The sockets, the start-ups and the last error of the Windows Sockets layer.
+enum class Link { Fresh, Connecting, Connected, Failed };
+
+struct Socket {
+  int fd = -1;
+  bool nonBlocking = false;
+  // WSAAsyncSelect's target; events 0 means no notifications.
+  HWND hwnd = 0;
+  UINT message = 0;
+  LONG events = 0;
+  Link link = Link::Fresh;
+  // A connect whose outcome the kernel reported at once; FD_CONNECT tells it.
+  std::optional<int> earlyOutcome;
+  bool readNoticed = false;  // FD_READ posted; quiet until the next recv
+  bool endNoticed = false;   // end of stream seen; no more reading watch
+  bool resetSeen = false;    // a call already took the reset from the kernel
+  int watchId = 0;
+  short watched = 0;
+  // The peer of the last connect and what arrives from it, while tracing.
+  uint32_t peerAddr = 0;
+  uint16_t peerPort = 0;
+  std::unique_ptr<winsock::trace::Stream> trace;
+};
+
+struct State {
+  std::map<SOCKET, Socket> sockets;
+  SOCKET nextHandle = 1;
+  int startups = 0;
+  INT lastError = 0;
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State();  // closes the sockets still open
+};
 
 }  // namespace win16::winsock

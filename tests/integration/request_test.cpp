@@ -8,6 +8,7 @@
 #include "platform/testing.h"
 #include "retrieval/network.h"
 #include "tests/unit/loopback_server.h"
+#include "tests/fresh_case.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST_F(Request, SendsExactlyTheRequestOnceForEachShapeOfPath) {
       {"127.0.0.1", "127.0.0.1", "/" + kLongestPath, kLongestPath},
   };
   for (const Row& r : rows) {
-    win16::testing::Reset();
+    StartFreshCase();
     SetUp();
     Server server({}, r.listen);
     Fetch("http://" + r.host + ":" + std::to_string(server.Port()) + r.path);

@@ -15,9 +15,9 @@
 #include "retrieval/scanner.h"
 #include "shell/password.h"
 #include "shell/skeleton.h"
-#include "tests/saver_state.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
+#include "tests/fresh_case.h"
 
 namespace {
 
@@ -29,7 +29,6 @@ const char kPage[] = "<HTML>\n<BODY>\n<UL>\n<li>zero\n<li>one\n<li>two\n</UL>\n<
 
 class SaverRun : public ::testing::Test {
  protected:
-  void SetUp() override { ResetSaverState(); }
   void Settings(const std::string& host, const std::string& more = "") {
     dir.Write("[ScreenSaver.Marvisto]\nQuoteHost=" + host + "\n" + more);
   }
@@ -100,7 +99,7 @@ TEST_F(SaverRun, TheTimerFollowsSpeedAndTicksDrawOnlyOnceTheNetworkIsActive) {
     uint64_t intervalMs;
   } rows[] = {{"5", 5000}, {"66", 66000}, {"0", 55}};
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetUp();
     UseVirtualClock();
     Server server;  // accepts, never sends
@@ -221,7 +220,7 @@ TEST_F(SaverRun, TheFirstFrameIsTheOneTheTimesLow16BitsSeed) {
   } rows[] = {{0x2A5B1234}, {0x2A5C1234}, {0x11114321}, {0x0000FFFF}};
   std::vector<std::vector<uint32_t>> frames;
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetUp();
     UseVirtualClock(0, r.calendar);
     Server server;

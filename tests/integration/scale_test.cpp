@@ -28,8 +28,8 @@
 #include "retrieval/scanner.h"
 #include "shell/password.h"
 #include "shell/skeleton.h"
-#include "tests/saver_state.h"
 #include "tests/temp_windir.h"
+#include "tests/fresh_case.h"
 
 namespace {
 
@@ -210,7 +210,6 @@ using Opener = std::function<void(const std::function<void(HWND)>& atDialog)>;
 class Scaled : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSaverState();
     hMainInstance = 1;
     LoadString(hMainInstance, 1007, szAppName, sizeof szAppName);
     GetIniEntries();
@@ -227,8 +226,7 @@ class Scaled : public ::testing::Test {
   std::vector<Shot> AtEachScreen(const char* name, WORD templateId, const Opener& open) {
     std::vector<Shot> shots;
     for (const Screen& screen : kScreens) {
-      Reset();
-      SetWatchdog(10000);
+      StartFreshCase();
       SetUp();
       SetScreenSize(screen.width, screen.height);
       SetDisplayScale(screen.scale);
@@ -464,10 +462,9 @@ TEST_F(Scaled, AMessageBoxIsTwiceTheSize) {
 // The quotation's frame at a screen size and scale: the same random colour
 // and place at every scale.
 Frame QuoteFrame(INT width, INT height, double scale) {
-  Reset();
+  StartFreshCase();
   SetScreenSize(width, height);
   SetDisplayScale(scale);
-  ResetSaverState();
   WNDCLASS wc{};
   wc.lpfnWndProc = SaverLike;
   wc.lpszClassName = "QuoteCanvas";

@@ -20,6 +20,7 @@
 #include "tests/saver_state.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
+#include "tests/fresh_case.h"
 
 namespace {
 
@@ -101,9 +102,7 @@ class ScanRun : public ::testing::Test {
   // What a new start of the saver does before its window asks for the page:
   // a fresh layer and scanner, and the settings read from the file.
   void StartProgram() {
-    win16::testing::Reset();
-    win16::testing::SetWatchdog(10000);
-    ResetScanner();
+    StartFreshCase();
     g_connectErrors.clear();
     g_waitingAtRead.clear();
     hMainInstance = 1;

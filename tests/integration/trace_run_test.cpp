@@ -19,9 +19,9 @@
 #include "retrieval/scanner.h"
 #include "shell/skeleton.h"
 #include "tests/integration/burst_page.h"
-#include "tests/saver_state.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
+#include "tests/fresh_case.h"
 
 namespace {
 
@@ -58,13 +58,11 @@ class TraceRun : public ::testing::Test {
   void Start(const char* traceValue) {
     if (traceValue) setenv("MARVISTO_TRACE", traceValue, 1);
     else unsetenv("MARVISTO_TRACE");
-    win16::testing::Reset();
-    win16::testing::SetWatchdog(10000);
+    StartFreshCase();
     if (out_) std::fclose(out_);
     out_ = std::tmpfile();
     ASSERT_NE(out_, nullptr);
     trace::SetOutput(out_);
-    ResetSaverState();
     hMainInstance = 1;
     LoadString(hMainInstance, 1007, szAppName, sizeof szAppName);
     GetIniEntries();

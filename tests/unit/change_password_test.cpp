@@ -9,6 +9,7 @@
 #include "shell/password.h"
 #include "shell/skeleton.h"
 #include "tests/temp_windir.h"
+#include "tests/fresh_case.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(ChangePassword, StartsInOneOfTwoStatesByWhetherAPasswordIsStored) {
     Look start;
   } rows[] = {{"Secret", kStoredStart}, {nullptr, kNoneStart}};
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetUp();
     dir.Write("");
     Store(r.stored);
@@ -187,7 +188,7 @@ TEST_F(ChangePassword, OkChecksTheOldPasswordThenTheRetypedCopy) {
       {nullptr, "abc\tabcd\r", different.c_str(), "<none>", kAfterDifferentNone, ""},
   };
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetUp();
     dir.Write("");
     Store(r.stored);
@@ -300,7 +301,7 @@ TEST_F(ChangePassword, HelpThatStartedIsQuitWhenTheDialogEndsByOkOrCancel) {
       {"help failed in the dialog before, then Cancel", true, {"\x1b"}, {0}, 0, {}},
   };
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetUp();
     dir.Write("");
     InstallHelpHook();

@@ -11,6 +11,7 @@
 #include "shell/password.h"
 #include "shell/skeleton.h"
 #include "tests/temp_windir.h"
+#include "tests/fresh_case.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F(Configure, ShowsWhatTheSettingsFileHolds) {
       {"[ScreenSaver.Marvisto]\nSpeed=0\nPWProtected=0\n", "0", kDefaultHost, 0, false},
   };
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetUp();
     if (r.file) dir.Write(r.file);
     const std::string what = r.file ? r.file : "no file";
@@ -117,7 +118,7 @@ TEST_F(Configure, TheDelayIsStoredAsTheNumberItReadsAsOrZero) {
     const char* stored;
   } rows[] = {{"", "0"}, {"42", "42"}, {"x", "0"}, {"70000", "0"}};
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetUp();
     WhenIdle([&] {
       const HWND dlg = GetActiveWindow();
@@ -175,7 +176,7 @@ TEST_F(Configure, ASwitchReadAsAnyNonZeroValueTogglesBetweenZeroAndOne) {
   } rows[] = {{"2", 1, 0, "0"}, {"2", 2, 1, "1"}, {"65535", 1, 0, "0"}, {"65535", 2, 1, "1"},
               {"1", 1, 0, "0"}, {"7", 3, 0, "0"}};
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetUp();
     dir.Write(std::string("[ScreenSaver.Marvisto]\nPWProtected=") + r.file + "\n");
     const std::string what = std::string(r.file) + ", " + std::to_string(r.clicks) + " clicks";
@@ -275,7 +276,7 @@ TEST_F(Configure, TheFocusIsOnOkAfterTheChangeDialogCloses) {
     const char* keys;  // typed in the change dialog
   } rows[] = {{"set", "abc\tabc\r"}, {"cancelled", "\x1b"}};
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetUp();
     dir.Write("[ScreenSaver.Marvisto]\nPWProtected=1\n");
     HWND dlg = 0;
@@ -305,7 +306,7 @@ TEST_F(Configure, F1InEitherEditBoxShowsTheHelpNoticeAndNeverReachesTheBox) {
     bool hooked;
   } rows[] = {{101, true}, {1003, true}, {1003, false}};
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     FailRegisterWindowMessage(!r.hooked);
     SetUp();
     const std::string what = std::to_string(r.box) + (r.hooked ? "" : " without the hook");
@@ -393,8 +394,7 @@ TEST(ConfigureMode, OnlyTheConfigureArgumentGivesTheDialogAnOwner) {
     bool owned;
   } rows[] = {{"/c", true}, {"-C", true}, {"c", true}, {"", false}, {"x", false}, {"/c ", false}, {"/p", false}};
   for (const Row& r : rows) {
-    Reset();
-    SetWatchdog(10000);
+    StartFreshCase();
     WNDCLASS wc{};
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "Desktop";

@@ -9,6 +9,7 @@
 #include "shell/password.h"
 #include "shell/skeleton.h"
 #include "tests/temp_windir.h"
+#include "tests/fresh_case.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST_F(DefSaver, MovementEndsTheRunOnlyBeyondThreePixelsFromTheAnchor) {
   } rows[] = {{3, 0, false}, {2, 1, false}, {-1, -2, false}, {0, 0, false},
               {2, 2, true},  {4, 0, true},  {-3, 1, true},   {0, -4, true}};
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetUp();
     PointerAt(300, 200);
     Send(WM_MOUSEMOVE);  // the first movement only records the anchor, however far it went
@@ -73,7 +74,7 @@ TEST_F(DefSaver, MovementEndsTheRunOnlyBeyondThreePixelsFromTheAnchor) {
 
 TEST_F(DefSaver, DeactivationRecordsTheAnchorFirstAndEndsOnlyWhenFarAway) {
   for (UINT msg : {WM_ACTIVATE, WM_ACTIVATEAPP}) {
-    Reset();
+    StartFreshCase();
     SetUp();
     PointerAt(50, 50);
     Send(msg, 0);
@@ -155,7 +156,7 @@ TEST_F(DefSaver, AClickNudgesThePointerAndEndsTheRun) {
     INT x, y, wantX, wantY;
   } rows[] = {{100, 100, 101, 99}, {639, 479, 638, 478}, {639, 100, 639, 99}, {100, 0, 101, 0}};
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetUp();
     PointerAt(r.x, r.y);
     Send(WM_LBUTTONDOWN);
@@ -265,7 +266,7 @@ TEST_F(DefSaver, APromptThatFailsNeverEndsAProtectedRun) {
   };
   // Each input does start an end attempt: without protection it ends the run.
   for (const Trigger& t : triggers) {
-    Reset();
+    StartFreshCase();
     SetUp();
     t.inject();
     PumpPending();
@@ -273,7 +274,7 @@ TEST_F(DefSaver, APromptThatFailsNeverEndsAProtectedRun) {
   }
   for (const Failure& f : failures) {
     for (const Trigger& t : triggers) {
-      Reset();
+      StartFreshCase();
       SetUp();
       Protect();
       FailDialogBox(f.failingTemplate);

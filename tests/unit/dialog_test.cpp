@@ -10,6 +10,7 @@
 #include "platform/testing.h"
 #include "platform/user/dialog.h"
 #include "platform/win16.h"
+#include "tests/fresh_case.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_F(Dialogs, EnterPressesTheDefaultButtonWhichDmSetdefidMoves) {
       {IDOK, true, {IDCANCEL}},  // a disabled default is not pressed; Escape ends the dialog
   };
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetUp();
     WhenIdle([&] {
       const HWND dlg = GetActiveWindow();
@@ -287,7 +288,7 @@ TEST_F(Dialogs, AtAnyScaleTheFontIsScaledAndTheUnitsAreTheDesignFontsTimesTheSca
   const win16::res::DialogItem& edit = t->items[1];  // the old password's box
   ASSERT_EQ(edit.id, 104);
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetDisplayScale(r.scale);
     WhenIdle([&] {
       const HWND dlg = GetActiveWindow();
@@ -341,7 +342,7 @@ TEST_F(Dialogs, AtScalesBetweenWholeNumbersTheLabelsStillFitTheirControls) {
   } dialogs[] = {{kConfigure, {}, 108}, {kChangePassword, {100, 101, 102}, 0}};
   for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5}) {
     for (const Dialog& d : dialogs) {
-      Reset();
+      StartFreshCase();
       SetDisplayScale(scale);
       WhenIdle([&] {
         const HWND dlg = GetActiveWindow();
@@ -377,7 +378,7 @@ TEST_F(Dialogs, ATemplateWithoutAFontGetsTheSystemFontAtTheScale) {
   tmpl.items = items;
   tmpl.itemCount = 1;
   for (const double scale : {1.0, 2.0}) {
-    Reset();
+    StartFreshCase();
     SetDisplayScale(scale);
     const HFONT sys = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
     int plainEm = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/testing.h"
 #include "retrieval/network.h"
+#include "tests/fresh_case.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(GetQuotesFails, UnknownHostIsShownWithTheWholeAddressAndTheLayerStopped) 
     const char* host;
   } rows[] = {{"http://no-such-host.invalid:8080/quotes.html", "no-such-host.invalid"}, {"http:///quotes.html", ""}};
   for (const Row& r : rows) {
-    win16::testing::Reset();
+    StartFreshCase();
     SetUp();
     const INT lookupError = LookupError(r.host);
     ASSERT_NE(lookupError, WSANOTINITIALISED);

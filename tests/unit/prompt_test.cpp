@@ -11,6 +11,7 @@
 #include "shell/password.h"
 #include "shell/skeleton.h"
 #include "tests/temp_windir.h"
+#include "tests/fresh_case.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST_F(Prompt, TypedPasswordIsComparedScrambledAndInAnyLetterCase) {
       {nullptr, "x", FALSE, true},
   };
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetUp();
     Protect(r.stored);
     bool sawNotice = false;
@@ -181,7 +182,7 @@ TEST_F(Prompt, TheSystemMenuIsRestoredOnCancelAndAfterAWrongPassword) {
     UINT closeAfter;
   } rows[] = {{"\x1b", 0, MF_ENABLED}, {"wrong\r", 0, MF_ENABLED}, {"secret\r", 1, MF_GRAYED | MF_DISABLED}};
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetUp();
     Protect("secret");
     g_closeBefore = g_closeAfter = 99;
@@ -233,7 +234,7 @@ TEST_F(Prompt, APromptThatCannotOpenKeepsTheSaverRunning) {
       {"the notice cannot be created, right password", 2002, false, "secret\r", TRUE},
   };
   for (const Row& r : rows) {
-    Reset();
+    StartFreshCase();
     SetUp();
     Protect("secret");
     FailDialogBox(r.failingTemplate);

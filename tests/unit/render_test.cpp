@@ -16,6 +16,7 @@
 #include "retrieval/scanner.h"
 #include "tests/unit/pixels.h"
 #include "tests/unit/png_read.h"
+#include "tests/fresh_case.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST_F(Render, AnAsteriskUntilThePageEndAtEveryScreenSize) {
     INT width, height;
   } rows[] = {{640, 480}, {800, 600}, {1024, 768}, {50, 40}};  // 50 wide: font size 0, the default height
   for (const Row& r : rows) {
-    win16::testing::Reset();
+    StartFreshCase();
     SetUp();
     Screen(r.width, r.height);
     done_reading = 0;

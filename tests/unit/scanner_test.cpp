@@ -18,6 +18,7 @@
 #include "shell/skeleton.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
+#include "tests/fresh_case.h"
 
 namespace {
 
@@ -263,8 +264,7 @@ class ScanFromSocket : public ::testing::Test {
   }
   // A new start of the layer and the scanner, for the next row of a table.
   void Restart() {
-    win16::testing::Reset();
-    win16::testing::SetWatchdog(10000);
+    StartFreshCase();
     SetUp();
   }
   // Starts the fetch from `server` and takes its connect event.

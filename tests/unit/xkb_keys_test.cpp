@@ -14,7 +14,6 @@ namespace {
 
 using win16::backend::xkb::Keyboard;
 using win16::backend::xkb::VirtualKeyFor;
-using win16::backend::xkb::Windows1252;
 
 struct ContextDeleter {
   void operator()(xkb_context* c) const { xkb_context_unref(c); }
@@ -144,26 +143,6 @@ TEST(XkbKeys, LettersByWhatTheyPrintElseByPlace) {
       {XKB_KEY_eacute, 200, 0xDF},       // nor lost where no key has a name
   };
   for (const KeyRow& r : rows) EXPECT_EQ(VirtualKeyFor(r.sym, r.evdev), r.vk) << r.sym << " at " << r.evdev;
-}
-
-TEST(XkbKeys, CharactersOfTheCodePage) {
-  struct CharRow {
-    char32_t u;
-    char ch;
-  } rows[] = {
-      {U'a', 'a'},
-      {0x1B, 0x1B},
-      {0xE9, static_cast<char>(0xE9)},
-      {0xFF, static_cast<char>(0xFF)},
-      {0x20AC, static_cast<char>(0x80)},
-      {0x2122, static_cast<char>(0x99)},
-      {0x0178, static_cast<char>(0x9F)},
-      {0x81, 0},     // a C1 control: no key types it
-      {0x9F, 0},
-      {0x0432, 0},   // not in the code page
-      {0x1F600, 0},
-  };
-  for (const CharRow& r : rows) EXPECT_EQ(Windows1252(r.u), r.ch) << static_cast<uint32_t>(r.u);
 }
 
 }  // namespace

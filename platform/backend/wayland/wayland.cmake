@@ -51,6 +51,5 @@ target_sources(win16 PRIVATE
   backend/wayland/wayland_present.cpp
   backend/wayland/shm_buffer.cpp
   backend/wayland/compose.cpp
-  backend/wayland/text.cpp
 )
 target_link_libraries(win16 PRIVATE marvisto_wayland_protocols PkgConfig::MARVISTO_WAYLAND_DEPS)

@@ -1,9 +1,9 @@
 // The roles our surfaces take: ordinary and fullscreen xdg toplevels, and
 // overlay layer surfaces for a lock; their configure handshakes and the
 // compositor's close requests. Frames are committed here too.
-#include "platform/backend/wayland/text.h"
 #include "platform/backend/wayland/protocols.h"
 #include "platform/backend/wayland/wayland_state.h"
+#include "platform/kernel/ansi.h"
 
 namespace win16::backend::wayland {
 namespace {
@@ -83,7 +83,7 @@ void MakeRole(State& s, Native& n, const Output* on, INT width, INT height) {
   n.toplevel = xdg_surface_get_toplevel(n.xdg);
   xdg_toplevel_add_listener(n.toplevel, &kToplevel, &n);
   xdg_toplevel_set_app_id(n.toplevel, "marvisto");
-  xdg_toplevel_set_title(n.toplevel, Utf8FromAnsi(n.title).c_str());
+  xdg_toplevel_set_title(n.toplevel, ansi::ToUtf8(n.title).c_str());
   if (n.role == Native::Role::Fullscreen) {
     xdg_toplevel_set_fullscreen(n.toplevel, on ? on->output : nullptr);
   } else {
@@ -98,7 +98,7 @@ void MakeRole(State& s, Native& n, const Output* on, INT width, INT height) {
 
 void SetTitle(Native& n, const std::string& title) {
   n.title = title;
-  if (n.toplevel) xdg_toplevel_set_title(n.toplevel, Utf8FromAnsi(title).c_str());
+  if (n.toplevel) xdg_toplevel_set_title(n.toplevel, ansi::ToUtf8(title).c_str());
 }
 
 void SetParent(Native& n, const Native* parent) {

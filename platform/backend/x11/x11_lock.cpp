@@ -12,15 +12,12 @@
 #include <string>
 
 #include "platform/backend/x11/x11_state.h"
+#include "platform/user/clock.h"
 
 namespace win16::backend::x11 {
 namespace {
 
-uint64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
+uint64_t NowMs() { return clock::RealMs(); }
 
 bool At(const gdi::Box& r, int x, int y, int width, int height) {
   return r.left == x && r.top == y && r.right - r.left == width && r.bottom - r.top == height;

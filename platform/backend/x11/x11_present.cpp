@@ -10,7 +10,7 @@
 
 #include "platform/backend/x11/x11.h"
 #include "platform/backend/x11/x11_state.h"
-#include "platform/gdi/charset.h"
+#include "platform/kernel/ansi.h"
 
 namespace win16::backend::x11 {
 namespace {
@@ -23,25 +23,6 @@ uint16_t Side(LONG v) { return v < 1 ? uint16_t{1} : static_cast<uint16_t>(std::
 
 // Titles are Windows-1252: as UTF-8 for _NET_WM_NAME, as Latin-1 for
 // WM_NAME, which has no place for the code page's 0x80-0x9F.
-std::string Utf8(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    char32_t u = gdi::AnsiToUnicode(static_cast<uint8_t>(c));
-    if (u >= 0x80 && u < 0xA0) u = 0xFFFD;  // unassigned in the code page
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::string Latin1(std::string text) {
   for (char& c : text) {
     if (static_cast<uint8_t>(c) >= 0x80 && static_cast<uint8_t>(c) < 0xA0) c = '?';
@@ -67,7 +48,7 @@ void Describe(const X11::State& s, xcb_window_t w, const std::string& title) {
   static const std::string kClass("marvisto\0marvisto\0", 18);
   SetString(s.c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, kClass);
   SetString(s.c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, Latin1(title));
-  if (s.atoms.netWmName && s.atoms.utf8) SetString(s.c, w, s.atoms.netWmName, s.atoms.utf8, Utf8(title));
+  if (s.atoms.netWmName && s.atoms.utf8) SetString(s.c, w, s.atoms.netWmName, s.atoms.utf8, ansi::ToUtf8(title));
   if (s.atoms.netWmPid) SetCardinals(s.c, w, s.atoms.netWmPid, XCB_ATOM_CARDINAL, {static_cast<uint32_t>(getpid())});
   if (s.atoms.protocols && s.atoms.deleteWindow)
     SetCardinals(s.c, w, s.atoms.protocols, XCB_ATOM_ATOM, {s.atoms.deleteWindow});

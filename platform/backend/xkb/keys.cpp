@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "platform/gdi/charset.h"
+#include "platform/kernel/ansi.h"
 
 namespace win16::backend::xkb {
 namespace {
@@ -168,15 +168,6 @@ WORD VirtualKeyFor(xkb_keysym_t unshifted, uint32_t evdev) {
   return placed;
 }
 
-char Windows1252(char32_t u) {
-  if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<char>(u);
-  if (u < 0xA0) return 0;
-  for (unsigned c = 0x80; c <= 0x9F; ++c) {
-    if (gdi::AnsiToUnicode(static_cast<uint8_t>(c)) == u) return static_cast<char>(c);
-  }
-  return 0;
-}
-
 Keyboard::Keyboard(xkb_keymap* keymap) : keymap_(xkb_keymap_ref(keymap)), state_(xkb_state_new(keymap)) {
   if (!state_) {
     xkb_keymap_unref(keymap_);
@@ -203,7 +194,7 @@ WORD Keyboard::VirtualKey(xkb_keycode_t key) const {
 }
 
 char Keyboard::Typed(xkb_keycode_t key) const {
-  return Windows1252(xkb_state_key_get_utf32(state_, key));
+  return ansi::FromUnicode(xkb_state_key_get_utf32(state_, key));
 }
 
 }  // namespace win16::backend::xkb

@@ -19,10 +19,6 @@ namespace win16::backend::xkb {
 // the platform has no name for.
 WORD VirtualKeyFor(xkb_keysym_t unshifted, uint32_t evdev);
 
-// A character in Windows-1252, 0 for one the code page does not have (and
-// for the C1 controls, which no key types).
-char Windows1252(char32_t u);
-
 // One keyboard: its keymap and the state of its modifiers and layout.
 class Keyboard {
  public:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/user/controls/common.h"
+#include "platform/layer.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/look.h"
 #include "platform/user/scale.h"
@@ -21,20 +22,7 @@ constexpr int kBoxGap = 5;    // between the square and the text
 // Measures below are at 96 dpi; this gives them at the display's scale.
 int P(int pixels) { return scale::Px(pixels); }
 
-struct Button {
-  UINT type = BS_PUSHBUTTON;
-  WORD check = 0;
-  bool pushed = false;    // drawn pressed in
-  bool tracking = false;  // the mouse is captured since a press inside
-  bool spaceDown = false;
-  bool focused = false;
-  HFONT font = 0;
-};
-
-std::map<HWND, Button>& Buttons() {
-  static std::map<HWND, Button> buttons;
-  return buttons;
-}
+std::map<HWND, Button>& Buttons() { return layer().controls.buttons; }
 
 Button* Find(HWND hwnd) {
   auto it = Buttons().find(hwnd);
@@ -225,8 +213,6 @@ bool Inside(HWND hwnd, LPARAM lParam) {
 }
 
 }  // namespace
-
-void ResetButtons() { Buttons().clear(); }
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) {

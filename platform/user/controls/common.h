@@ -33,9 +33,4 @@ int Text(HDC hdc, std::string_view text, RECT& r, UINT format, COLORREF colour);
 // Sends WM_COMMAND with a notification code to the control's parent.
 void Notify(HWND control, WORD code);
 
-// Each class's state of all its windows, dropped.
-void ResetButtons();
-void ResetEdits();
-void ResetStatics();
-
 }  // namespace win16::controls

@@ -1,4 +1,4 @@
-// The system control classes, and the reset of their state.
+// The system control classes.
 #include "platform/user/controls/controls.h"
 
 #include "platform/user/controls/common.h"
@@ -18,12 +18,6 @@ void RegisterSystemClasses() {
     wc.lpszClassName = c.name;
     RegisterClass(&wc);  // 0 when already registered, which is as good
   }
-}
-
-void Reset() {
-  ResetButtons();
-  ResetEdits();
-  ResetStatics();
 }
 
 }  // namespace win16::controls

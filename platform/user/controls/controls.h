@@ -1,5 +1,5 @@
-// The system's control classes: BUTTON, EDIT and STATIC. Each keeps its own
-// state per window in its own file and answers the standard control messages.
+// The system's control classes: BUTTON, EDIT and STATIC. Each keeps its
+// state per window (controls/state.h) and answers the standard control messages.
 #pragma once
 
 #include "platform/win16.h"
@@ -13,8 +13,5 @@ void RegisterSystemClasses();
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-
-// Drops every control's state (tests reset the layer between cases).
-void Reset();
 
 }  // namespace win16::controls

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/kernel/ansi.h"
+#include "platform/layer.h"
 #include "platform/user/controls/common.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/controls/edit_buffer.h"
@@ -17,23 +18,10 @@
 namespace win16::controls {
 namespace {
 
-constexpr size_t kMaxText = 30000;  // EM_LIMITTEXT's default, and what 0 asks for
 constexpr int kMargin = 2;          // pixels between the client edge and the text, at 96 dpi
 constexpr char kMaskChar = '*';
 
-struct Edit {
-  EditBuffer buf;
-  size_t limit = kMaxText;
-  int scroll = 0;  // pixels of text scrolled off to the left
-  bool focused = false;
-  bool dragging = false;
-  HFONT font = 0;
-};
-
-std::map<HWND, Edit>& Edits() {
-  static std::map<HWND, Edit> edits;
-  return edits;
-}
+std::map<HWND, Edit>& Edits() { return layer().controls.edits; }
 
 Edit* Find(HWND hwnd) {
   auto it = Edits().find(hwnd);
@@ -266,8 +254,6 @@ LRESULT GetText(const Edit& e, WPARAM size, LPARAM lParam) {
 }
 
 }  // namespace
-
-void ResetEdits() { Edits().clear(); }
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) {

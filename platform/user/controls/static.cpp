@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/user/controls/common.h"
+#include "platform/layer.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/icons.h"
 #include "platform/user/look.h"
@@ -13,15 +14,7 @@ namespace {
 
 constexpr UINT kTypeMask = 0x0F;
 
-struct Static {
-  HFONT font = 0;
-  HICON icon = 0;
-};
-
-std::map<HWND, Static>& Statics() {
-  static std::map<HWND, Static> statics;
-  return statics;
-}
+std::map<HWND, Static>& Statics() { return layer().controls.statics; }
 
 UINT TypeOf(HWND hwnd) { return static_cast<UINT>(GetWindowLong(hwnd, GWL_STYLE)) & kTypeMask; }
 
@@ -94,8 +87,6 @@ void Paint(HWND hwnd, const Static& s) {
 }
 
 }  // namespace
-
-void ResetStatics() { Statics().clear(); }
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
