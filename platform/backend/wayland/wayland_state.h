@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/wake.h"
 #include "platform/backend/wayland/compose.h"
 #include "platform/backend/wayland/shm_buffer.h"
 #include "platform/backend/wayland/wayland.h"
@@ -26,18 +27,14 @@ struct wl_cursor_theme;
 
 namespace win16::backend::wayland {
 
-// The poll(2) side of the backend: an epoll set over the display socket, an
-// eventfd raised for input already in our queues, and the key-repeat timer.
-class Wake {
+// The poll(2) side of the backend (the display socket and the eventfd for
+// input already in our queues), with the key-repeat timer watched too.
+class Wake : public backend::Wake {
  public:
   Wake();  // throws std::runtime_error
   ~Wake();
   Wake(const Wake&) = delete;
   Wake& operator=(const Wake&) = delete;
-  int Fd() const { return epoll_; }
-  void Watch(int fd);
-  void Raise();
-  void Lower();
   // The repeat timer: first after `delayMs`, then every `intervalMs`.
   void Repeat(int delayMs, int intervalMs);
   void StopRepeat();
@@ -45,8 +42,6 @@ class Wake {
   uint64_t RepeatsDue();
 
  private:
-  int epoll_ = -1;
-  int event_ = -1;
   int timer_ = -1;
 };
 

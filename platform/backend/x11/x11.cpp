@@ -91,45 +91,6 @@ Connection::Connection() {
 
 Connection::~Connection() { xcb_disconnect(c_); }
 
-// ---- Waking ----
-
-Wake::Wake() {
-  epoll_ = epoll_create1(EPOLL_CLOEXEC);
-  event_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = event_;
-  if (epoll_ < 0 || event_ < 0 || epoll_ctl(epoll_, EPOLL_CTL_ADD, event_, &ev) != 0) {
-    const std::string why = std::strerror(errno);
-    if (epoll_ >= 0) close(epoll_);
-    if (event_ >= 0) close(event_);
-    Fail("cannot make the input wake-up: " + why);
-  }
-}
-
-Wake::~Wake() {
-  close(event_);
-  close(epoll_);
-}
-
-void Wake::Watch(int fd) {
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = fd;
-  if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) Fail(std::string("cannot watch the display: ") + std::strerror(errno));
-}
-
-void Wake::Raise() {
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = write(event_, &one, sizeof one);
-}
-
-void Wake::Lower() {
-  uint64_t count = 0;
-  while (read(event_, &count, sizeof count) > 0) {
-  }
-}
-
 // ---- The state ----
 
 X11::State::State(const Options& options)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backend/damage.h"
+#include "platform/backend/wake.h"
 #include "platform/backend/x11/lock_schedule.h"
 #include "platform/backend/x11/x11.h"
 #include "platform/backend/xkb/keys.h"
@@ -42,25 +43,6 @@ struct Atoms {
   xcb_atom_t netWmPid = 0;
   xcb_atom_t netActiveWindow = 0;
   xcb_atom_t motifHints = 0;
-};
-
-// The poll(2) side of the backend: an epoll set over the connection, the
-// lock's timer, and an eventfd that Present() raises for events already
-// read off the connection, where poll(2) no longer sees them.
-class Wake {
- public:
-  Wake();
-  ~Wake();
-  Wake(const Wake&) = delete;
-  Wake& operator=(const Wake&) = delete;
-  int Fd() const { return epoll_; }
-  void Watch(int fd);
-  void Raise();
-  void Lower();
-
- private:
-  int epoll_ = -1;
-  int event_ = -1;
 };
 
 // Memory that the server reads pixels from itself (MIT-SHM over a memfd):

@@ -1,0 +1,25 @@
+// Internal: the poll(2) side of a display backend. The loop sleeps on one
+// descriptor, an epoll set over the display connection and whatever else
+// the backend watches, plus an eventfd the backend raises for events it has
+// already read off the connection, where poll(2) no longer sees them.
+#pragma once
+
+namespace win16::backend {
+
+class Wake {
+ public:
+  Wake();  // throws std::runtime_error
+  ~Wake();
+  Wake(const Wake&) = delete;
+  Wake& operator=(const Wake&) = delete;
+  int Fd() const { return epoll_; }
+  void Watch(int fd);  // throws std::runtime_error
+  void Raise();
+  void Lower();
+
+ private:
+  int epoll_ = -1;
+  int event_ = -1;
+};
+
+}  // namespace win16::backend
