@@ -150,6 +150,7 @@ struct Native {
   HWND owner = 0;
   bool mapped = false;
   bool gone = false;         // another client destroyed its window: made anew
+  bool hosted = false;       // window mode: its window is the host's, not ours
   std::vector<Layer> drawn;        // what the window shows, as uploaded
   std::vector<gdi::Box> damage;    // window coordinates, still to upload
   std::unique_ptr<Frame> frame;    // MIT-SHM: the window's pixels
@@ -173,6 +174,12 @@ struct X11::State {
   xcb_gcontext_t gc = 0;   // for uploads; made at the first
   xcb_cursor_t blank = 0;  // the invisible cursor; made at the first hide
   uint32_t maxRequestBytes = 0;
+  // Window mode: the window the saver is drawn in, which another client
+  // owns, its size as last heard, and a black fill for beyond the screen.
+  xcb_window_t host = 0;
+  gdi::Box hostSize;
+  xcb_gcontext_t hostFill = 0;
+  bool hostGone = false;
 
   std::vector<std::unique_ptr<Native>> natives;
   std::vector<xcb_window_t> stacking;  // window views, back to front, as last raised
@@ -203,9 +210,12 @@ struct X11::State {
   void Request(WindowRequest::Kind kind, HWND hwnd);
   bool LoadKeyboard();
   void MonitorsChanged();
+  void AttachHost(xcb_window_t w);
   void Destroy(Native& n);
   void SetCursorOf(xcb_window_t w);
   void Upload(Native& n, const std::vector<gdi::Box>& rects);
+  // Window mode: the host window's part beyond the layer's screen, black.
+  void FillBeyond(const gdi::Box& exposed);
 };
 
 // The primary monitor and the root's rectangle, asked of the server.
