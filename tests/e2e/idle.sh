@@ -48,7 +48,7 @@ cleanup() {
   for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
   wait 2>/dev/null
   stop_xvfb
-  [ -n "${KEEP:-}" ] || rm -rf "$scratch"
+  rm -rf "$scratch"
 }
 trap cleanup EXIT
 export MARVISTO_WINDIR=$scratch
