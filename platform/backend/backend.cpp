@@ -24,7 +24,19 @@ Backend& Current() {
 
 void Select(std::unique_ptr<Backend> backend) { slot() = std::move(backend); }
 
-void SelectForProgram() {
+void SelectForProgram(const HostWindow* host) {
+  if (host) {
+    // The host's window is an X window, whatever else the session offers.
+    try {
+      x11::X11::Options options;
+      options.host = *host;
+      Select(std::make_unique<x11::X11>(options));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "marvisto: cannot show the run in the given window (%s)\n", e.what());
+      Select(std::make_unique<headless::Headless>(false));
+    }
+    return;
+  }
   const char* asked = std::getenv("MARVISTO_BACKEND");
   const std::string_view want = asked ? asked : "";
   if (want == "headless") {

@@ -2,6 +2,7 @@
 // everything above it is the same for every backend.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/backend/scene.h"
@@ -21,9 +22,10 @@ struct InputEvent {
 };
 
 // Something the desktop asked of one of our windows that is not input: to
-// close it, or the keyboard having left all our windows.
+// close it, the keyboard having left all our windows, or (End) the window
+// of another program's that a run is shown in having gone, which ends it.
 struct WindowRequest {
-  enum class Kind { Close, Deactivate };
+  enum class Kind { Close, Deactivate, End };
   Kind kind = Kind::Close;
   HWND hwnd = 0;
 };
@@ -67,13 +69,21 @@ class Backend {
   virtual bool ProtectRun() { return true; }
 };
 
+// Window mode: the window of another program's that a run is shown in, as
+// X names it, or (root) the display's root window.
+struct HostWindow {
+  uint32_t id = 0;
+  bool root = false;
+};
+
 // The backend in use; the headless one until another is selected.
 Backend& Current();
 void Select(std::unique_ptr<Backend> backend);
 // The program's choice: what the session offers, Wayland (WAYLAND_DISPLAY)
 // before X (DISPLAY), unless MARVISTO_BACKEND (wayland, x11, headless) asks
 // for one. When no display can be opened, one line on stderr says so, and a
-// backend that shows no windows takes its place.
-void SelectForProgram();
+// backend that shows no windows takes its place. With `host` the run is
+// shown in that window, which only the X11 backend can do.
+void SelectForProgram(const HostWindow* host = nullptr);
 
 }  // namespace win16::backend

@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char kHelp[] =
     "Usage: marvisto [/s | /c | ARGUMENT]\n"
+    "       marvisto -window-id ID | -root\n"
     "       marvisto --help | --version\n"
     "\n"
     "A quotation screen saver: it fetches a web page, shows one of its list\n"
@@ -22,6 +23,14 @@ constexpr const char kHelp[] =
     "                 movement ends it (after the password, when one is set)\n"
     "  /c, -c, c      open the configuration dialog, owned by the active window\n"
     "  anything else  open the configuration dialog on its own (no argument too)\n"
+    "\n"
+    "Window mode, for screen-saver frameworks and their previews (also with two\n"
+    "dashes): the run is drawn in a window of another program's, at its size;\n"
+    "it takes no input, grab or password (the host program owns them) and is no\n"
+    "run of the one-run rule; SIGTERM, SIGINT or the window's end end it:\n"
+    "  -window-id ID  the window ID (hex with 0x, or decimal)\n"
+    "  -root          the window $XSCREENSAVER_WINDOW names, else the root window\n"
+    "\n"
     "  --help         print this text and exit\n"
     "  --version      print the version and exit\n"
     "\n"
@@ -52,9 +61,11 @@ constexpr const char kHelp[] =
     "  DISPLAY           the X display\n"
     "  WAYLAND_DISPLAY   the Wayland display; one run per display counts it\n"
     "                    when DISPLAY is not set\n"
+    "  XSCREENSAVER_WINDOW  the window -root draws in (xscreensaver sets it)\n"
     "\n"
     "Exit status: 0 after a run, when a run cannot start, and after --help and\n"
-    "--version; 1 after the configuration dialog.\n"
+    "--version; 1 after the configuration dialog; 2 for -window-id without a\n"
+    "window number.\n"
     "\n"
     "See marvisto(1) for the page format and the servers that answer it.\n";
 

@@ -1,10 +1,12 @@
-// The run-time start-up: answers "--help" and "--version", makes the
+// The run-time start-up: answers "--help" and "--version", starts window
+// mode ("-window-id ID", "-root") as a run in the given window, makes the
 // instance handles, the command-line tail and the display, calls the
 // program's WINMAIN and returns its result as the process's exit code.
 #include <limits.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "platform/crt/information.h"
 #include "platform/crt/instances.h"
 #include "platform/crt/protection.h"
+#include "platform/crt/window_mode.h"
 #include "platform/user/loop.h"
 #include "platform/win16.h"
 #include "shell/skeleton.h"
@@ -48,6 +51,20 @@ std::string GuardianProgram(const std::string& self) {
 int main(int argc, char** argv) {
   // Asked before any display, lock or settings file is touched.
   if (const auto answered = win16::crt::AnswerInformation(argc, argv, stdout)) return *answered;
+
+  // Window mode: the run in another program's window, which owns input and
+  // locking. It takes no part in the one-run rule and starts no guardian.
+  if (const auto mode = win16::crt::RecogniseWindowMode(argc, argv, std::getenv("XSCREENSAVER_WINDOW"))) {
+    if (!mode->problem.empty()) {
+      std::fprintf(stderr, "marvisto: %s\n", mode->problem.c_str());
+      return 2;
+    }
+    win16::backend::SelectForProgram(&mode->host);
+    if (!win16::crt::EndRunOnSignals(&hMainWindow))
+      std::fprintf(stderr, "marvisto: SIGTERM and SIGINT cannot be watched; they end the run at once\n");
+    char run[] = "/s";
+    return WINMAIN(kInstance, 0, run, SW_SHOWNORMAL);
+  }
 
   // The command line after the program's name, as the platform passes it.
   std::string tail;

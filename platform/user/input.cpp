@@ -98,6 +98,11 @@ void Request(const backend::WindowRequest& r) {
     if (windows::Find(r.hwnd)) Queue(windows::TopLevelOf(r.hwnd), WM_SYSCOMMAND, SC_CLOSE, 0, pt);
     return;
   }
+  // The window that showed it is gone: nothing is left to refuse the close to.
+  if (r.kind == backend::WindowRequest::Kind::End) {
+    if (windows::Find(r.hwnd)) Queue(windows::TopLevelOf(r.hwnd), WM_CLOSE, 0, 0, pt);
+    return;
+  }
   const HWND active = GetActiveWindow();
   if (!active) return;
   Queue(active, WM_NCACTIVATE, FALSE, 0, pt);

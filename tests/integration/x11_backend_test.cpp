@@ -424,7 +424,9 @@ TEST_F(X11Backend, TheSaverWindowShowsItsSurfaceOverTheWholeScreen) {
 
 TEST_F(X11Backend, WhatTurnsBlackAgainIsBlackOnTheScreenWithAndWithoutSharedMemory) {
   for (const bool shared : {true, false}) {
-    auto x = std::make_unique<X11>(X11::Options{shared, 0});
+    X11::Options options;
+    options.sharedMemory = shared;
+    auto x = std::make_unique<X11>(options);
     x11_ = x.get();
     win16::backend::Select(std::move(x));
     const HWND saver = MakeSaver();
@@ -453,7 +455,7 @@ TEST_F(X11Backend, FramesThatCannotGoThroughSharedMemoryGoInPiecesBelowTheLarges
   EXPECT_TRUE(x11_->SharedMemory()) << "Xvfb on a local socket has MIT-SHM";
   // Requests of 4 KiB: less than a row of the screen each, so rows go in
   // more than one piece, and a small rect's rows several to a piece.
-  auto x = std::make_unique<X11>(X11::Options{false, 4096});
+  auto x = std::make_unique<X11>(X11::Options{false, 4096, {}});
   x11_ = x.get();
   win16::backend::Select(std::move(x));
   ASSERT_FALSE(x11_->SharedMemory());

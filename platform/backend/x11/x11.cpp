@@ -148,8 +148,44 @@ X11::State::State(const Options& options)
   monitor.right = std::min(monitor.right, monitor.left + 0x7FFF);
   monitor.bottom = std::min(monitor.bottom, monitor.top + 0x7FFF);
   pointer = {static_cast<INT>(px - monitor.left), static_cast<INT>(py - monitor.top)};
+  if (options.host.id || options.host.root) AttachHost(options.host.id ? options.host.id : root);
   wake.Watch(xcb_get_file_descriptor(c));
   wake.Watch(lock.Fd());
+}
+
+// Window mode: the host's window is the screen, at its size now. Only its
+// exposures, size and end are asked for: input stays the host's.
+void X11::State::AttachHost(xcb_window_t w) {
+  Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr)};
+  char name[16];
+  std::snprintf(name, sizeof name, "0x%x", w);
+  if (!g) Fail(std::string("there is no window ") + name);
+  if (g->depth != 24) Fail(std::string("window ") + name + " is not 24 bits deep");
+  if (g->width == 0 || g->height == 0) Fail(std::string("window ") + name + " has no size");
+  host = w;
+  monitor = {0, 0, std::min<int>(g->width, 0x7FFF), std::min<int>(g->height, 0x7FFF)};
+  hostSize = {0, 0, g->width, g->height};
+  pointer = {0, 0};
+  const uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, host, XCB_CW_EVENT_MASK, &events);
+  hostFill = xcb_generate_id(c);
+  const uint32_t values[] = {conn.screen().black_pixel, 0};
+  xcb_create_gc(c, hostFill, host, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+  xcb_flush(c);
+}
+
+void X11::State::FillBeyond(const gdi::Box& exposed) {
+  if (!host || hostGone) return;
+  // The strips right of and below the screen, as far as the exposure goes.
+  const gdi::Box strips[] = {{monitor.right, exposed.top, exposed.right, exposed.bottom},
+                             {exposed.left, monitor.bottom, std::min(exposed.right, monitor.right), exposed.bottom}};
+  for (const gdi::Box& b : strips) {
+    const gdi::Box r = b.Intersect(exposed);
+    if (r.Empty()) continue;
+    const xcb_rectangle_t rect{static_cast<int16_t>(r.left), static_cast<int16_t>(r.top),
+                               static_cast<uint16_t>(r.right - r.left), static_cast<uint16_t>(r.bottom - r.top)};
+    xcb_poly_fill_rectangle(c, host, hostFill, 1, &rect);
+  }
 }
 
 X11::State::~State() {
@@ -223,6 +259,15 @@ void X11::State::MonitorsChanged() {
 }
 
 void X11::State::Destroy(Native& n) {
+  if (n.hosted) {
+    // The host's window stays; only our part in it goes.
+    n.drawn.clear();
+    if (!hostGone) {
+      const uint32_t events = n.window == root ? XCB_EVENT_MASK_STRUCTURE_NOTIFY : XCB_EVENT_MASK_NO_EVENT;
+      xcb_change_window_attributes(c, n.window, XCB_CW_EVENT_MASK, &events);
+    }
+    return;
+  }
   if (n.saver) lock.Release();
   n.drawn.clear();
   xcb_destroy_window(c, n.window);
@@ -261,10 +306,14 @@ INT X11::ScreenHeight() const { return static_cast<INT>(s_->monitor.bottom - s_-
 int X11::InputFd() const { return s_->wake.Fd(); }
 X11::Area X11::Monitor() const { return {s_->monitor.left, s_->monitor.top, s_->monitor.right, s_->monitor.bottom}; }
 bool X11::SharedMemory() const { return s_->shm; }
+uint32_t X11::Host() const { return s_->host; }
+X11::Area X11::HostSize() const { return {s_->hostSize.left, s_->hostSize.top, s_->hostSize.right, s_->hostSize.bottom}; }
 
 bool X11::NextInput(InputEvent* event) {
   State& s = *s_;
   if (s.input.empty()) s.Drain();
+  // In another program's window the input is that program's.
+  if (s.host) s.input.clear();
   if (s.input.empty()) return false;
   *event = s.input.front();
   s.input.pop_front();
@@ -315,6 +364,7 @@ bool X11::NextWindowRequest(WindowRequest* request) {
 
 POINT X11::CursorPos() const {
   const State& s = *s_;
+  if (s.host) return s.pointer;
   Freed<xcb_query_pointer_reply_t> p{xcb_query_pointer_reply(s.c, xcb_query_pointer(s.c, s.root), nullptr)};
   if (!p || !p->same_screen) return s.pointer;  // on another screen of the display
   return POINT{static_cast<INT>(p->root_x - s.monitor.left), static_cast<INT>(p->root_y - s.monitor.top)};
@@ -322,6 +372,7 @@ POINT X11::CursorPos() const {
 
 void X11::SetCursorPos(INT x, INT y) {
   State& s = *s_;
+  if (s.host) return;  // the pointer is the host's
   const POINT to{Clip(x, ScreenWidth()), Clip(y, ScreenHeight())};
   // The layer follows every reported move with this call; warping to where
   // the pointer was reported would drag it back from where it went since.
@@ -337,6 +388,7 @@ void X11::ShowCursor(bool show) {
   if (show == s.cursorShown) return;  // the layer asks on every move
   s.cursorShown = show;
   for (const auto& n : s.natives) {
+    if (n->hosted) continue;  // the host's window keeps the host's cursor
     s.SetCursorOf(n->window);
     if (n->cover) s.SetCursorOf(n->cover);
   }

@@ -41,7 +41,13 @@
 // - window requests: WM_DELETE_WINDOW as Close, the keyboard leaving all
 //   our windows as Deactivate (never for the saver window);
 // - waiting: InputFd() wakes poll(2) for X traffic, for events already read
-//   off the connection, and for the lock's timer.
+//   off the connection, and for the lock's timer;
+// - window mode (Options::host): the saver view drawn into a window another
+//   program made (or the root), which is the layer's screen at its size as
+//   it was at start. That window is never mapped, raised, moved, grabbed,
+//   described or given a cursor; only its exposures, size and destruction
+//   are watched. No input reaches the layer (the host owns it); the host
+//   destroying the window is an End request for the saver.
 //
 // Not implemented:
 // - visuals other than 24-bit TrueColor 0xRRGGBB in the server's byte order
@@ -54,6 +60,8 @@
 // - a window manager that moves our windows away from where the layer put
 //   them: input stays in real screen coordinates, the layer's rects are not
 //   corrected;
+// - a host window that changes size during a run: the layer's screen keeps
+//   the size it had at start, and what lies beyond it is filled black;
 // - keeping the lock against what X clients cannot stop: another virtual
 //   console, the server's own keys, a compositor that gives X clients no
 //   grabs (XWayland), a client that never lets its grab go or that kills
@@ -83,6 +91,7 @@ class X11 final : public Backend {
   struct Options {
     bool sharedMemory = true;      // MIT-SHM when the server has it
     uint32_t maxRequestBytes = 0;  // PutImage pieces at most this big; 0: the server's largest
+    HostWindow host;               // window mode: the window to draw the saver in
   };
 
   // Connects to $DISPLAY. Throws std::runtime_error with the reason when
@@ -122,6 +131,9 @@ class X11 final : public Backend {
   };
   Area Monitor() const;
   bool SharedMemory() const;
+  // Window mode: the host window, and its size as last heard; 0 otherwise.
+  uint32_t Host() const;
+  Area HostSize() const;
 
   struct State;
 

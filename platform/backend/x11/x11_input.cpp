@@ -137,7 +137,9 @@ void X11::State::Take(const xcb_generic_event_t* e, size_t* added) {
       const auto& x = *reinterpret_cast<const xcb_expose_event_t*>(e);
       Native* n = ByWindow(x.window);
       if (!n || n->window != x.window) return;
-      n->damage.Add({x.x, x.y, x.x + x.width, x.y + x.height});
+      const gdi::Box exposed{x.x, x.y, x.x + x.width, x.y + x.height};
+      n->damage.Add(exposed);
+      if (n->hosted) FillBeyond(exposed);
       ++*added;
       return;
     }
@@ -173,6 +175,7 @@ void X11::State::Take(const xcb_generic_event_t* e, size_t* added) {
     case XCB_CONFIGURE_NOTIFY: {
       // RandR tells of a new screen size this way too.
       const auto& m = *reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+      if (host && m.window == host) hostSize = {0, 0, m.width, m.height};
       if (m.window == root && (m.width != rootRect.right || m.height != rootRect.bottom)) {
         MonitorsChanged();
         ++*added;
@@ -184,6 +187,18 @@ void X11::State::Take(const xcb_generic_event_t* e, size_t* added) {
       // (ours go out of the list first): the next Present makes it anew,
       // the saver's cover and grabs with it.
       const auto& d = *reinterpret_cast<const xcb_destroy_notify_event_t*>(e);
+      // Window mode: the host destroying its window ends the run.
+      if (host && d.window == host) {
+        hostGone = true;
+        for (const auto& h : natives) {
+          if (h->hosted && !h->gone) {
+            h->gone = true;
+            Request(WindowRequest::Kind::End, h->hwnd);
+          }
+        }
+        ++*added;
+        return;
+      }
       if (Native* n = ByWindow(d.window); n && !n->gone) {
         n->gone = true;
         ++*added;

@@ -180,7 +180,8 @@ void X11::Present(const Scene& scene) {
   // Windows follow their views: gone with them, made anew when a window
   // turns into the saver or back, or when another client destroyed it.
   std::erase_if(s.natives, [&](const std::unique_ptr<Native>& n) {
-    if (viewOf(*n) && !n->gone) return false;
+    // The host's window, once gone, is never made anew: its run ends.
+    if (viewOf(*n) && (!n->gone || n->hosted)) return false;
     s.Destroy(*n);
     return true;
   });
@@ -198,8 +199,18 @@ void X11::Present(const Scene& scene) {
       n->saver = v.kind == View::Kind::Saver;
       n->placed = v.rect;
       n->title = v.title;
-      if (n->saver) CreateSaver(s, *n, v);
-      else n->window = CreateWindow(s, v);
+      if (n->saver && s.host) {
+        n->hosted = true;
+        n->window = s.host;
+        if (s.hostGone) {
+          n->gone = true;
+          s.Request(WindowRequest::Kind::End, n->hwnd);
+        }
+      } else if (n->saver) {
+        CreateSaver(s, *n, v);
+      } else {
+        n->window = CreateWindow(s, v);
+      }
       s.natives.push_back(std::move(n));
       it = s.natives.end() - 1;
     }
@@ -215,7 +226,7 @@ void X11::Present(const Scene& scene) {
       n.placed = v.rect;
       n.drawn.clear();  // all of it again
     }
-    if (n.title != v.title) {
+    if (n.title != v.title && !n.hosted) {
       Describe(s, n.window, v.title);
       n.title = v.title;
     }
@@ -230,9 +241,12 @@ void X11::Present(const Scene& scene) {
       else if (!fresh) xcb_delete_property(s.c, n.window, XCB_ATOM_WM_TRANSIENT_FOR);
       n.owner = v.owner;
     }
-    Damage(n, v, fresh);
+    // The host's window shows whatever it showed before: all of it is drawn.
+    Damage(n, v, fresh && !n.hosted);
     if (!n.mapped) {
-      if (n.saver) {
+      if (n.hosted) {
+        // Shown or not, it is the host's to map.
+      } else if (n.saver) {
         // Mapped black at once: the whole screen is covered from here on.
         xcb_map_window(s.c, n.window);
         xcb_map_window(s.c, n.cover);
@@ -242,6 +256,7 @@ void X11::Present(const Scene& scene) {
       }
       n.mapped = true;
     }
+    if (n.hosted) continue;
     if (n.saver) saver = &n;
     else stacking.push_back(n.window);
   }
@@ -262,7 +277,7 @@ void X11::Present(const Scene& scene) {
   // The keyboard follows the scene's active view (the saver window's is
   // its grab's; the focus goes there too, for when the grab is another's).
   for (const auto& n : s.natives) {
-    if (n->hwnd != scene.active || n->window == s.focusGiven) continue;
+    if (n->hwnd != scene.active || n->window == s.focusGiven || n->hosted) continue;
     xcb_set_input_focus(s.c, XCB_INPUT_FOCUS_PARENT, n->window, XCB_CURRENT_TIME);
     if (!n->saver && s.atoms.netActiveWindow) {
       xcb_client_message_event_t m{};
@@ -282,7 +297,11 @@ void X11::Present(const Scene& scene) {
   // first frame goes out reaches another program.
   if (saver) s.lock.Hold();
 
-  for (const auto& n : s.natives) s.Upload(*n);
+  for (const auto& n : s.natives) {
+    // A host window that is gone takes no more pixels.
+    if (n->hosted && n->gone) (void)n->damage.Take();
+    else s.Upload(*n);
+  }
   xcb_flush(s.c);
 
   // The loop sleeps next. Whatever the calls above read off the connection

@@ -125,6 +125,7 @@ struct Native {
   HWND owner = 0;
   bool mapped = false;
   bool gone = false;         // another client destroyed its window: made anew
+  bool hosted = false;       // window mode: its window is the host's, not ours
   std::vector<Layer> drawn;        // what the window shows, as uploaded
   DamageGrid damage;               // window coordinates, still to upload
 };
@@ -150,6 +151,12 @@ struct X11::State {
   std::unique_ptr<Segment> segment;  // MIT-SHM: made at the first upload
   xcb_cursor_t blank = 0;  // the invisible cursor; made at the first hide
   uint32_t maxRequestBytes = 0;
+  // Window mode: the window the saver is drawn in, which another client
+  // owns, its size as last heard, and a black fill for beyond the screen.
+  xcb_window_t host = 0;
+  gdi::Box hostSize;
+  xcb_gcontext_t hostFill = 0;
+  bool hostGone = false;
 
   std::vector<std::unique_ptr<Native>> natives;
   std::vector<xcb_window_t> stacking;  // window views, back to front, as last raised
@@ -180,10 +187,13 @@ struct X11::State {
   void Request(WindowRequest::Kind kind, HWND hwnd);
   bool LoadKeyboard();
   void MonitorsChanged();
+  void AttachHost(xcb_window_t w);
   void Destroy(Native& n);
   void SetCursorOf(xcb_window_t w);
   // Sends what `n.damage` holds, and empties it.
   void Upload(Native& n);
+  // Window mode: the host window's part beyond the layer's screen, black.
+  void FillBeyond(const gdi::Box& exposed);
 };
 
 // The primary monitor and the root's rectangle, asked of the server.

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Window mode with the real program: a run shown in a window another
+# program made (the host), as a screen-saver framework's preview is.
+#   tests/e2e/window_mode.sh <marvisto> <host_window> [sanitized: 1]
+# A 320x240 host window shows the quotation, the program makes no window of
+# its own and takes no grab, input does not end it, "Current Quote"
+# advances; the window's destruction, SIGTERM and SIGINT end it with 0;
+# -root draws in $XSCREENSAVER_WINDOW; window-mode copies take no part in
+# the one-run rule. On an X server of its own, against the sample server.
+# Prints "N passed, M failed"; 77 (skipped) without Xvfb, xdotool or the
+# sample server, and for a sanitized build.
+set -u
+if [ "${3:-0}" = 1 ]; then
+  echo "window_mode: a sanitized build; skipped"
+  exit 77
+fi
+for tool in Xvfb xdotool import convert xwininfo; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "window_mode: needs $tool; skipped"
+    exit 77
+  fi
+done
+if ! (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then
+  echo "window_mode: needs the sample server on 127.0.0.1:8080 (scripts/test starts it); skipped"
+  exit 77
+fi
+bin=$1
+host_window=$2
+here=$(dirname "$0")
+# shellcheck source=tests/e2e/checks.sh
+source "$here/checks.sh"
+# shellcheck source=scripts/xvfb.sh
+source "$here/../../scripts/xvfb.sh"
+
+scratch=$(mktemp -d /tmp/marvisto-window-mode.XXXXXX)
+cleanup() {
+  local p
+  for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  stop_xvfb
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+start_xvfb 800x600 || exit 1
+export DISPLAY=$XVFB_DISPLAY
+export MARVISTO_WINDIR=$scratch
+unset XSCREENSAVER_WINDOW
+printf '[ScreenSaver.Marvisto]\nSpeed=1\nCurrent Quote=1\nPWProtected=1\n' > "$scratch/control.ini"
+key_value() { sed -n "s/^$1=//p" "$scratch/control.ini" | tr -d '\r' | head -n1; }
+
+# The host: a coprocess that made the window and destroys it when told.
+host_start() {
+  coproc HOST { exec "$host_window" "$1" "$2"; }
+  read -r -t 10 win <&"${HOST[0]}" || win=""
+}
+host_destroy() { echo destroy >&"${HOST[1]}"; read -r -t 5 _ <&"${HOST[0]}"; }
+host_stop() {
+  local pid=$HOST_PID
+  echo quit >&"${HOST[1]}" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+# Fraction of window $1 that is lit (neither black nor the host's green).
+lit_in() {
+  import -window "$1" "$scratch/shot.png" 2>/dev/null || { echo 0; return; }
+  convert "$scratch/shot.png" -fill black -opaque '#00FF00' -colorspace gray -threshold 2% -format '%[fx:mean]' info:
+}
+green_in() {
+  import -window "$1" "$scratch/shot.png" 2>/dev/null || { echo 1; return; }
+  convert "$scratch/shot.png" -fill white +opaque '#00FF00' -fill black -opaque '#00FF00' -negate \
+    -colorspace gray -format '%[fx:mean]' info:
+}
+wait_lit() {
+  local n=$2
+  while [ "$n" -gt 0 ]; do more_than "$(lit_in "$1")" 0 && return 0; sleep 0.1; n=$((n - 1)); done
+  return 1
+}
+# Waits up to $2 tenths for process $1; `code` is its exit code, 255 if killed.
+wait_exit() {
+  local pid=$1 n=$2
+  while [ "$n" -gt 0 ] && kill -0 "$pid" 2>/dev/null; do sleep 0.05; n=$((n - 1)); done
+  if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; wait "$pid" 2>/dev/null; code=255; return; fi
+  wait "$pid"
+  code=$?
+}
+more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+children_of_root() { xwininfo -root -children | grep -c '^ *0x'; }
+
+# ---- A 320x240 preview ----
+host_start 320 240
+expect "the host made its window" test -n "$win"
+before=$(children_of_root)
+"$bin" -window-id "$win" 2>"$scratch/err" &
+run=$!
+expect "the quotation shows in the host's 320x240 window" wait_lit "$win" 100
+sleep 1.2  # a tick later: the whole window is the program's drawing
+expect "none of the host's green is left: all of the window is drawn" test "$(green_in "$win")" = 0
+expect "the program made no window of its own" test "$(children_of_root)" = "$before"
+expect "\"Current Quote\" advanced" test "$(key_value 'Current Quote')" = 2
+xdotool mousemove 50 50 sleep 0.2 mousemove 300 200 click 1 key a
+sleep 0.5
+expect "input does not end a window-mode run, protected or not (no prompt)" kill -0 "$run"
+# An unprotected full-screen run beside it, which the mouse ends.
+sed -i 's/^PWProtected=1/PWProtected=0/' "$scratch/control.ini"
+"$bin" /s 2>/dev/null &
+full=$!
+full_win=$(timeout 10 xdotool search --sync --onlyvisible --pid "$full" 2>/dev/null | head -n1)
+expect "a window-mode copy is no run of the one-run rule: /s beside it runs" test -n "$full_win"
+xdotool mousemove 400 300 sleep 0.3 mousemove 420 300
+wait_exit "$full" 50
+expect "... and ends on input as a run does" test "$code" = 0
+t0=$(date +%s%N)
+host_destroy
+wait_exit "$run" 20
+ms=$((($(date +%s%N) - t0) / 1000000))
+expect "the window's destruction ends the run with 0 (${ms} ms)" test "$code" = 0
+expect "... within 1 s" test "$ms" -lt 1000
+expect "nothing on stderr" test ! -s "$scratch/err"
+host_stop
+
+# ---- Signals ----
+for sig in TERM INT; do
+  host_start 200 150
+  "$bin" -window-id "$((win))" &  # the same window in decimal
+  run=$!
+  expect "a run in a window named in decimal ($((win)))" wait_lit "$win" 100
+  kill -"$sig" "$run"
+  wait_exit "$run" 20
+  expect "SIG$sig ends a window-mode run with 0" test "$code" = 0
+  host_stop
+done
+
+# ---- -root and XSCREENSAVER_WINDOW ----
+host_start 320 240
+XSCREENSAVER_WINDOW=$win "$bin" -root &
+run=$!
+expect "-root draws in the window XSCREENSAVER_WINDOW names" wait_lit "$win" 100
+expect "... and makes none of its own" test "$(children_of_root)" = "$before"
+host_destroy
+wait_exit "$run" 20
+expect "... and ends with 0 when it is destroyed" test "$code" = 0
+host_stop
+
+# ---- A window that is not there ----
+"$bin" -window-id 0x7fffff0 2>"$scratch/err"
+expect "a window that does not exist: no run, exit 0, one line on stderr" test "$?" = 0 -a "$(wc -l <"$scratch/err")" = 1
+"$bin" -window-id nowindow 2>"$scratch/err"
+expect "a window number that is none: exit 2, one line on stderr" test "$?" = 2 -a "$(wc -l <"$scratch/err")" = 1
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

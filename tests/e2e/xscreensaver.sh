@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The saver as a display mode of the real xscreensaver 6 daemon, run as an
+# ordinary user (it launches none as root) on an X server of its own:
+# marvisto.xml names a command the program takes as window mode; forced
+# activation shows the quotation in xscreensaver's window and deactivation
+# ends the program within 1 s; then idle (a 5 s timeout) starts it, input
+# ends it, the next idle starts it again, "Current Quote" advancing each
+# time. Against the sample server on 127.0.0.1:8080.
+#   tests/e2e/xscreensaver.sh <marvisto> <source folder> [sanitized: 1]
+# Prints "N passed, M failed"; 77 (skipped) without xscreensaver, Xvfb,
+# xdotool or the sample server, and for a sanitized build.
+set -u
+if [ "${3:-0}" = 1 ]; then
+  echo "xscreensaver: a sanitized build; skipped"
+  exit 77
+fi
+for tool in xscreensaver xscreensaver-command Xvfb xdotool xhost import convert xwininfo setpriv; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "xscreensaver: needs $tool; skipped"
+    exit 77
+  fi
+done
+if ! (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then
+  echo "xscreensaver: needs the sample server on 127.0.0.1:8080 (scripts/test starts it); skipped"
+  exit 77
+fi
+src=$2
+here=$(dirname "$0")
+# shellcheck source=tests/e2e/checks.sh
+source "$here/checks.sh"
+# shellcheck source=scripts/xvfb.sh
+source "$here/../../scripts/xvfb.sh"
+
+scratch=$(mktemp -d /tmp/marvisto-xscreensaver.XXXXXX)
+chmod 755 "$scratch"
+daemon=""
+cleanup() {
+  [ -n "$daemon" ] && kill "$daemon" 2>/dev/null
+  local p
+  for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  stop_xvfb
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# ---- Who runs the session ----
+if [ "$(id -u)" -eq 0 ]; then
+  user=${MARVISTO_XSCREENSAVER_USER:-marvisto-xss}
+  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || exit 1
+else
+  user=$(id -un)
+fi
+uid=$(id -u "$user")
+gid=$(id -g "$user")
+home=$scratch/home
+mkdir -p "$home/.config/marvisto" "$scratch/bin"
+# The user may not reach the build folder: the program goes with the scratch.
+cp "$1" "$scratch/bin/marvisto"
+chmod 755 "$scratch/bin" "$scratch/bin/marvisto"
+printf '[ScreenSaver.Marvisto]\nSpeed=1\nCurrent Quote=1\n' >"$home/.config/marvisto/control.ini"
+ini=$home/.config/marvisto/control.ini
+
+# The command marvisto.xml gives, as xscreensaver-settings puts it in the
+# programs list.
+arg=$(sed -n 's/.*<command arg="\([^"]*\)".*/\1/p' "$src/resources/marvisto.xml")
+expect "marvisto.xml names the saver and its command ($arg)" \
+  grep -q '<screensaver name="marvisto" _label="Marvisto">' "$src/resources/marvisto.xml"
+cat >"$home/.xscreensaver" <<CONFIG
+timeout:	0:00:05
+cycle:		0:00:00
+lock:		False
+mode:		one
+selected:	0
+fade:		False
+unfade:		False
+splash:		False
+dpmsEnabled:	False
+programs:	$scratch/bin/marvisto $arg \\n
+CONFIG
+chown -R "$uid:$gid" "$home"
+
+start_xvfb 800x600 || exit 1
+export DISPLAY=$XVFB_DISPLAY
+xhost "+SI:localuser:$user" >/dev/null
+as_user() {
+  local ids=()
+  [ "$(id -u)" -eq 0 ] && ids=(setpriv --reuid "$uid" --regid "$gid" --clear-groups)
+  "${ids[@]}" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" LC_ALL=C.UTF-8 DISPLAY="$DISPLAY" "$@"
+}
+as_user xscreensaver -no-splash -verbose >"$scratch/daemon.log" 2>&1 &
+daemon=$!
+
+key_value() { sed -n "s/^$1=//p" "$ini" | tr -d '\r' | head -n1; }
+# The program's process as xscreensaver runs it; a zombie has ended (this
+# machine's init may take its time to reap one).
+saver_pid() {
+  local p
+  for p in $(pgrep -u "$uid" -f "^$scratch/bin/marvisto" 2>/dev/null); do
+    grep -q '^State:.*Z' "/proc/$p/status" 2>/dev/null || { echo "$p"; return; }
+  done
+}
+wait_saver() {
+  local n=$1
+  while [ "$n" -gt 0 ]; do [ -n "$(saver_pid)" ] && return 0; sleep 0.05; n=$((n - 1)); done
+  return 1
+}
+wait_no_saver() {
+  local n=$1
+  while [ "$n" -gt 0 ]; do [ -z "$(saver_pid)" ] && return 0; sleep 0.01; n=$((n - 1)); done
+  return 1
+}
+lit() {
+  import -window "${1:-root}" "$scratch/shot.png" 2>/dev/null || { echo 0; return; }
+  convert "$scratch/shot.png" -colorspace gray -threshold 2% -format '%[fx:mean]' info:
+}
+more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+wait_lit() {
+  local n=$1
+  while [ "$n" -gt 0 ]; do more_than "$(lit)" 0 && return 0; sleep 0.1; n=$((n - 1)); done
+  return 1
+}
+# xscreensaver's own full-screen window and the windows of our program.
+xss_window() { xwininfo -root -children | awk '/"XScreenSaver": \(/ && / 800x600\+0\+0/ { print $1; exit }'; }
+our_windows() { xwininfo -root -tree | grep -c '"marvisto"'; }
+
+n=0
+while [ $n -lt 100 ] && ! as_user xscreensaver-command -time >/dev/null 2>&1; do sleep 0.1; n=$((n + 1)); done
+daemon_answers() { as_user xscreensaver-command -time >/dev/null 2>&1; }
+expect "the xscreensaver daemon runs as $user" daemon_answers
+
+# ---- Forced activation and deactivation ----
+as_user xscreensaver-command -activate >/dev/null
+expect "activation starts the program" wait_saver 200
+expect "the quotation shows" wait_lit 100
+# The window xscreensaver says it ran the program on is its own, and lit.
+on=$(sed -n 's/.*forked ".*marvisto.*" in pid [0-9]* on window \(0x[0-9a-f]*\).*/\1/p' "$scratch/daemon.log" | tail -n1)
+expect "... in xscreensaver's window ($on)" test -n "$on" -a "$on" = "$(xss_window)"
+expect "... which holds the lit pixels" more_than "$(lit "$on")" 0
+expect "... and the program made no window of its own" test "$(our_windows)" = 0
+# (xscreensaver writes "-root" as "--root"; the program takes both.)
+grep -q "forked \"$scratch/bin/marvisto -*${arg#-}\" in pid [0-9]* on window" "$scratch/daemon.log"
+expect "xscreensaver ran the program with the command of marvisto.xml" test $? = 0
+expect "\"Current Quote\" advanced to 2" test "$(key_value 'Current Quote')" = 2
+t0=$(date +%s%N)
+as_user xscreensaver-command -deactivate >/dev/null
+wait_no_saver 300
+ms=$((($(date +%s%N) - t0) / 1000000))
+expect "deactivation ends the program within 1 s (${ms} ms)" test "$ms" -lt 1000
+
+# ---- Idle, input, idle again ----
+for round in 3 4; do
+  t0=$(date +%s)
+  expect "idle starts the program again (round $((round - 2)))" wait_saver 300
+  s=$(($(date +%s) - t0))
+  expect "... after the 5 s timeout (${s} s)" test "$s" -ge 3
+  expect "... and the quotation shows" wait_lit 100
+  expect "... the next one: \"Current Quote\" is $round" test "$(key_value 'Current Quote')" = "$round"
+  # xscreensaver takes a key as activity (pointer moves made with XTEST it
+  # does not count): it unblanks and ends the program.
+  xdotool key shift
+  expect "input (a key) ends it" wait_no_saver 300
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
