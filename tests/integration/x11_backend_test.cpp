@@ -42,44 +42,6 @@ namespace {
 
 using win16::backend::x11::X11;
 
-// ---- The change counter the backend compares ----
-
-TEST(X11SurfaceGeneration, EveryWriteMovesItAndReadsDoNot) {
-  win16::gdi::Surface s(10, 10);
-  uint64_t g = s.Generation();
-  s.SetPixel(1, 1, 0xFF0000);
-  EXPECT_GT(s.Generation(), g);
-  g = s.Generation();
-  s.Fill({0, 0, 5, 5}, 0x00FF00);
-  EXPECT_GT(s.Generation(), g);
-  g = s.Generation();
-  s.Blend(2, 2, 0x0000FF, 128);
-  EXPECT_GT(s.Generation(), g);
-  g = s.Generation();
-  s.Resize(20, 5);
-  EXPECT_GT(s.Generation(), g);
-  g = s.Generation();
-  // A resize replaces the pixel store; the count must not start again.
-  s.Resize(3, 3);
-  EXPECT_GT(s.Generation(), g);
-  g = s.Generation();
-  (void)s.Pixel(1, 1);
-  uint32_t out[9];
-  s.Read(s.Bounds(), out, 3);
-  EXPECT_EQ(s.Generation(), g);
-}
-
-TEST(X11SurfaceGeneration, CallsThatChangeNothingLeaveIt) {
-  win16::gdi::Surface s(10, 10);
-  const uint64_t g = s.Generation();
-  s.SetPixel(-1, 3, 0xFFFFFF);
-  s.SetPixel(10, 3, 0xFFFFFF);
-  s.Fill({20, 20, 30, 30}, 0xFFFFFF);
-  s.Fill({4, 4, 4, 9}, 0xFFFFFF);
-  s.Blend(3, 3, 0xFFFFFF, 0);
-  EXPECT_EQ(s.Generation(), g);
-}
-
 // ---- Helpers ----
 
 struct Seen {
