@@ -3,79 +3,115 @@
 #include <algorithm>
 
 namespace win16::backend {
+namespace {
 
-void DamageGrid::Reset(int width, int height) {
+gdi::Box Union(const gdi::Box& a, const gdi::Box& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+void DamageGrid::Reset(int width, int height, bool black) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
   cols_ = (width_ + kCell - 1) / kCell;
   rows_ = (height_ + kCell - 1) / kCell;
-  dirty_.assign(static_cast<size_t>(cols_) * static_cast<size_t>(rows_), false);
-  lit_.assign(dirty_.size(), false);
+  const size_t cells = static_cast<size_t>(cols_) * static_cast<size_t>(rows_);
+  dirty_.assign(cells, false);
+  ink_.assign(cells, gdi::Box{});
+  shown_.resize(cells);
+  for (int y = 0; y < rows_; ++y) {
+    for (int x = 0; x < cols_; ++x) shown_[static_cast<size_t>(y * cols_ + x)] = black ? gdi::Box{} : CellBox(x, y);
+  }
+}
+
+gdi::Box DamageGrid::CellBox(int x, int y) const {
+  return {x * kCell, y * kCell, std::min(width_, (x + 1) * kCell), std::min(height_, (y + 1) * kCell)};
 }
 
 bool DamageGrid::Empty() const { return std::none_of(dirty_.begin(), dirty_.end(), [](bool d) { return d; }); }
 
-void DamageGrid::Mark(std::vector<bool>& cells, const gdi::Box& box) {
+void DamageGrid::Mark(const gdi::Box& box, bool unknown) {
   const gdi::Box b = box.Intersect({0, 0, width_, height_});
   if (b.Empty()) return;
   for (int y = b.top / kCell; y <= (b.bottom - 1) / kCell; ++y) {
-    for (int x = b.left / kCell; x <= (b.right - 1) / kCell; ++x) cells[static_cast<size_t>(y * cols_ + x)] = true;
+    for (int x = b.left / kCell; x <= (b.right - 1) / kCell; ++x) {
+      const size_t at = static_cast<size_t>(y * cols_ + x);
+      dirty_[at] = true;
+      if (unknown) shown_[at] = CellBox(x, y);
+    }
   }
 }
 
-void DamageGrid::Add(const gdi::Box& box) { Mark(dirty_, box); }
+void DamageGrid::Add(const gdi::Box& box) { Mark(box, true); }
 
 void DamageGrid::AddChanges(const gdi::Surface& surface, uint64_t since, int dx, int dy, const gdi::Box& clip) {
-  surface.ForEachChange(since, [&](const gdi::Box& tile, bool) { Mark(dirty_, tile.Offset(dx, dy).Intersect(clip)); });
+  surface.ForEachChange(since, [&](const gdi::Box& tile, const gdi::Box&) {
+    Mark(tile.Offset(dx, dy).Intersect(clip), false);
+  });
 }
 
 void DamageGrid::Light(const gdi::Surface& surface, int dx, int dy, const gdi::Box& clip) {
-  surface.ForEachChange(0, [&](const gdi::Box& tile, bool lit) {
-    if (lit) Mark(lit_, tile.Offset(dx, dy).Intersect(clip));
+  surface.ForEachChange(0, [&](const gdi::Box&, const gdi::Box& ink) {
+    const gdi::Box b = ink.Offset(dx, dy).Intersect(clip).Intersect({0, 0, width_, height_});
+    if (b.Empty()) return;
+    // A tile of a layer placed off the cells' grid ink in up to four cells.
+    for (int y = b.top / kCell; y <= (b.bottom - 1) / kCell; ++y) {
+      for (int x = b.left / kCell; x <= (b.right - 1) / kCell; ++x) {
+        const size_t at = static_cast<size_t>(y * cols_ + x);
+        ink_[at] = Union(ink_[at], b.Intersect(CellBox(x, y)));
+      }
+    }
   });
 }
 
 std::vector<DamageGrid::Rect> DamageGrid::Take() {
+  // Each dirty cell's part to send: where it is lit now and where it showed
+  // ink before (that must go black); nothing when it neither is nor was.
+  std::vector<Rect> part(dirty_.size());
+  for (size_t at = 0; at < dirty_.size(); ++at) {
+    if (!dirty_[at]) continue;
+    const bool lit = !ink_[at].Empty();
+    part[at] = {Union(ink_[at], shown_[at]), lit};
+    shown_[at] = ink_[at];
+  }
   std::vector<Rect> done;
-  // Rects still open at the row above, in cells: they grow down while the
-  // next row has the same run.
-  struct Open {
-    int left, right, top;
-    bool lit;
-  };
-  std::vector<Open> open, next;
-  auto close = [&](const Open& o, int bottom) {
-    done.push_back({gdi::Box{o.left * kCell, o.top * kCell, std::min(width_, o.right * kCell),
-                             std::min(height_, bottom * kCell)},
-                    o.lit});
-  };
+  // Rects still open at the row above: they grow down while the next row
+  // has the same run.
+  std::vector<Rect> open, next;
   for (int y = 0; y <= rows_; ++y) {
     next.clear();
     for (int x = 0; y < rows_ && x < cols_;) {
-      const size_t at = static_cast<size_t>(y * cols_ + x);
-      if (!dirty_[at]) {
+      const Rect& first = part[static_cast<size_t>(y * cols_ + x)];
+      if (first.box.Empty()) {
         ++x;
         continue;
       }
-      const bool lit = lit_[at];
+      Rect run = first;
       int end = x + 1;
-      while (end < cols_ && dirty_[static_cast<size_t>(y * cols_ + end)] && lit_[static_cast<size_t>(y * cols_ + end)] == lit)
-        ++end;
-      const auto same = std::find_if(open.begin(), open.end(),
-                                     [&](const Open& o) { return o.left == x && o.right == end && o.lit == lit; });
-      if (same != open.end()) {
-        next.push_back(*same);
-        open.erase(same);
-      } else {
-        next.push_back({x, end, y, lit});
+      for (; end < cols_; ++end) {
+        const Rect& r = part[static_cast<size_t>(y * cols_ + end)];
+        if (r.box.Empty() || r.lit != run.lit) break;
+        run.box = Union(run.box, r.box);
       }
+      const auto same = std::find_if(open.begin(), open.end(), [&](const Rect& o) {
+        return o.lit == run.lit && o.box.left == run.box.left && o.box.right == run.box.right &&
+               o.box.bottom == run.box.top;
+      });
+      if (same != open.end()) {
+        run.box.top = same->box.top;
+        open.erase(same);
+      }
+      next.push_back(run);
       x = end;
     }
-    for (const Open& o : open) close(o, y);
+    done.insert(done.end(), open.begin(), open.end());
     open.swap(next);
   }
   std::fill(dirty_.begin(), dirty_.end(), false);
-  std::fill(lit_.begin(), lit_.end(), false);
+  std::fill(ink_.begin(), ink_.end(), gdi::Box{});
   return done;
 }
 

@@ -1,7 +1,10 @@
 // Internal: what of a target (a window, a buffer) must be sent again, kept
 // as cells of the surfaces' tile size, and given back as few rectangles,
-// each either all black in every layer (the display fills it itself) or
-// holding something drawn (composed and uploaded).
+// each either black in every layer (the display fills it itself) or holding
+// something drawn (composed and uploaded). A target kept from frame to frame
+// also remembers where in each cell it may show anything but black, so that
+// the rectangles cover only the ink that is drawn now and the ink shown
+// before, not the whole cells.
 #pragma once
 
 #include <vector>
@@ -19,31 +22,37 @@ class DamageGrid {
     bool lit = false;
   };
 
-  // A target of this size with nothing to send.
-  void Reset(int width, int height);
+  // A target of this size with nothing to send, whose pixels are not known
+  // (`black`: known to be all black, as a new window is).
+  void Reset(int width, int height, bool black = false);
   int Width() const { return width_; }
   int Height() const { return height_; }
   bool Empty() const;
-  // `box` (target coordinates) is to be sent again.
+  // `box` (target coordinates) is to be sent again, whatever the target
+  // shows there now.
   void Add(const gdi::Box& box);
   // The tiles of `surface` changed after generation `since`, the surface's
   // (0, 0) lying at (dx, dy) in the target, seen only within `clip`.
   void AddChanges(const gdi::Surface& surface, uint64_t since, int dx, int dy, const gdi::Box& clip);
-  // Where `surface` (placed as above) may hold anything but black.
+  // Where `surface` (placed as above) may hold anything but black. Without
+  // it, every cell to send is black and sent whole.
   void Light(const gdi::Surface& surface, int dx, int dy, const gdi::Box& clip);
-  // The cells to send, runs of a row merged, then rows of the same runs;
-  // the grid is empty afterwards.
+  // The parts of the cells to send, runs of a row merged, then rows of the
+  // same runs; the grid is empty afterwards and takes the target to show
+  // what was lit.
   std::vector<Rect> Take();
 
  private:
-  void Mark(std::vector<bool>& cells, const gdi::Box& box);
+  gdi::Box CellBox(int x, int y) const;
+  void Mark(const gdi::Box& box, bool unknown);
 
   int width_ = 0;
   int height_ = 0;
   int cols_ = 0;
   int rows_ = 0;
   std::vector<bool> dirty_;
-  std::vector<bool> lit_;
+  std::vector<gdi::Box> ink_;    // where the layers may hold anything but black
+  std::vector<gdi::Box> shown_;  // where the target may show anything but black
 };
 
 }  // namespace win16::backend

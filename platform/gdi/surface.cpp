@@ -54,19 +54,35 @@ Box Surface::TileBox(int tx, int ty) const {
 
 uint32_t* Surface::Lit(Tile& t) {
   if (t.pixels) return t.pixels.get();
+  t.ink = {};
   if (spare_.empty()) {
     t.pixels.reset(new uint32_t[kTilePixels]());
   } else {
-    t.pixels = std::move(spare_.back());
+    Spare& s = spare_.back();
+    t.pixels = std::move(s.pixels);
+    // Only its old ink can be other than black.
+    for (int y = s.ink.top; y < s.ink.bottom; ++y) {
+      std::fill(t.pixels.get() + y * kTile + s.ink.left, t.pixels.get() + y * kTile + s.ink.right, 0u);
+    }
     spare_.pop_back();
-    std::fill_n(t.pixels.get(), kTilePixels, 0u);
   }
   return t.pixels.get();
 }
 
 void Surface::Unlit(Tile& t) {
-  if (t.pixels && spare_.size() < kSpare) spare_.push_back(std::move(t.pixels));
+  if (t.pixels && spare_.size() < kSpare) spare_.push_back({std::move(t.pixels), t.ink});
   t.pixels.reset();
+  t.ink = {};
+}
+
+void Surface::Inked(Tile& t, const Box& box, int tileLeft, int tileTop) {
+  const Box b = box.Offset(-tileLeft, -tileTop);
+  if (t.ink.Empty()) {
+    t.ink = b;
+    return;
+  }
+  t.ink = {std::min(t.ink.left, b.left), std::min(t.ink.top, b.top), std::max(t.ink.right, b.right),
+           std::max(t.ink.bottom, b.bottom)};
 }
 
 uint32_t Surface::Pixel(int x, int y) const {
@@ -81,6 +97,7 @@ void Surface::SetPixel(int x, int y, uint32_t xrgb) {
   xrgb &= 0xFFFFFFu;
   if (!t.pixels && xrgb == 0) return;  // black already
   Lit(t)[(y % kTile) * kTile + x % kTile] = xrgb;
+  if (xrgb) Inked(t, {x, y, x + 1, y + 1}, x - x % kTile, y - y % kTile);
   Changed(t);
 }
 
@@ -106,6 +123,7 @@ void Surface::Fill(const Box& box, uint32_t xrgb) {
         uint32_t* row = px + (y - tile.top) * kTile;
         std::fill(row + (part.left - tile.left), row + (part.right - tile.left), xrgb);
       }
+      if (xrgb) Inked(t, part, tile.left, tile.top);
       Changed(t);
     }
   }
@@ -116,6 +134,7 @@ void Surface::Blend(int x, int y, uint32_t xrgb, uint8_t coverage) {
   Tile& t = TileAt(x, y);
   uint32_t& p = Lit(t)[(y % kTile) * kTile + x % kTile];
   p = coverage == 255 ? (xrgb & 0xFFFFFFu) : Mix(p, xrgb, coverage);
+  Inked(t, {x, y, x + 1, y + 1}, x - x % kTile, y - y % kTile);
   Changed(t);
 }
 
@@ -193,7 +212,10 @@ void Surface::BlendRow(int x, int y, const uint8_t* coverage, int count, uint32_
     const int n = std::min(count, kTile - x % kTile);
     Tile& t = TileAt(x, y);
     if (t.pixels || AnyInk(coverage, n)) {
-      if (BlendSpan(Lit(t) + (y % kTile) * kTile + x % kTile, coverage, n, colour)) Changed(t);
+      if (BlendSpan(Lit(t) + (y % kTile) * kTile + x % kTile, coverage, n, colour)) {
+        Inked(t, {x, y, x + n, y + 1}, x - x % kTile, y - y % kTile);
+        Changed(t);
+      }
     }
     x += n;
     coverage += n;
@@ -204,9 +226,9 @@ void Surface::BlendRow(int x, int y, const uint8_t* coverage, int count, uint32_
 void Surface::Resize(int width, int height) {
   Surface next(width, height);
   const Box keep = Bounds().Intersect(next.Bounds());
-  ForEachChange(0, [&](const Box& tile, bool lit) {
-    const Box part = tile.Intersect(keep);
-    if (!lit || part.Empty()) return;
+  ForEachChange(0, [&](const Box&, const Box& ink) {
+    const Box part = ink.Intersect(keep);
+    if (part.Empty()) return;
     for (int y = part.top; y < part.bottom; ++y) {
       for (int x = part.left; x < part.right; ++x) next.SetPixel(x, y, Pixel(x, y));
     }

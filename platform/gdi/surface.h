@@ -56,14 +56,17 @@ class Surface {
 
   // ---- For displays ----
   // Each tile that changed after Generation() was `since`, as its box within
-  // the surface and whether it may hold anything but black (false: all of it
-  // is black). A `since` of 0 gives the tiles that are not black.
+  // the surface and the part of it that may hold anything but black (its
+  // ink; empty: all of the tile is black), both in surface coordinates. A
+  // `since` of 0 gives the tiles that are not black.
   template <typename Fn>
   void ForEachChange(uint64_t since, Fn&& fn) const {
     for (int ty = 0; ty < rows_; ++ty) {
       for (int tx = 0; tx < cols_; ++tx) {
         const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
-        if (t.stamp > since) fn(TileBox(tx, ty), t.pixels != nullptr);
+        if (t.stamp <= since) continue;
+        const Box tile = TileBox(tx, ty);
+        fn(tile, t.pixels ? t.ink.Offset(tile.left, tile.top) : Box{});
       }
     }
   }
@@ -76,7 +79,15 @@ class Surface {
  private:
   struct Tile {
     std::unique_ptr<uint32_t[]> pixels;  // kTile x kTile; none: black
-    uint64_t stamp = 0;                  // the generation it last changed in
+    // Tile coordinates: every pixel outside it is black. It only grows while
+    // the tile is lit, so a display sends, and a tile taken again clears,
+    // just the part where something was drawn.
+    Box ink;
+    uint64_t stamp = 0;  // the generation it last changed in
+  };
+  struct Spare {
+    std::unique_ptr<uint32_t[]> pixels;
+    Box ink;  // what is left of the frame it last held
   };
 
   Box TileBox(int tx, int ty) const;
@@ -84,6 +95,8 @@ class Surface {
   const Tile& TileAt(int x, int y) const { return tiles_[static_cast<size_t>((y / kTile) * cols_ + x / kTile)]; }
   // The tile's pixels, made (black) if it had none.
   uint32_t* Lit(Tile& t);
+  // Surface coordinates: `box` of the tile at (tileLeft, tileTop) may hold ink now.
+  static void Inked(Tile& t, const Box& box, int tileLeft, int tileTop);
   // Lets the tile's pixels go: it is black again.
   void Unlit(Tile& t);
   void Changed(Tile& t) { t.stamp = ++generation_; }
@@ -99,7 +112,7 @@ class Surface {
   // freeing and allocating would have the pages of the memory go back to
   // the system and come again every frame. A few frames' text at most.
   static constexpr size_t kSpare = 256;
-  std::vector<std::unique_ptr<uint32_t[]>> spare_;
+  std::vector<Spare> spare_;
 };
 
 }  // namespace win16::gdi

@@ -413,6 +413,37 @@ TEST_F(X11Backend, WhatTurnsBlackAgainIsBlackOnTheScreenWithAndWithoutSharedMemo
   }
 }
 
+TEST_F(X11Backend, FrameAfterFrameTheScreenIsWhatTheSurfaceHolds) {
+  // As the saver draws: the screen black, then ink at places off the tiles'
+  // grid, some frames over where the last ink was. Only the ink and the
+  // ink shown before are sent, so any of it left behind or cut short shows.
+  const HWND saver = MakeSaver();
+  const auto surface = win16::gdi::SurfaceOf(saver);
+  unsigned seed = 7;
+  auto next = [&](int below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(below));
+  };
+  for (int frame = 0; frame < 6; ++frame) {
+    Fill(saver, {0, 0, width_, height_}, RGB(0, 0, 0));
+    for (int i = 0; i < 3; ++i) {
+      const int x = next(width_ - 200), y = next(height_ - 100);
+      const RECT r{static_cast<INT>(x), static_cast<INT>(y), static_cast<INT>(x + 1 + next(199)),
+                   static_cast<INT>(y + 1 + next(99))};
+      Fill(saver, r, RGB(1 + next(255), next(256), next(256)));
+    }
+    Present();
+    const Screenshot shot = Shoot(width_, height_);
+    int wrong = 0;
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) wrong += shot.At(x, y) != surface->Pixel(x, y);
+    }
+    EXPECT_EQ(wrong, 0) << "frame " << frame;
+  }
+  DestroyWindow(saver);
+  Present();
+}
+
 TEST_F(X11Backend, FramesThatCannotGoThroughSharedMemoryGoInPiecesBelowTheLargestRequest) {
   EXPECT_TRUE(x11_->SharedMemory()) << "Xvfb on a local socket has MIT-SHM";
   // Requests of 4 KiB: less than a row of the screen each, so rows go in

@@ -64,13 +64,55 @@ TEST(DamageGrid, ChangesAreTheTilesDrawnSinceAndFollowTheSurfacesPlace) {
   g.Reset(400, 300);
   // The surface's (0, 0) at (100, 50) of the target: its changed tile
   // (128-192 x 64-100) lies at 228-292 x 114-150 there, in the target's
-  // cells 3 and 4 of rows 1 and 2.
+  // cells 3 and 4 of rows 1 and 2; its one lit pixel in cell 3 of row 1.
+  // What the target shows there is not known: the cells go whole, black
+  // where no layer has ink.
   g.AddChanges(s, shown, 100, 50, {100, 50, 300, 150});
   g.Light(s, 100, 50, {100, 50, 300, 150});
   const std::vector<DamageGrid::Rect> got = g.Take();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_TRUE(Same(got[0].box, {192, 64, 256, 128}) && got[0].lit);
+  EXPECT_TRUE(Same(got[1].box, {256, 64, 320, 128}) && !got[1].lit);
+  EXPECT_TRUE(Same(got[2].box, {192, 128, 320, 192}) && !got[2].lit);
+}
+
+TEST(DamageGrid, AKeptTargetIsSentOnlyTheInkDrawnAndTheInkItShowed) {
+  // Frame after frame, as the saver draws: the screen black, one line of
+  // text somewhere on it. The first frame into a new (black) window, the
+  // next after the text moved.
+  Surface s(640, 480);
+  DamageGrid g;
+  g.Reset(640, 480, /*black=*/true);
+  auto frame = [&](const Box& text) {
+    const uint64_t since = s.Generation();
+    s.Fill(s.Bounds(), 0);
+    s.Fill(text, 0xFFFFFF);
+    g.AddChanges(s, since, 0, 0, s.Bounds());
+    g.Light(s, 0, 0, s.Bounds());
+    return g.Take();
+  };
+  // Over two cell rows: the runs of both rows are its ink, not its cells,
+  // and one rect.
+  std::vector<DamageGrid::Rect> got = frame({100, 50, 300, 90});
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_TRUE(Same(got[0].box, {192, 64, 320, 192}));
-  EXPECT_TRUE(got[0].lit);
+  EXPECT_TRUE(Same(got[0].box, {100, 50, 300, 90}) && got[0].lit);
+  // Moved down and left: where it was goes black, only there.
+  got = frame({20, 300, 90, 310});
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(Same(got[0].box, {100, 50, 300, 90}) && !got[0].lit);
+  EXPECT_TRUE(Same(got[1].box, {20, 300, 90, 310}) && got[1].lit);
+  // Drawn again within its old ink, smaller: the cell it is in is sent
+  // with the old ink there, the other cell's old ink goes black.
+  got = frame({30, 302, 40, 305});
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(Same(got[0].box, {20, 300, 64, 310}) && got[0].lit);
+  EXPECT_TRUE(Same(got[1].box, {64, 300, 90, 310}) && !got[1].lit);
+  // A cell whose pixels are not known any more (an expose) is sent whole.
+  g.Add({0, 0, 1, 1});
+  g.Light(s, 0, 0, s.Bounds());
+  got = g.Take();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(Same(got[0].box, {0, 0, 64, 64}) && !got[0].lit);
 }
 
 }  // namespace

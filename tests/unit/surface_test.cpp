@@ -121,7 +121,7 @@ constexpr int T = Surface::kTile;
 // Every tile ForEachChange reports after `since`, by its top-left corner.
 std::vector<std::pair<Box, bool>> Changes(const Surface& s, uint64_t since) {
   std::vector<std::pair<Box, bool>> out;
-  s.ForEachChange(since, [&](const Box& b, bool lit) { out.push_back({b, lit}); });
+  s.ForEachChange(since, [&](const Box& b, const Box& ink) { out.push_back({b, !ink.Empty()}); });
   return out;
 }
 
@@ -167,6 +167,38 @@ TEST(SurfaceTiles, DrawingLightsTheTilesUnderItAndABlackFillGivesThemBack) {
   ASSERT_EQ(cleared.size(), 3u);  // only the tiles that were lit
   for (const auto& c : cleared) EXPECT_FALSE(c.second);
   EXPECT_EQ(s.Pixel(2 * T + T / 2, T + 3), 0u);
+}
+
+TEST(SurfaceTiles, EachChangedTileTellsWhereItsInkLies) {
+  Surface s(10 * T, 4 * T);
+  std::vector<uint8_t> ink(static_cast<size_t>(2 * T), 200);
+  s.BlendRow(2 * T + T / 2, T + 3, ink.data(), 2 * T, 0x3366CC);
+  s.SetPixel(T + 7, 9, 0x010101);
+  s.Fill({8 * T + 1, 2 * T + 2, 8 * T + 5, 3 * T + 6}, 0x00FF00);  // over two tile rows
+  s.Fill({8 * T + 1, 2 * T + 2, 8 * T + 2, 2 * T + 3}, 0);          // black in a lit tile: ink stays
+  std::vector<std::pair<Box, Box>> got;
+  s.ForEachChange(0, [&](const Box& tile, const Box& in) { got.push_back({tile, in}); });
+  const std::vector<std::pair<Box, Box>> want = {
+      {{T, 0, 2 * T, T}, {T + 7, 9, T + 8, 10}},
+      {{2 * T, T, 3 * T, 2 * T}, {2 * T + T / 2, T + 3, 3 * T, T + 4}},
+      {{3 * T, T, 4 * T, 2 * T}, {3 * T, T + 3, 4 * T, T + 4}},
+      {{4 * T, T, 5 * T, 2 * T}, {4 * T, T + 3, 4 * T + T / 2, T + 4}},
+      {{8 * T, 2 * T, 9 * T, 3 * T}, {8 * T + 1, 2 * T + 2, 8 * T + 5, 3 * T}},
+      {{8 * T, 3 * T, 9 * T, 4 * T}, {8 * T + 1, 3 * T, 8 * T + 5, 3 * T + 6}},
+  };
+  ASSERT_EQ(got.size(), want.size());
+  auto same = [](const Box& a, const Box& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_TRUE(same(got[i].first, want[i].first)) << "tile " << i;
+    EXPECT_TRUE(same(got[i].second, want[i].second))
+        << "ink " << i << ": " << got[i].second.left << "," << got[i].second.top << "," << got[i].second.right << ","
+        << got[i].second.bottom;
+  }
+  // Black whole again: no ink left anywhere.
+  s.Fill(s.Bounds(), 0);
+  s.ForEachChange(0, [&](const Box&, const Box& in) { EXPECT_TRUE(in.Empty()); });
 }
 
 TEST(SurfaceTiles, ATileLitAgainAfterABlackFillIsBlackButForWhatIsDrawn) {

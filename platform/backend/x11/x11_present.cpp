@@ -125,7 +125,7 @@ void Damage(Native& n, const View& v, bool fresh) {
   const int width = static_cast<int>(n.placed.right - n.placed.left);
   const int height = static_cast<int>(n.placed.bottom - n.placed.top);
   if (n.damage.Width() != width || n.damage.Height() != height) {
-    n.damage.Reset(width, height);
+    n.damage.Reset(width, height, fresh);
     if (!fresh) n.damage.Add({0, 0, width, height});
   }
   auto boxOf = [&](const Layer& l) {
