@@ -29,10 +29,9 @@ void Canvas::BlendMask(int x, int y, int width, int height, const uint8_t* mask,
   if (area.Empty()) return;
   const int sx = x + ox_;
   const int sy = y + oy_;
-  for (int py = area.top; py < area.bottom; ++py) {
-    const uint8_t* row = mask + static_cast<ptrdiff_t>(py - sy) * width + (area.left - sx);
-    surface_->BlendRow(area.left, py, row, area.right - area.left, xrgb);
-  }
+  const size_t stride = static_cast<size_t>(width);
+  surface_->BlendMask(area, mask + static_cast<size_t>(area.top - sy) * stride + static_cast<size_t>(area.left - sx),
+                      stride, xrgb);
 }
 
 }  // namespace win16::gdi

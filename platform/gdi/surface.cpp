@@ -140,7 +140,7 @@ void Surface::Blend(int x, int y, uint32_t xrgb, uint8_t coverage) {
 
 namespace {
 
-// BlendRow over pixels that lie in one row of memory; whether any coverage
+// A mask's row over pixels that lie in one row of memory; whether any coverage
 // was non-zero (only then may a pixel have changed).
 bool BlendSpan(uint32_t* row, const uint8_t* coverage, int count, uint32_t colour) {
   uint32_t ink = 0;
@@ -155,30 +155,45 @@ bool BlendSpan(uint32_t* row, const uint8_t* coverage, int count, uint32_t colou
   const __m128i half = _mm_set1_epi16(127);
   const __m128i one = _mm_set1_epi16(1);
   const __m128i rgb = _mm_set1_epi32(0xFFFFFF);
-  for (; i + 4 <= count; i += 4) {
-    uint32_t four;
-    std::memcpy(&four, coverage + i, sizeof four);
-    if (four == 0) continue;  // no ink under these four: not even read
-    ink |= four;
-    if (four == 0xFFFFFFFFu) {  // solid ink: the colour itself
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_set1_epi32(static_cast<int>(colour)));
-      continue;
+  const __m128i ink4 = _mm_set1_epi32(static_cast<int>(colour));
+  auto four = [&](int at) {
+    uint32_t cov;
+    std::memcpy(&cov, coverage + at, sizeof cov);
+    if (cov == 0) return;  // no ink under these four: not even read
+    ink |= cov;
+    if (cov == 0xFFFFFFFFu) {  // solid ink: the colour itself
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at), ink4);
+      return;
     }
-    __m128i a = _mm_cvtsi32_si128(static_cast<int>(four));
+    __m128i a = _mm_cvtsi32_si128(static_cast<int>(cov));
     a = _mm_unpacklo_epi8(a, a);
     a = _mm_unpacklo_epi16(a, a);  // each coverage byte once for each channel of its pixel
     const __m128i alo = _mm_unpacklo_epi8(a, zero);
     const __m128i ahi = _mm_unpackhi_epi8(a, zero);
-    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-    auto mix = [&](__m128i d, __m128i cov) {
-      __m128i t = _mm_add_epi16(_mm_mullo_epi16(src, cov), _mm_mullo_epi16(d, _mm_sub_epi16(full, cov)));
+    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+    auto mix = [&](__m128i d, __m128i c) {
+      __m128i t = _mm_add_epi16(_mm_mullo_epi16(src, c), _mm_mullo_epi16(d, _mm_sub_epi16(full, c)));
       t = _mm_add_epi16(t, half);
       return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
     };
     const __m128i lo = mix(_mm_unpacklo_epi8(dst, zero), alo);
     const __m128i hi = mix(_mm_unpackhi_epi8(dst, zero), ahi);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_and_si128(_mm_packus_epi16(lo, hi), rgb));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at), _mm_and_si128(_mm_packus_epi16(lo, hi), rgb));
+  };
+  const __m128i solid = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (; i + 16 <= count; i += 16) {
+    // A glyph's rows are mostly nothing or solid ink: sixteen pixels of
+    // either at once, the edges between them four at a time.
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, zero)) == 0xFFFF) continue;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, solid)) == 0xFFFF) {
+      ink = 1;
+      for (int k = 0; k < 16; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i + k), ink4);
+      continue;
+    }
+    for (int k = 0; k < 16; k += 4) four(i + k);
   }
+  for (; i + 4 <= count; i += 4) four(i);
 #endif
   for (; i < count; ++i) {
     const uint8_t a = coverage[i];
@@ -198,28 +213,36 @@ bool AnyInk(const uint8_t* coverage, int count) {
 
 }  // namespace
 
-void Surface::BlendRow(int x, int y, const uint8_t* coverage, int count, uint32_t xrgb) {
-  if (y < 0 || y >= height_ || !coverage) return;
-  if (x < 0) {
-    coverage -= x;
-    count += x;
-    x = 0;
-  }
-  if (count > width_ - x) count = width_ - x;
+void Surface::BlendMask(const Box& box, const uint8_t* mask, size_t stride, uint32_t xrgb) {
+  const Box b = box.Intersect(Bounds());
+  if (b.Empty() || !mask) return;
+  mask += static_cast<size_t>(b.top - box.top) * stride + static_cast<size_t>(b.left - box.left);
   const uint32_t colour = xrgb & 0xFFFFFFu;
-  // A piece for each tile the row crosses; a black tile is made only for ink.
-  while (count > 0) {
-    const int n = std::min(count, kTile - x % kTile);
-    Tile& t = TileAt(x, y);
-    if (t.pixels || AnyInk(coverage, n)) {
-      if (BlendSpan(Lit(t) + (y % kTile) * kTile + x % kTile, coverage, n, colour)) {
-        Inked(t, {x, y, x + n, y + 1}, x - x % kTile, y - y % kTile);
-        Changed(t);
+  for (int ty = b.top / kTile; ty <= (b.bottom - 1) / kTile; ++ty) {
+    for (int tx = b.left / kTile; tx <= (b.right - 1) / kTile; ++tx) {
+      Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
+      const Box tile = TileBox(tx, ty);
+      const Box part = b.Intersect(tile);
+      const int n = part.right - part.left;
+      const uint8_t* rows = mask + static_cast<size_t>(part.top - b.top) * stride + static_cast<size_t>(part.left - b.left);
+      int y = part.top;
+      if (!t.pixels) {
+        // A black tile is made only for ink: the rows above the first are skipped.
+        while (y < part.bottom && !AnyInk(rows + static_cast<size_t>(y - part.top) * stride, n)) ++y;
+        if (y == part.bottom) continue;
       }
+      uint32_t* px = Lit(t) + (part.left - tile.left);
+      int first = -1, last = -1;
+      for (; y < part.bottom; ++y) {
+        if (BlendSpan(px + (y - tile.top) * kTile, rows + static_cast<size_t>(y - part.top) * stride, n, colour)) {
+          if (first < 0) first = y;
+          last = y;
+        }
+      }
+      if (first < 0) continue;
+      Inked(t, {part.left, first, part.right, last + 1}, tile.left, tile.top);
+      Changed(t);
     }
-    x += n;
-    coverage += n;
-    count -= n;
   }
 }
 

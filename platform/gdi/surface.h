@@ -50,7 +50,13 @@ class Surface {
   void Blend(int x, int y, uint32_t xrgb, uint8_t coverage);
   // The same over `count` pixels of row `y` from `x`, pixel i by coverage[i]:
   // what Blend does pixel by pixel, at the cost of one call for the row.
-  void BlendRow(int x, int y, const uint8_t* coverage, int count, uint32_t xrgb);
+  void BlendRow(int x, int y, const uint8_t* coverage, int count, uint32_t xrgb) {
+    BlendMask({x, y, x + count, y + 1}, coverage, static_cast<size_t>(count < 0 ? 0 : count), xrgb);
+  }
+  // The same over `box`, by a mask whose rows are `stride` bytes apart, its
+  // first byte for the box's top-left pixel; clipped to the surface. A tile
+  // at a time, so a glyph costs a few calls, not one for each of its rows.
+  void BlendMask(const Box& box, const uint8_t* mask, size_t stride, uint32_t xrgb);
   // New size, keeping what overlaps and black elsewhere.
   void Resize(int width, int height);
 

@@ -84,6 +84,52 @@ TEST(SurfaceBlend, ARowIsWhatBlendingItsPixelsOneByOneGives) {
   }
 }
 
+TEST(SurfaceBlend, AMaskIsWhatBlendingItsPixelsOneByOneGivesAcrossTilesAndEdges) {
+  // A glyph-like mask: runs of nothing and of solid ink wider than sixteen,
+  // soft edges between them, blank rows; put across tile borders and over
+  // the surface's edges, over black and over painted pixels.
+  constexpr int W = 150, H = 90;
+  std::vector<uint8_t> mask(static_cast<size_t>(W * H));
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      const int band = (x + y / 3) % 50;
+      uint8_t a = band < 18 ? 0 : band < 38 ? 255 : static_cast<uint8_t>((x * 37 + y * 11) % 256);
+      if (y % 29 == 0) a = 0;
+      mask[static_cast<size_t>(y * W + x)] = a;
+    }
+  }
+  struct At {
+    int x, y;
+    bool painted;
+  } places[] = {{37, 20, false}, {37, 20, true}, {-20, -7, false}, {200, 150, true}, {64, 64, false}};
+  for (const At& at : places) {
+    Surface whole(300, 200), pixel(300, 200);
+    if (at.painted) {
+      Paint(whole);
+      Paint(pixel);
+    }
+    whole.BlendMask({at.x, at.y, at.x + W, at.y + H}, mask.data(), W, 0x3A7FE1);
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) pixel.Blend(at.x + x, at.y + y, 0x3A7FE1, mask[static_cast<size_t>(y * W + x)]);
+    }
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        ASSERT_EQ(whole.Pixel(x, y), pixel.Pixel(x, y)) << "at " << at.x << "," << at.y << ": x " << x << " y " << y;
+      }
+    }
+    // Whatever is lit lies within its tile's ink.
+    whole.ForEachChange(0, [&](const Box& tile, const Box& ink) {
+      for (int y = tile.top; y < tile.bottom; ++y) {
+        for (int x = tile.left; x < tile.right; ++x) {
+          if (whole.Pixel(x, y) != 0) {
+            ASSERT_TRUE(ink.Contains(x, y)) << "x " << x << " y " << y;
+          }
+        }
+      }
+    });
+  }
+}
+
 TEST(SurfaceBlend, NoCoverageChangesNothingAndCountsAsNoChange) {
   Surface s(40, 4);
   Paint(s);
