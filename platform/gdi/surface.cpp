@@ -33,112 +33,6 @@ uint32_t Mix(uint32_t dst, uint32_t src, uint32_t a) {
   return rb | (g << 8);
 }
 
-}  // namespace
-
-Box Box::Intersect(const Box& o) const {
-  Box r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
-  if (r.Empty()) return {};
-  return r;
-}
-
-Surface::Surface(int width, int height)
-    : width_(ClampSide(width)),
-      height_(ClampSide(height)),
-      cols_((width_ + kTile - 1) / kTile),
-      rows_((height_ + kTile - 1) / kTile),
-      tiles_(std::make_unique<Tile[]>(static_cast<size_t>(cols_) * static_cast<size_t>(rows_))) {}
-
-Box Surface::TileBox(int tx, int ty) const {
-  return Box{tx * kTile, ty * kTile, std::min(width_, (tx + 1) * kTile), std::min(height_, (ty + 1) * kTile)};
-}
-
-uint32_t* Surface::Lit(Tile& t) {
-  if (t.pixels) return t.pixels.get();
-  t.ink = {};
-  if (spare_.empty()) {
-    t.pixels.reset(new uint32_t[kTilePixels]());
-  } else {
-    Spare& s = spare_.back();
-    t.pixels = std::move(s.pixels);
-    // Only its old ink can be other than black.
-    for (int y = s.ink.top; y < s.ink.bottom; ++y) {
-      std::fill(t.pixels.get() + y * kTile + s.ink.left, t.pixels.get() + y * kTile + s.ink.right, 0u);
-    }
-    spare_.pop_back();
-  }
-  return t.pixels.get();
-}
-
-void Surface::Unlit(Tile& t) {
-  if (t.pixels && spare_.size() < kSpare) spare_.push_back({std::move(t.pixels), t.ink});
-  t.pixels.reset();
-  t.ink = {};
-}
-
-void Surface::Inked(Tile& t, const Box& box, int tileLeft, int tileTop) {
-  const Box b = box.Offset(-tileLeft, -tileTop);
-  if (t.ink.Empty()) {
-    t.ink = b;
-    return;
-  }
-  t.ink = {std::min(t.ink.left, b.left), std::min(t.ink.top, b.top), std::max(t.ink.right, b.right),
-           std::max(t.ink.bottom, b.bottom)};
-}
-
-uint32_t Surface::Pixel(int x, int y) const {
-  if (!Bounds().Contains(x, y)) return 0;
-  const Tile& t = TileAt(x, y);
-  return t.pixels ? t.pixels[static_cast<size_t>((y % kTile) * kTile + x % kTile)] : 0;
-}
-
-void Surface::SetPixel(int x, int y, uint32_t xrgb) {
-  if (!Bounds().Contains(x, y)) return;
-  Tile& t = TileAt(x, y);
-  xrgb &= 0xFFFFFFu;
-  if (!t.pixels && xrgb == 0) return;  // black already
-  Lit(t)[(y % kTile) * kTile + x % kTile] = xrgb;
-  if (xrgb) Inked(t, {x, y, x + 1, y + 1}, x - x % kTile, y - y % kTile);
-  Changed(t);
-}
-
-void Surface::Fill(const Box& box, uint32_t xrgb) {
-  const Box b = box.Intersect(Bounds());
-  if (b.Empty()) return;
-  xrgb &= 0xFFFFFFu;
-  for (int ty = b.top / kTile; ty <= (b.bottom - 1) / kTile; ++ty) {
-    for (int tx = b.left / kTile; tx <= (b.right - 1) / kTile; ++tx) {
-      Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
-      const Box tile = TileBox(tx, ty);
-      const Box part = b.Intersect(tile);
-      if (xrgb == 0) {
-        if (!t.pixels) continue;  // black over black: nothing to do
-        if (part.left == tile.left && part.top == tile.top && part.right == tile.right && part.bottom == tile.bottom) {
-          Unlit(t);  // all black again: the tile holds no memory
-          Changed(t);
-          continue;
-        }
-      }
-      uint32_t* px = Lit(t);
-      for (int y = part.top; y < part.bottom; ++y) {
-        uint32_t* row = px + (y - tile.top) * kTile;
-        std::fill(row + (part.left - tile.left), row + (part.right - tile.left), xrgb);
-      }
-      if (xrgb) Inked(t, part, tile.left, tile.top);
-      Changed(t);
-    }
-  }
-}
-
-void Surface::Blend(int x, int y, uint32_t xrgb, uint8_t coverage) {
-  if (coverage == 0 || !Bounds().Contains(x, y)) return;
-  Tile& t = TileAt(x, y);
-  uint32_t& p = Lit(t)[(y % kTile) * kTile + x % kTile];
-  p = coverage == 255 ? (xrgb & 0xFFFFFFu) : Mix(p, xrgb, coverage);
-  Inked(t, {x, y, x + 1, y + 1}, x - x % kTile, y - y % kTile);
-  Changed(t);
-}
-
-namespace {
 
 // A mask's row over pixels that lie in one row of memory; whether any coverage
 // was non-zero (only then may a pixel have changed).
@@ -211,7 +105,247 @@ bool AnyInk(const uint8_t* coverage, int count) {
   return false;
 }
 
+
+// A mask's row into a one-colour tile's row of the same colour: exact
+// where the pixel is black or the ink solid, as Mix would give it. -1, with
+// nothing changed, when some ink is partial over a pixel already lit: Mix's
+// result there need not be the colour by any coverage. Else whether any
+// coverage was non-zero.
+int MergeOne(uint8_t* row, const uint8_t* coverage, int count) {
+  // Merged as it is looked at, in one pass; the row as it was comes back
+  // from a copy on a clash, which is rare: glyphs seldom overlap.
+  uint8_t before[Surface::kTile];
+  std::memcpy(before, row, static_cast<size_t>(count));
+  bool clash = false;
+  uint8_t ink = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i solid = _mm_set1_epi8(static_cast<char>(0xFF));
+  __m128i clashes = zero, inks = zero;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i none = _mm_cmpeq_epi8(a, zero);
+    // Lit, and partial ink over it.
+    const __m128i fine = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(d, zero), none), _mm_cmpeq_epi8(a, solid));
+    clashes = _mm_or_si128(clashes, _mm_andnot_si128(fine, solid));
+    inks = _mm_or_si128(inks, a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_or_si128(_mm_and_si128(d, none), a));
+  }
+  clash = _mm_movemask_epi8(_mm_cmpeq_epi8(clashes, zero)) != 0xFFFF;
+  ink = _mm_movemask_epi8(_mm_cmpeq_epi8(inks, zero)) != 0xFFFF;
+#endif
+  for (; i < count; ++i) {
+    const uint8_t a = coverage[i];
+    clash |= (row[i] != 0) & (a != 0) & (a != 255);
+    ink |= a;
+    if (a) row[i] = a;
+  }
+  if (clash) {
+    std::memcpy(row, before, static_cast<size_t>(count));
+    return -1;
+  }
+  return ink != 0;
+}
+
+// A one-colour tile's row read: coverage a as shade[a], sixteen pixels of
+// nothing or of solid ink at once.
+void Shade(uint32_t* out, const uint8_t* coverage, int count, const uint32_t* shade) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i solid = _mm_set1_epi8(static_cast<char>(0xFF));
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(shade[255]));
+  for (; i + 16 <= count; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i));
+    const __m128i* fill = nullptr;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero)) == 0xFFFF) fill = &zero;
+    else if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, solid)) == 0xFFFF) fill = &colour;
+    if (fill) {
+      for (int k = 0; k < 16; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + k), *fill);
+      continue;
+    }
+    for (int k = 0; k < 16; ++k) out[i + k] = shade[coverage[i + k]];
+  }
+#endif
+  for (; i < count; ++i) out[i] = shade[coverage[i]];
+}
+
 }  // namespace
+
+Box Box::Intersect(const Box& o) const {
+  Box r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+  if (r.Empty()) return {};
+  return r;
+}
+
+Surface::Surface(int width, int height)
+    : width_(ClampSide(width)),
+      height_(ClampSide(height)),
+      cols_((width_ + kTile - 1) / kTile),
+      rows_((height_ + kTile - 1) / kTile),
+      tiles_(std::make_unique<Tile[]>(static_cast<size_t>(cols_) * static_cast<size_t>(rows_))) {}
+
+Box Surface::TileBox(int tx, int ty) const {
+  return Box{tx * kTile, ty * kTile, std::min(width_, (tx + 1) * kTile), std::min(height_, (ty + 1) * kTile)};
+}
+
+std::unique_ptr<uint8_t[]> Surface::Reuse(std::vector<Spare>& spare, size_t pixelBytes) {
+  if (spare.empty()) return std::unique_ptr<uint8_t[]>(new uint8_t[kTilePixels * pixelBytes]());
+  Spare s = std::move(spare.back());
+  spare.pop_back();
+  // Only its old ink can be other than black.
+  const size_t width = static_cast<size_t>(s.ink.right - s.ink.left) * pixelBytes;
+  for (int y = s.ink.top; y < s.ink.bottom; ++y) {
+    std::memset(s.data.get() + static_cast<size_t>(y * kTile + s.ink.left) * pixelBytes, 0, width);
+  }
+  return std::move(s.data);
+}
+
+void Surface::LightOne(Tile& t, uint32_t colour) {
+  t.data = Reuse(spareOne_, 1);
+  t.one = true;
+  t.colour = colour;
+  t.ink = {};
+}
+
+uint32_t* Surface::LightRgb(Tile& t) {
+  t.data = Reuse(spareRgb_, 4);
+  t.one = false;
+  t.ink = {};
+  return t.Rgb();
+}
+
+uint32_t* Surface::Rgb(Tile& t) {
+  if (!t.data) return LightRgb(t);
+  if (!t.one) return t.Rgb();
+  // Something else than its colour comes: each pixel as its colour mixed
+  // over black, which is what it showed.
+  Spare one{std::move(t.data), t.ink};
+  const uint32_t colour = t.colour;
+  uint32_t* px = LightRgb(t);
+  t.ink = one.ink;
+  for (int y = one.ink.top; y < one.ink.bottom; ++y) {
+    BlendSpan(px + y * kTile + one.ink.left, one.data.get() + y * kTile + one.ink.left, one.ink.right - one.ink.left,
+              colour);
+  }
+  if (spareOne_.size() < kSpare) spareOne_.push_back(std::move(one));
+  return px;
+}
+
+void Surface::Unlit(Tile& t) {
+  std::vector<Spare>& spare = t.one ? spareOne_ : spareRgb_;
+  if (t.data && spare.size() < kSpare) spare.push_back({std::move(t.data), t.ink});
+  t.data.reset();
+  t.ink = {};
+}
+
+void Surface::Inked(Tile& t, const Box& box, int tileLeft, int tileTop) {
+  const Box b = box.Offset(-tileLeft, -tileTop);
+  if (t.ink.Empty()) {
+    t.ink = b;
+    return;
+  }
+  t.ink = {std::min(t.ink.left, b.left), std::min(t.ink.top, b.top), std::max(t.ink.right, b.right),
+           std::max(t.ink.bottom, b.bottom)};
+}
+
+uint32_t Surface::Pixel(int x, int y) const {
+  if (!Bounds().Contains(x, y)) return 0;
+  const Tile& t = TileAt(x, y);
+  if (!t.data) return 0;
+  const size_t i = static_cast<size_t>((y % kTile) * kTile + x % kTile);
+  if (!t.one) return t.Rgb()[i];
+  const uint8_t a = t.data[i];
+  return a == 0 ? 0 : a == 255 ? t.colour : Mix(0, t.colour, a);
+}
+
+void Surface::SetPixel(int x, int y, uint32_t xrgb) {
+  if (!Bounds().Contains(x, y)) return;
+  Tile& t = TileAt(x, y);
+  xrgb &= 0xFFFFFFu;
+  if (!t.data) {
+    if (xrgb == 0) return;  // black already
+    LightOne(t, xrgb);
+  }
+  const size_t i = static_cast<size_t>((y % kTile) * kTile + x % kTile);
+  if (t.one && (xrgb == 0 || xrgb == t.colour)) t.data[i] = xrgb ? 255 : 0;
+  else Rgb(t)[i] = xrgb;
+  if (xrgb) Inked(t, {x, y, x + 1, y + 1}, x - x % kTile, y - y % kTile);
+  Changed(t);
+}
+
+void Surface::Fill(const Box& box, uint32_t xrgb) {
+  const Box b = box.Intersect(Bounds());
+  if (b.Empty()) return;
+  xrgb &= 0xFFFFFFu;
+  for (int ty = b.top / kTile; ty <= (b.bottom - 1) / kTile; ++ty) {
+    for (int tx = b.left / kTile; tx <= (b.right - 1) / kTile; ++tx) {
+      Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
+      const Box tile = TileBox(tx, ty);
+      const Box part = b.Intersect(tile);
+      const bool whole =
+          part.left == tile.left && part.top == tile.top && part.right == tile.right && part.bottom == tile.bottom;
+      if (xrgb == 0) {
+        if (!t.data) continue;  // black over black: nothing to do
+        if (whole) {
+          Unlit(t);  // all black again: the tile holds no memory
+          Changed(t);
+          continue;
+        }
+      } else if (!t.data || (whole && !(t.one && t.colour == xrgb))) {
+        if (t.data) Unlit(t);  // all of it this colour now, whatever it held
+        LightOne(t, xrgb);
+      }
+      const int w = part.right - part.left;
+      if (t.one && (xrgb == 0 || xrgb == t.colour)) {
+        for (int y = part.top; y < part.bottom; ++y) {
+          std::memset(t.data.get() + (y - tile.top) * kTile + (part.left - tile.left), xrgb ? 255 : 0,
+                      static_cast<size_t>(w));
+        }
+      } else {
+        uint32_t* px = Rgb(t);
+        for (int y = part.top; y < part.bottom; ++y) {
+          uint32_t* row = px + (y - tile.top) * kTile + (part.left - tile.left);
+          std::fill(row, row + w, xrgb);
+        }
+      }
+      if (xrgb) Inked(t, part, tile.left, tile.top);
+      Changed(t);
+    }
+  }
+}
+
+void Surface::Blend(int x, int y, uint32_t xrgb, uint8_t coverage) { BlendMask({x, y, x + 1, y + 1}, &coverage, 1, xrgb); }
+
+bool Surface::BlendInto(Tile& t, const Box& tile, const Box& part, const uint8_t* rows, size_t stride,
+                        uint32_t colour, int* first, int* last) {
+  const int n = part.right - part.left;
+  const size_t at = static_cast<size_t>(part.left - tile.left);
+  // Where the tile is black still, the mask is what it holds after.
+  const Box lit = t.ink.Offset(tile.left, tile.top);
+  const bool besideLit = t.ink.Empty() || part.right <= lit.left || part.left >= lit.right;
+  bool any = false;
+  for (int y = part.top; y < part.bottom; ++y, rows += stride) {
+    const size_t row = static_cast<size_t>(y - tile.top) * kTile + at;
+    int ink = -1;
+    if (t.one && t.colour == colour && (besideLit || y < lit.top || y >= lit.bottom)) {
+      std::memcpy(t.data.get() + row, rows, static_cast<size_t>(n));
+      ink = AnyInk(rows, n);
+    } else if (t.one && t.colour == colour) {
+      ink = MergeOne(t.data.get() + row, rows, n);
+    } else if (t.one && !AnyInk(rows, n)) {
+      ink = 0;  // another colour, but none of it in this row
+    }
+    if (ink < 0) ink = BlendSpan(Rgb(t) + row, rows, n, colour);
+    if (!ink) continue;
+    if (*first < 0) *first = y;
+    *last = y;
+    any = true;
+  }
+  return any;
+}
 
 void Surface::BlendMask(const Box& box, const uint8_t* mask, size_t stride, uint32_t xrgb) {
   const Box b = box.Intersect(Bounds());
@@ -222,24 +356,20 @@ void Surface::BlendMask(const Box& box, const uint8_t* mask, size_t stride, uint
     for (int tx = b.left / kTile; tx <= (b.right - 1) / kTile; ++tx) {
       Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
       const Box tile = TileBox(tx, ty);
-      const Box part = b.Intersect(tile);
+      Box part = b.Intersect(tile);
       const int n = part.right - part.left;
       const uint8_t* rows = mask + static_cast<size_t>(part.top - b.top) * stride + static_cast<size_t>(part.left - b.left);
-      int y = part.top;
-      if (!t.pixels) {
+      if (!t.data) {
         // A black tile is made only for ink: the rows above the first are skipped.
-        while (y < part.bottom && !AnyInk(rows + static_cast<size_t>(y - part.top) * stride, n)) ++y;
-        if (y == part.bottom) continue;
-      }
-      uint32_t* px = Lit(t) + (part.left - tile.left);
-      int first = -1, last = -1;
-      for (; y < part.bottom; ++y) {
-        if (BlendSpan(px + (y - tile.top) * kTile, rows + static_cast<size_t>(y - part.top) * stride, n, colour)) {
-          if (first < 0) first = y;
-          last = y;
+        while (part.top < part.bottom && !AnyInk(rows, n)) {
+          ++part.top;
+          rows += stride;
         }
+        if (part.Empty()) continue;
+        LightOne(t, colour);
       }
-      if (first < 0) continue;
+      int first = -1, last = -1;
+      if (!BlendInto(t, tile, part, rows, stride, colour, &first, &last)) continue;
       Inked(t, {part.left, first, part.right, last + 1}, tile.left, tile.top);
       Changed(t);
     }
@@ -273,19 +403,40 @@ void Surface::Read(const Box& box, uint32_t* out, size_t stride) const {
       const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
       const Box tile = TileBox(tx, ty);
       const Box part = b.Intersect(tile);
+      // A one-colour tile's ink, mixed over the black it is read as.
+      const Box ink = t.data && t.one ? t.ink.Offset(tile.left, tile.top).Intersect(part) : Box{};
       for (int y = part.top; y < part.bottom; ++y) {
         uint32_t* to = out + static_cast<size_t>(y - b.top + dy) * stride + (part.left - b.left + dx);
         const size_t n = static_cast<size_t>(part.right - part.left);
-        if (t.pixels) std::memcpy(to, t.pixels.get() + (y - tile.top) * kTile + (part.left - tile.left), n * 4);
-        else std::memset(to, 0, n * 4);
+        if (t.data && !t.one) {
+          std::memcpy(to, t.Rgb() + (y - tile.top) * kTile + (part.left - tile.left), n * 4);
+          continue;
+        }
+        if (y < ink.top || y >= ink.bottom) {
+          std::memset(to, 0, n * 4);
+          continue;
+        }
+        std::memset(to, 0, static_cast<size_t>(ink.left - part.left) * 4);
+        Shade(to + (ink.left - part.left), t.data.get() + (y - tile.top) * kTile + (ink.left - tile.left),
+              ink.right - ink.left, Shades(t.colour));
+        std::memset(to + (ink.right - part.left), 0, static_cast<size_t>(part.right - ink.right) * 4);
       }
     }
   }
 }
 
+const uint32_t* Surface::Shades(uint32_t colour) const {
+  if (!shadesMade_ || shadesOf_ != colour) {
+    for (uint32_t a = 0; a < 256; ++a) shades_[a] = Mix(0, colour, a);
+    shadesOf_ = colour;
+    shadesMade_ = true;
+  }
+  return shades_.data();
+}
+
 size_t Surface::LitTiles() const {
   size_t n = 0;
-  for (size_t i = 0; i < static_cast<size_t>(cols_) * static_cast<size_t>(rows_); ++i) n += tiles_[i].pixels != nullptr;
+  for (size_t i = 0; i < static_cast<size_t>(cols_) * static_cast<size_t>(rows_); ++i) n += tiles_[i].data != nullptr;
   return n;
 }
 

@@ -2,6 +2,7 @@
 // pixel rectangles that painting is clipped to.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,8 +27,11 @@ struct Box {
 // other than black was drawn: a tile never drawn, or filled black whole,
 // holds no memory and reads as black. So a screen-sized surface that shows
 // one line of text costs the text's tiles, and a black fill over black
-// pixels costs nothing. Every tile remembers when it last changed, so a
-// display sends only what changed since it last looked.
+// pixels costs nothing. A tile that holds one colour over black, as text
+// does, keeps a byte a pixel (how much of the colour) instead of four, and
+// turns into a full-colour tile the moment it holds anything else. Every
+// tile remembers when it last changed, so a display sends only what changed
+// since it last looked.
 class Surface {
  public:
   static constexpr int kTile = 64;  // pixels a side
@@ -72,7 +76,7 @@ class Surface {
         const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
         if (t.stamp <= since) continue;
         const Box tile = TileBox(tx, ty);
-        fn(tile, t.pixels ? t.ink.Offset(tile.left, tile.top) : Box{});
+        fn(tile, t.data ? t.ink.Offset(tile.left, tile.top) : Box{});
       }
     }
   }
@@ -84,28 +88,44 @@ class Surface {
 
  private:
   struct Tile {
-    std::unique_ptr<uint32_t[]> pixels;  // kTile x kTile; none: black
+    // None: black. Else kTile x kTile pixels: 0x00RRGGBB, or when `one`
+    // a byte each, the pixel being `colour` mixed over black by it.
+    std::unique_ptr<uint8_t[]> data;
+    bool one = false;
+    uint32_t colour = 0;
     // Tile coordinates: every pixel outside it is black. It only grows while
     // the tile is lit, so a display sends, and a tile taken again clears,
     // just the part where something was drawn.
     Box ink;
     uint64_t stamp = 0;  // the generation it last changed in
+
+    uint32_t* Rgb() const { return reinterpret_cast<uint32_t*>(data.get()); }
   };
   struct Spare {
-    std::unique_ptr<uint32_t[]> pixels;
+    std::unique_ptr<uint8_t[]> data;
     Box ink;  // what is left of the frame it last held
   };
 
   Box TileBox(int tx, int ty) const;
   Tile& TileAt(int x, int y) { return tiles_[static_cast<size_t>((y / kTile) * cols_ + x / kTile)]; }
   const Tile& TileAt(int x, int y) const { return tiles_[static_cast<size_t>((y / kTile) * cols_ + x / kTile)]; }
-  // The tile's pixels, made (black) if it had none.
-  uint32_t* Lit(Tile& t);
+  // A block for a tile: one of `spare` with its old ink cleared, or a new one.
+  static std::unique_ptr<uint8_t[]> Reuse(std::vector<Spare>& spare, size_t pixelBytes);
+  // A black tile made lit, black still: of one colour, or full colour.
+  void LightOne(Tile& t, uint32_t colour);
+  uint32_t* LightRgb(Tile& t);
+  // The tile's pixels in full colour, made so (black) if it had none.
+  uint32_t* Rgb(Tile& t);
   // Surface coordinates: `box` of the tile at (tileLeft, tileTop) may hold ink now.
   static void Inked(Tile& t, const Box& box, int tileLeft, int tileTop);
   // Lets the tile's pixels go: it is black again.
   void Unlit(Tile& t);
   void Changed(Tile& t) { t.stamp = ++generation_; }
+  // Blends `part` (surface coordinates, within the tile at `tile`) by the
+  // mask rows from `rows`; whether any ink was there, the rows holding it
+  // in first..last.
+  bool BlendInto(Tile& t, const Box& tile, const Box& part, const uint8_t* rows, size_t stride, uint32_t colour,
+                 int* first, int* last);
 
   int width_;
   int height_;
@@ -118,7 +138,13 @@ class Surface {
   // freeing and allocating would have the pages of the memory go back to
   // the system and come again every frame. A few frames' text at most.
   static constexpr size_t kSpare = 256;
-  std::vector<Spare> spare_;
+  // The colour mixed over black by each coverage: a one-colour tile read.
+  const uint32_t* Shades(uint32_t colour) const;
+  mutable std::array<uint32_t, 256> shades_{};
+  mutable uint32_t shadesOf_ = 0;
+  mutable bool shadesMade_ = false;
+  std::vector<Spare> spareOne_;  // a byte a pixel
+  std::vector<Spare> spareRgb_;  // four bytes a pixel
 };
 
 }  // namespace win16::gdi

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <tuple>
 #include <vector>
 
 #include "platform/gdi/surface.h"
@@ -128,6 +129,63 @@ TEST(SurfaceBlend, AMaskIsWhatBlendingItsPixelsOneByOneGivesAcrossTilesAndEdges)
       }
     });
   }
+}
+
+TEST(SurfaceBlend, TextOverBlackReadsAsMixingItPixelByPixelWhateverComesOverIt) {
+  // Text keeps a byte a pixel while its tile holds one colour over black;
+  // then ink over ink, another colour, fills and single pixels come. What
+  // is read must be what mixing each step pixel by pixel gives.
+  constexpr int W = 200, H = 140;
+  std::vector<uint8_t> glyph(40 * 30);
+  for (size_t i = 0; i < glyph.size(); ++i) glyph[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : i % 5 == 0 ? 255 : i * 13);
+  Surface s(W, H);
+  std::vector<uint32_t> want(static_cast<size_t>(W * H), 0);
+  auto blend = [&](int x, int y, uint32_t colour) {
+    s.BlendMask({x, y, x + 40, y + 30}, glyph.data(), 40, colour);
+    for (int gy = 0; gy < 30; ++gy) {
+      for (int gx = 0; gx < 40; ++gx) {
+        uint32_t& p = want[static_cast<size_t>((y + gy) * W + x + gx)];
+        p = Expected(p, colour, glyph[static_cast<size_t>(gy * 40 + gx)]);
+      }
+    }
+  };
+  auto fill = [&](const Box& b, uint32_t colour) {
+    s.Fill(b, colour);
+    for (int y = b.top; y < b.bottom; ++y) {
+      for (int x = b.left; x < b.right; ++x) want[static_cast<size_t>(y * W + x)] = colour;
+    }
+  };
+  auto check = [&](const char* step) {
+    std::vector<uint32_t> got(want.size(), 1u);
+    s.Read(s.Bounds(), got.data(), W);
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        const uint32_t w = want[static_cast<size_t>(y * W + x)];
+        ASSERT_EQ(got[static_cast<size_t>(y * W + x)], w) << step << ": read, x " << x << " y " << y;
+        ASSERT_EQ(s.Pixel(x, y), w) << step << ": pixel, x " << x << " y " << y;
+      }
+    }
+  };
+  blend(10, 10, 0xE0A010);
+  blend(50, 10, 0xE0A010);  // beside it, touching
+  check("two glyphs");
+  blend(30, 20, 0xE0A010);  // over both: partial ink over lit pixels
+  check("ink over ink");
+  blend(100, 60, 0x20C0F0);
+  blend(120, 70, 0xFF00FF);  // another colour over the first
+  check("two colours");
+  fill({0, 0, 64, 64}, 0x00FF00);  // a whole tile of another colour
+  fill({105, 65, 110, 140}, 0x20C0F0);
+  fill({60, 15, 70, 25}, 0);
+  for (const auto& [x, y, colour] : {std::tuple{3, 100, 0x123456u}, {101, 61, 0u}, {52, 12, 0xE0A010u}}) {
+    s.SetPixel(x, y, colour);
+    want[static_cast<size_t>(y * W + x)] = colour;
+  }
+  check("fills and pixels");
+  // Black again whole, then the same text elsewhere: nothing of before shows.
+  fill(s.Bounds(), 0);
+  blend(150, 100, 0x808080);
+  check("the next frame");
 }
 
 TEST(SurfaceBlend, NoCoverageChangesNothingAndCountsAsNoChange) {
