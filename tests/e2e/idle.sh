@@ -19,7 +19,7 @@ if [ "${2:-0}" = 1 ]; then
   echo "idle: a sanitized build; skipped"
   exit 77
 fi
-for tool in Xvfb xdotool xset xss-lock xautolock dbus-daemon dbus-send /usr/bin/python3; do
+for tool in Xvfb xdotool xset xsetroot import convert xss-lock xautolock dbus-daemon dbus-send /usr/bin/python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "idle: needs $tool; skipped"
     exit 77
@@ -73,31 +73,51 @@ wait_no_saver() {
   while [ "$n" -gt 0 ]; do [ -z "$(saver_pid)" ] && return 0; sleep 0.05; n=$((n - 1)); done
   return 1
 }
-# The saver's own window is on the screen.
-shows() { timeout 10 xdotool search --sync --onlyvisible --pid "$(saver_pid)" >/dev/null 2>&1; }
+# The saver's own window is on the screen: the magenta root (xsetroot) is
+# covered all over, and the run has drawn on its black. The screen is read
+# back, not the root's tree: while the X server's own screen saver is on,
+# Xorg leaves the window on top out of the tree (see below), though the
+# screen shows it.
+screen_is() {
+  import -window root "$scratch/shot.png" 2>/dev/null &&
+    convert "$scratch/shot.png" -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' -colorspace gray \
+      -format '%[fx:mean] ' info: &&
+    convert "$scratch/shot.png" -fill black -opaque '#FF00FF' -colorspace gray -threshold 2% -format '%[fx:mean]' info:
+}
+shows() {
+  local n=50 magenta lit
+  while [ "$n" -gt 0 ]; do
+    read -r magenta lit < <(screen_is; echo)
+    awk -v m="${magenta:-1}" -v l="${lit:-0}" 'BEGIN { exit !(m == 0 && l > 0) }' && return 0
+    sleep 0.2
+    n=$((n - 1))
+  done
+  echo "  the screen: ${magenta:-?} of it magenta, ${lit:-?} lit"
+  return 1
+}
+# "Current Quote" is written once the run has its page.
+quote_is() {
+  local n=100
+  while [ "$n" -gt 0 ]; do [ "$(key_value 'Current Quote')" = "$1" ] && return 0; sleep 0.05; n=$((n - 1)); done
+  return 1
+}
 end_with_input() {
   xdotool mousemove 300 300 sleep 0.3 mousemove 320 310
   wait_no_saver 100
 }
 # One round: `start` brings the saver up, input ends it.
-# Known problem: a run that xss-lock starts when the X server's own screen
-# saver turns on shows no window (it runs, fetches and ends on input); with
-# $3 set that is reported, not counted, until it is found.
 round() {
   local what=$1 quote=$2
   expect "$what starts the saver" wait_saver 200
-  if [ -n "${3:-}" ]; then
-    shows && ok "... which shows its window" || echo "KNOWN PROBLEM - ... its window does not show"
-  else
-    expect "... which shows its window" shows
-  fi
-  expect "... with the next quotation (\"Current Quote\" $quote)" test "$(key_value 'Current Quote')" = "$quote"
+  expect "... which shows its window" shows
+  expect "... with the next quotation (\"Current Quote\" $quote)" quote_is "$quote"
   expect "... and input ends it" end_with_input
 }
 
 # ---- xss-lock ----
 start_xvfb 800x600 || exit 1
 export DISPLAY=$XVFB_DISPLAY
+xsetroot -solid '#FF00FF'
 bus=$scratch/system_bus_socket
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" >/dev/null 2>&1 &
 n=0
@@ -122,8 +142,13 @@ XDG_SESSION_ID=c1 xss-lock -- "$bin" /s >"$scratch/xss-lock.log" 2>&1 &
 xss=$!
 sleep 0.5
 expect "xss-lock runs beside the stand-in" kill -0 "$xss"
-round "the X server's idle time (2 s, through xss-lock)" 2 known
-round "the next idle time" 3 known
+# xss-lock has the X server map a 1x1 screen-saver window of its own when
+# the idle time is up, and that window is then the root's only child: Xorg
+# (its Composite part) puts a window made while so over it, and from then on
+# takes that window for its screen saver's, leaving it out of the root's tree
+# until the server's saver goes off. Hence the screen, not the tree, above.
+round "the X server's idle time (2 s, through xss-lock)" 2
+round "the next idle time" 3
 xset s off
 login1 /org/freedesktop/login1/session/c1 org.freedesktop.login1.Session.Lock
 round "the session's Lock signal" 4
@@ -134,6 +159,7 @@ stop_xvfb
 # ---- xautolock ----
 start_xvfb 800x600 || exit 1
 export DISPLAY=$XVFB_DISPLAY
+xsetroot -solid '#FF00FF'
 xdotool mousemove 400 300
 xautolock -time 1 -locker "$bin /s" -corners +000 -cornerdelay 1 -cornerredelay 1 -cornersize 10 \
   >"$scratch/xautolock.log" 2>&1 &

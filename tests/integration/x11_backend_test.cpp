@@ -14,7 +14,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <sys/uio.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
 
 #include <chrono>
@@ -225,6 +227,52 @@ class Client {
     }
     return out;
   }
+  // The server's screen saver as an idle watcher (xss-lock) sets it up:
+  // while it is on, the server maps a screen-saver window of 1x1 off the
+  // screen, made from these attributes, instead of blanking. False without
+  // the MIT-SCREEN-SAVER extension. (Its requests by hand: no library.)
+  bool RegisterScreenSaverWindow() {
+    const xcb_query_extension_reply_t* e = xcb_get_extension_data(c_, ScreenSaverExtension());
+    if (!e || !e->present) return false;
+    struct {
+      uint8_t major, minor;
+      uint16_t length;
+      uint32_t drawable;
+      int16_t x, y;
+      uint16_t width, height, borderWidth;
+      uint8_t windowClass, depth;  // both CopyFromParent
+      uint32_t visual, valueMask;  // CopyFromParent, no values
+    } request{0, 0, 0, screen_->root, -1, -1, 1, 1, 0, 0, 0, 0, 0};
+    static_assert(sizeof request == 28);
+    iovec parts[3];  // xcb_send_request uses the two before the request
+    parts[2] = {&request, sizeof request};
+    xcb_protocol_request_t setAttributes{1, ScreenSaverExtension(), 3, 1};
+    const xcb_void_cookie_t cookie{xcb_send_request(c_, XCB_REQUEST_CHECKED, parts + 2, &setAttributes)};
+    xcb_generic_error_t* error = xcb_request_check(c_, cookie);
+    std::free(error);
+    return error == nullptr;
+  }
+  // The server's screen saver: 0 off, 1 on, 3 disabled.
+  int ScreenSaverState() {
+    struct {
+      uint8_t major, minor;
+      uint16_t length;
+      uint32_t drawable;
+    } request{0, 0, 0, screen_->root};
+    iovec parts[3];
+    parts[2] = {&request, sizeof request};
+    xcb_protocol_request_t queryInfo{1, ScreenSaverExtension(), 1, 0};
+    const unsigned sequence = xcb_send_request(c_, 0, parts + 2, &queryInfo);
+    void* reply = xcb_wait_for_reply(c_, sequence, nullptr);
+    const int state = reply ? static_cast<const uint8_t*>(reply)[1] : -1;
+    std::free(reply);
+    return state;
+  }
+  // Back to off, as input would make it.
+  void ResetScreenSaver() {
+    xcb_force_screen_saver(c_, XCB_SCREEN_SAVER_RESET);
+    Sync();
+  }
   // What a window manager sends when the user closes a window.
   void SendClose(xcb_window_t w) {
     xcb_client_message_event_t m{};
@@ -249,6 +297,11 @@ class Client {
   }
 
  private:
+  static xcb_extension_t* ScreenSaverExtension() {
+    static xcb_extension_t extension{"MIT-SCREEN-SAVER", 0};
+    return &extension;
+  }
+
   xcb_connection_t* c_;
   xcb_screen_t* screen_;
 };
@@ -521,6 +574,33 @@ TEST_F(X11Backend, ANewSaverWindowIsBlackOverWhatWasOnTheScreen) {
   for (int x = 0; x < 400; x += 37) {
     for (int y = 0; y < 300; y += 29) EXPECT_EQ(shot.At(x, y), 0x000000u) << x << "," << y;
   }
+}
+
+// An idle watcher starts the saver when the server's own screen saver goes
+// on. The server's saver window is then alone in the root: Xorg puts the
+// cover over it and, until the server's saver goes off, leaves the cover out
+// of the root's tree. The screen shows the saver all the same.
+TEST_F(X11Backend, TheSaverShowsWhileTheServersOwnScreenSaverIsOn) {
+  Client watcher;
+  if (!watcher.RegisterScreenSaverWindow()) GTEST_SKIP() << "the X server has no MIT-SCREEN-SAVER extension";
+  struct Off {
+    Client& c;
+    ~Off() { c.ResetScreenSaver(); }
+  } off{watcher};
+  xcb_force_screen_saver(watcher.c(), XCB_SCREEN_SAVER_ACTIVE);
+  watcher.Sync();
+  ASSERT_EQ(watcher.ScreenSaverState(), 1);
+
+  const HWND saver = MakeSaver();
+  Fill(saver, {100, 100, 300, 200}, RGB(255, 0, 0));
+  Present();
+  const auto view = x11_->NativeOf(saver);
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(watcher.Viewable(view->window));
+  EXPECT_TRUE(Until([&] { return Shoot(width_, height_).At(150, 150) == 0xFF0000u; }));
+  EXPECT_TRUE(watcher.SeesBothGrabbed());
+  // Shown while the server's saver is still on, not after it went off.
+  EXPECT_EQ(watcher.ScreenSaverState(), 1);
 }
 
 TEST_F(X11Backend, AWindowNeverDrawnShowsBlackNotWhatWasBelowIt) {
