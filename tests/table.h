@@ -1,6 +1,7 @@
 // A table of cases as a parameterised test: each row is a case of its own,
 // started fresh by the test main like any other, and named after the row's
-// `name` written as words ("the desktop's close" gives TheDesktopsClose).
+// `name` written as words ("the desktop's close" gives TheDesktopsClose,
+// "at 1.25" At1_25).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,9 +14,14 @@
 inline std::string CaseName(const std::string& words) {
   std::string name;
   bool capital = true;
-  for (const char ch : words) {
-    const auto c = static_cast<unsigned char>(ch);
+  for (size_t i = 0; i < words.size(); ++i) {
+    const auto c = static_cast<unsigned char>(words[i]);
     if (c == '\'') continue;
+    const auto digit = [&](size_t at) { return at < words.size() && std::isdigit(static_cast<unsigned char>(words[at])); };
+    if (c == '.' && i > 0 && digit(i - 1) && digit(i + 1)) {
+      name += '_';  // 1.25 gives 1_25
+      continue;
+    }
     if (!std::isalnum(c)) {
       capital = true;
       continue;
