@@ -254,9 +254,8 @@ void TypeText(const std::string& text) {
     } else if (c == 0x1B) {
       PressKey(VK_ESCAPE, 0x1B);
     } else {
-      // Digits sit on their own keys; other characters on a key of no
-      // particular name, as punctuation does.
-      PressKey(c >= '0' && c <= '9' ? static_cast<WORD>(u) : static_cast<WORD>(0xBA), c);
+      // Digits sit on their own keys; other characters on a punctuation key.
+      PressKey(c >= '0' && c <= '9' ? static_cast<WORD>(u) : VK_OEM_1, c);
     }
   }
 }
