@@ -362,8 +362,8 @@ const Scale kLabelScales[] = {{"1", 1}, {"1.25", 1.25}, {"1.5", 1.5}, {"1.75", 1
 class DialogLabels : public Dialogs, public ::testing::WithParamInterface<std::tuple<Labelled, Scale>> {};
 
 TEST_P(DialogLabels, StillFitTheirControls) {
-  const auto& [d, at] = GetParam();
-  const double scale = at.scale;
+  const Labelled& d = std::get<0>(GetParam());
+  const double scale = std::get<1>(GetParam()).scale;
   SetDisplayScale(scale);
   WhenIdle([&] {
     const HWND dlg = GetActiveWindow();

@@ -27,7 +27,6 @@ class GetQuotesFails : public ::testing::Test {
     wc.lpszClassName = "Saver";
     RegisterClass(&wc);
     hwnd = CreateWindowEx(0, "Saver", "", WS_POPUP, 0, 0, 640, 480, 0, 0, 1, nullptr);
-    hostpath = nullptr;
   }
   static void ExpectOneBox(const std::string& text) {
     ASSERT_EQ(MessageBoxes().size(), 1u);
