@@ -4,6 +4,9 @@
 // normally writes kEnded first.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace marvisto::guardian {
 
 // Run to guardian.
@@ -20,5 +23,11 @@ inline constexpr const char* kLinkVariable = "MARVISTO_GUARDIAN_FD";
 // The run lock's descriptors, which the guardian holds and hands on, so no
 // other run can start on the display between two of its runs.
 inline constexpr const char* kLockVariable = "MARVISTO_RUN_LOCK";
+// Its value: the descriptors in decimal, separated by commas.
+inline std::string LockList(const std::vector<int>& fds) {
+  std::string list;
+  for (const int fd : fds) list += (list.empty() ? "" : ",") + std::to_string(fd);
+  return list;
+}
 
 }  // namespace marvisto::guardian

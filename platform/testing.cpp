@@ -119,10 +119,16 @@ TestSeams& Seams() {
 void Reset() {
   Seams().state = TestSeams::State{};
   seams::Install(&Seams());
+  // The old layer's last trace lines follow the environment as it is now, on
+  // standard error (a case's own output may be gone); the new one reads it
+  // afresh at its first line.
+  winsock::trace::state = {};
   RenewLayer();
-  winsock::trace::Reset();  // plain values outside the layer: read at exit too
+  winsock::trace::state = {};
   backend::Select(std::make_unique<backend::headless::Headless>());
 }
+
+void EndLayer() { RenewLayer(); }
 
 void UseVirtualClock(uint64_t startMs, int32_t calendarStart) {
   TestSeams::State& s = Seams().state;
@@ -182,6 +188,14 @@ int LiveGlobalBlocks() {
   return n;
 }
 
+short WatchedEvents(SOCKET s) {
+  const auto& sockets = layer().winsock.sockets;
+  const auto it = sockets.find(s);
+  return it == sockets.end() ? 0 : it->second.watched;
+}
+
+void SetTraceOutput(std::FILE* out) { winsock::trace::state.out = out; }
+
 const std::vector<MessageBoxRecord>& MessageBoxes() { return Seams().state.boxes; }
 
 void FailRegisterWindowMessage(bool fail) { Seams().state.registerMessage = fail; }
@@ -240,9 +254,8 @@ void TypeText(const std::string& text) {
     } else if (c == 0x1B) {
       PressKey(VK_ESCAPE, 0x1B);
     } else {
-      // Digits sit on their own keys; other characters on a key of no
-      // particular name, as punctuation does.
-      PressKey(c >= '0' && c <= '9' ? static_cast<WORD>(u) : static_cast<WORD>(0xBA), c);
+      // Digits sit on their own keys; other characters on a punctuation key.
+      PressKey(c >= '0' && c <= '9' ? static_cast<WORD>(u) : VK_OEM_1, c);
     }
   }
 }
@@ -293,7 +306,7 @@ void SetScreenSize(INT width, INT height) {
 
 void SetDisplayScale(double scale) {
   if (auto* headless = Screen()) headless->SetScale(scale);
-  scale::Reset();
+  layer().scale = scale::State{};  // chosen again at the next use
 }
 
 }  // namespace win16::testing

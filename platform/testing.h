@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,8 +16,13 @@ namespace win16::testing {
 
 // The whole layer back to its start state: windows, classes, queue, timers,
 // sockets, memory blocks, injected failures, recorded message boxes and help
-// requests, the headless backend and a real clock. The watchdog stays as it was.
+// requests, the fetch trace, the headless backend and a real clock. The test
+// main does this before and after every case; the watchdog stays as it was.
 void Reset();
+// The layer ends as it does at the program's exit: its sockets close (and
+// with them their accounts in the fetch trace) and its guardian link closes.
+// The next use starts a new one; the test seams stay as they are.
+void EndLayer();
 
 // ---- Clock ----
 // A virtual clock stands still until the test moves it; timers fall due only
@@ -52,6 +58,13 @@ void FailRecv(INT wsaError);
 void FailMakeProcInstance(int skip = 0);
 // Blocks obtained and not yet freed.
 int LiveGlobalBlocks();
+
+// ---- Sockets ----
+// The poll(2) events the layer is waiting for on `s` (0: none, also for a
+// handle that is not a socket): a finished stream is no longer watched.
+short WatchedEvents(SOCKET s);
+// The fetch trace's lines go to `out` (nullptr: standard error).
+void SetTraceOutput(std::FILE* out);
 
 // ---- Message boxes ----
 struct MessageBoxRecord {

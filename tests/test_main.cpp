@@ -1,22 +1,20 @@
 // Shared test main: every case starts with the layer and the saver's globals
 // in their start state and a watchdog, so a loop that never returns fails the
-// case instead of hanging; no fixture resets anything by hand.
+// case instead of hanging; no fixture resets anything by hand, and a table of
+// cases is a parameterised test (tests/table.h), so each row starts so too.
 #include <gtest/gtest.h>
 
 #include "platform/testing.h"
-#include "tests/fresh_case.h"
 #include "tests/saver_state.h"
-
-void StartFreshCase() {
-  win16::testing::Reset();
-  ResetSaverState();
-  win16::testing::SetWatchdog(10000);
-}
 
 namespace {
 
 class StartState : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { StartFreshCase(); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    win16::testing::Reset();
+    ResetSaverState();
+    win16::testing::SetWatchdog(10000);
+  }
   void OnTestEnd(const ::testing::TestInfo&) override {
     win16::testing::Reset();
     ResetSaverState();

@@ -86,9 +86,7 @@ bool Start(const std::string& program, const std::string& saver, const std::vect
   }
   // The guardian keeps the lock's descriptors and hands them on; its runs
   // find them named here.
-  std::string list;
-  for (const int fd : lockFds) list += (list.empty() ? "" : ",") + std::to_string(fd);
-  setenv(protocol::kLockVariable, list.c_str(), 1);
+  setenv(protocol::kLockVariable, protocol::LockList(lockFds).c_str(), 1);
   const std::string link = std::to_string(ends[1]);
   const pid_t pid = fork();
   if (pid == 0) {

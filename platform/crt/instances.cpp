@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "guardian/protocol.h"
+
 namespace win16::instances {
 namespace {
 
@@ -173,7 +175,7 @@ Places FromEnvironment() {
   p.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
   p.runtimeDir = std::getenv("XDG_RUNTIME_DIR");
   p.privateDir = "/tmp/marvisto-" + std::to_string(geteuid());
-  p.inherited = std::getenv("MARVISTO_RUN_LOCK");
+  p.inherited = std::getenv(marvisto::guardian::kLockVariable);
   return p;
 }
 
@@ -239,15 +241,6 @@ RunLock::RunLock(const Places& places) {
 
 RunLock::~RunLock() {
   for (const int fd : fds_) close(fd);
-}
-
-std::string RunLock::FdList() const {
-  std::string list;
-  for (const int fd : fds_) {
-    if (!list.empty()) list += ',';
-    list += std::to_string(fd);
-  }
-  return list;
 }
 
 }  // namespace win16::instances

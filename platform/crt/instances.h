@@ -58,9 +58,8 @@ class RunLock {
   // What was wrong with each folder that could not be used.
   const std::string& problems() const { return problems_; }
   // The held lock files' descriptors (close-on-exec), for a run that hands
-  // the lock on; and their list as MARVISTO_RUN_LOCK carries it.
+  // the lock on.
   const std::vector<int>& fds() const { return fds_; }
-  std::string FdList() const;
 
  private:
   Outcome outcome_ = Outcome::NoFolder;

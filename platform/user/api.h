@@ -283,6 +283,7 @@ inline constexpr WORD VK_OEM_4 = 0xDB;  // [ and {
 inline constexpr WORD VK_OEM_5 = 0xDC;  // \ and |
 inline constexpr WORD VK_OEM_6 = 0xDD;  // ] and }
 inline constexpr WORD VK_OEM_7 = 0xDE;  // ' and "
+inline constexpr WORD VK_OEM_8 = 0xDF;  // a key of its layout's own (none on a US keyboard)
 inline constexpr WORD VK_OEM_102 = 0xE2;  // the key beside the left Shift of a 102-key keyboard
 
 inline constexpr WORD MK_LBUTTON = 0x0001;

@@ -1,12 +1,10 @@
 // The message loop's engine: posted messages first, then the quit request,
-// input, paint and due timers, and only then what the watched sockets, the
-// backend's input and a wake-up descriptor have become ready for; with
-// nothing at all it sleeps in poll(2) on them until the next timer is due.
+// input, paint and due timers, and only then what the watched sockets and the
+// backend's input have become ready for; with nothing at all it sleeps in
+// poll(2) on them until the next timer is due.
 #include "platform/user/loop.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <deque>
 #include <vector>
@@ -28,11 +26,6 @@ namespace {
 
 State& state() { return layer().loop; }
 
-int WakeFd() {
-  static int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  return fd;
-}
-
 bool Matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
   if (hwnd != 0 && !windows::IsSelfOrDescendant(m.hwnd, hwnd)) return false;
   return InRange(m.message, first, last);
@@ -44,8 +37,6 @@ bool PollSources(int waitMs) {
   State& s = state();
   std::vector<pollfd> fds;
   std::vector<int> ids;
-  fds.push_back({WakeFd(), POLLIN, 0});
-  ids.push_back(0);
   if (const int in = backend::Current().InputFd(); in >= 0) {
     fds.push_back({in, POLLIN, 0});
     ids.push_back(0);
@@ -57,11 +48,6 @@ bool PollSources(int waitMs) {
   }
   const int n = poll(fds.data(), fds.size(), waitMs);
   if (n <= 0) return false;
-  if (fds[0].revents) {
-    uint64_t drained;
-    while (read(WakeFd(), &drained, sizeof drained) > 0) {
-    }
-  }
   // Callbacks may add or drop watches, so look each one up again.
   for (size_t i = 0; i < fds.size(); ++i) {
     if (ids[i] == 0 || fds[i].revents == 0) continue;
@@ -171,11 +157,6 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
     if (test) wait = test->Sleep(wait, now - idleSince);
     if (PollSources(wait)) idleSince = clock::RealMs();
   }
-}
-
-void Wake() {
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = write(WakeFd(), &one, sizeof one);
 }
 
 bool QuitDelivered() { return state().quitDelivered; }

@@ -40,10 +40,6 @@ constexpr bool InRange(UINT message, UINT first, UINT last) {
 // (-1: without end) for one to arrive. Removes it when `remove` is set.
 bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int timeoutMs);
 
-// Wakes a wait from another thread (tests inject from the loop thread, so
-// this is the only cross-thread call of the layer).
-void Wake();
-
 // The posted messages, the quit request and the watched descriptors.
 struct Watcher {
   int id;

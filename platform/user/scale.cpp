@@ -51,6 +51,5 @@ int FontPx(int pixels, double factor) {
 
 int FontPx(int pixels) { return FontPx(pixels, DisplayScale()); }
 
-void Reset() { layer().scale.chosen = 0; }
 
 }  // namespace win16::scale

@@ -39,11 +39,8 @@ int Px(int pixels, double factor);
 int FontPx(int pixels);
 int FontPx(int pixels, double factor);
 
-// Chooses again at the next use (the backend or the environment changed).
-void Reset();
-
 struct State {
-  double chosen = 0;  // 0 until chosen
+  double chosen = 0;  // 0 until chosen; a new State chooses again at the next use
 };
 
 }  // namespace win16::scale

@@ -7,18 +7,15 @@
 #include "platform/win16.h"
 
 namespace win16::winsock::trace {
-namespace {
 
-// Plain values only: lines may still be written while the program's statics
-// are being destroyed (a connection's account at exit).
-int g_on = -1;  // -1: not read yet
-std::FILE* g_out = nullptr;
-bool g_anyLine = false;
+State state;
+
+namespace {
 
 void Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void Line(const char* format, ...) {
-  std::FILE* out = g_out ? g_out : stderr;
+  std::FILE* out = state.out ? state.out : stderr;
   char text[512];
   va_list args;
   va_start(args, format);
@@ -26,14 +23,14 @@ void Line(const char* format, ...) {
   va_end(args);
   std::fprintf(out, "marvisto trace: %s\n", text);
   std::fflush(out);
-  g_anyLine = true;
+  state.anyLine = true;
 }
 
 // A run that ends without a single step of a request says so, since a
 // silent trace would leave the reader guessing.
 struct ExitNote {
   ~ExitNote() {
-    if (On() && !g_anyLine) {
+    if (On() && !state.anyLine) {
       Line("no page request was made (a run with /s makes one when QuoteHost begins with \"http://\" and its "
            "host, port and path have at most 99, 14 and 78 characters)");
     }
@@ -103,11 +100,11 @@ std::string Described(int error) {
 }  // namespace
 
 bool On() {
-  if (g_on < 0) {
+  if (state.on < 0) {
     const char* v = std::getenv("MARVISTO_TRACE");
-    g_on = v && *v && std::strcmp(v, "0") != 0 ? 1 : 0;
+    state.on = v && *v && std::strcmp(v, "0") != 0 ? 1 : 0;
   }
-  return g_on == 1;
+  return state.on == 1;
 }
 
 void LookingUpName(const char* name) {
@@ -221,13 +218,6 @@ void Stream::Account() {
          static_cast<unsigned long long>(n), n == 1 ? "line begins" : "lines begin", n == 1 ? "is" : "are",
          n == 1 ? "" : "s");
   }
-}
-
-void SetOutput(std::FILE* out) { g_out = out; }
-
-void Reset() {
-  g_on = -1;
-  g_anyLine = false;
 }
 
 }  // namespace win16::winsock::trace

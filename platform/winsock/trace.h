@@ -57,9 +57,14 @@ class Stream {
   bool accounted_ = false;
 };
 
-// For the tests: the lines go to `out` instead of standard error (nullptr
-// gives standard error back), and the variable is read again.
-void SetOutput(std::FILE* out);
-void Reset();
+// Whether the trace is on and where its lines go. Plain values outside the
+// layer: lines may still be written while the program's statics are being
+// destroyed (a connection's account at exit).
+struct State {
+  int on = -1;               // -1: MARVISTO_TRACE not read yet
+  std::FILE* out = nullptr;  // nullptr: standard error
+  bool anyLine = false;      // a line was written
+};
+extern State state;
 
 }  // namespace win16::winsock::trace

@@ -471,10 +471,5 @@ State::~State() {
   for (auto& [h, socket] : sockets) bsd::Close(socket.fd);
 }
 
-short WatchedEvents(SOCKET h) {
-  const Socket* s = Find(h);
-  return s ? s->watched : 0;
-}
-
 }  // namespace winsock
 }  // namespace win16

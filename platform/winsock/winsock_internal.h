@@ -11,11 +11,6 @@
 
 namespace win16::winsock {
 
-// The poll(2) events the layer is waiting for on `s` (0: none, also for a
-// handle that is not a socket), so tests can see that a finished stream is no
-// longer watched.
-short WatchedEvents(SOCKET s);
-
 // The sockets, the start-ups and the last error of the Windows Sockets layer.
 enum class Link { Fresh, Connecting, Connected, Failed };
 

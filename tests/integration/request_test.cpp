@@ -8,7 +8,7 @@
 #include "platform/testing.h"
 #include "retrieval/network.h"
 #include "tests/unit/loopback_server.h"
-#include "tests/fresh_case.h"
+#include "tests/table.h"
 
 namespace {
 
@@ -68,41 +68,44 @@ class Request : public ::testing::Test {
   HWND hwnd = 0;
 };
 
-TEST_F(Request, SendsExactlyTheRequestOnceForEachShapeOfPath) {
-  struct Row {
-    std::string host;
-    std::string listen;
-    std::string path;  // as typed after the host and port
-    std::string sent;  // the path the request line carries
-  } rows[] = {
-      {"127.0.0.1", "127.0.0.1", "", ""},
-      {"127.0.0.1", "127.0.0.1", "/", ""},
-      {"localhost", "127.0.0.1", "/quotes.html", "quotes.html"},
-      {"127.0.0.1", "127.0.0.1", "/cgi/q.pl?topic=wit&n=3#top", "cgi/q.pl?topic=wit&n=3#top"},
-      // A dotted number with no name on record is still connected to.
-      {"127.0.0.2", "127.0.0.2", "/x", "x"},
-      // The longest path that fits: the request fills 299 bytes of its buffer.
-      {"127.0.0.1", "127.0.0.1", "/" + kLongestPath, kLongestPath},
-  };
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    Server server({}, r.listen);
-    Fetch("http://" + r.host + ":" + std::to_string(server.Port()) + r.path);
-    ASSERT_EQ(g_events.size(), 1u);
-    EXPECT_EQ(WSAGETSELECTEVENT(g_events[0]), FD_CONNECT);
-    EXPECT_EQ(WSAGETSELECTERROR(g_events[0]), 0);
-    EXPECT_EQ(g_sockets[0], g_socket);
-    EXPECT_EQ(hostpath, nullptr);
-    EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0);
+struct Path {
+  const char* name;
+  std::string host;
+  std::string listen;
+  std::string path;  // as typed after the host and port
+  std::string sent;  // the path the request line carries
+};
+const Path kPaths[] = {
+    {"none", "127.0.0.1", "127.0.0.1", "", ""},
+    {"a slash alone", "127.0.0.1", "127.0.0.1", "/", ""},
+    {"a file on a named host", "localhost", "127.0.0.1", "/quotes.html", "quotes.html"},
+    {"a query and a fragment", "127.0.0.1", "127.0.0.1", "/cgi/q.pl?topic=wit&n=3#top", "cgi/q.pl?topic=wit&n=3#top"},
+    // A dotted number with no name on record is still connected to.
+    {"on a dotted number with no name", "127.0.0.2", "127.0.0.2", "/x", "x"},
+    // The longest path that fits: the request fills 299 bytes of its buffer.
+    {"the longest that fits", "127.0.0.1", "127.0.0.1", "/" + kLongestPath, kLongestPath},
+};
 
-    EXPECT_EQ(Network_Send(g_socket), 1);  // a second connect event sends nothing
-    closesocket(g_socket);
-    ASSERT_TRUE(server.WaitUntilPeerClosed(5000));
-    EXPECT_EQ(server.Received(), WireRequest(r.sent)) << r.host << r.path;
-    EXPECT_TRUE(win16::testing::MessageBoxes().empty());
-  }
+class RequestForPath : public Request, public ::testing::WithParamInterface<Path> {};
+
+TEST_P(RequestForPath, IsSentExactlyOnce) {
+  const Path& r = GetParam();
+  Server server({}, r.listen);
+  Fetch("http://" + r.host + ":" + std::to_string(server.Port()) + r.path);
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(WSAGETSELECTEVENT(g_events[0]), FD_CONNECT);
+  EXPECT_EQ(WSAGETSELECTERROR(g_events[0]), 0);
+  EXPECT_EQ(g_sockets[0], g_socket);
+  EXPECT_EQ(hostpath, nullptr);
+  EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0);
+
+  EXPECT_EQ(Network_Send(g_socket), 1);  // a second connect event sends nothing
+  closesocket(g_socket);
+  ASSERT_TRUE(server.WaitUntilPeerClosed(5000));
+  EXPECT_EQ(server.Received(), WireRequest(r.sent));
+  EXPECT_TRUE(win16::testing::MessageBoxes().empty());
 }
+INSTANTIATE_TEST_SUITE_P(Paths, RequestForPath, ::testing::ValuesIn(kPaths), ByName());
 
 TEST_F(Request, TheRequestHasNoCarriageReturnNoVersionAndNoBlankLine) {
   const std::string req = WireRequest("quotes.html");

@@ -17,7 +17,7 @@
 #include "shell/skeleton.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
-#include "tests/fresh_case.h"
+#include "tests/table.h"
 
 namespace {
 
@@ -93,38 +93,41 @@ TEST_F(SaverRun, ARunFetchesDrawsAStarThenTheQuoteAndEndsOnAMouseMove) {
   EXPECT_FALSE(IsWindow(saver));
 }
 
-TEST_F(SaverRun, TheTimerFollowsSpeedAndTicksDrawOnlyOnceTheNetworkIsActive) {
-  struct Row {
-    const char* speed;
-    uint64_t intervalMs;
-  } rows[] = {{"5", 5000}, {"66", 66000}, {"0", 55}};
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    UseVirtualClock();
-    Server server;  // accepts, never sends
-    Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/", std::string("Speed=") + r.speed + "\n");
-    hMainInstance = 1;
-    LoadString(1, 1007, szAppName, sizeof szAppName);
-    char cmd[] = "";
-    ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
-    ASSERT_NE(s, INVALID_SOCKET);
-    EXPECT_NE(wTimer, 0);
-    // The first tick comes when the interval is up, not before.
-    AdvanceClock(r.intervalMs - 1);
-    PumpPending();
-    MSG msg;
-    EXPECT_FALSE(PeekMessage(&msg, hMainWindow, WM_TIMER, WM_TIMER, PM_NOREMOVE)) << r.speed;
-    AdvanceClock(1);
-    EXPECT_TRUE(PeekMessage(&msg, hMainWindow, WM_TIMER, WM_TIMER, PM_NOREMOVE)) << r.speed;
-    ASSERT_TRUE(PumpUntil([] { return is_connected != 0; }, 5000));
-    EXPECT_FALSE(done_reading);
-    AdvanceClock(r.intervalMs);
-    PumpPending();
-    EXPECT_TRUE(AnyLit(hMainWindow)) << "the star after the connect, speed " << r.speed;
-    DestroyWindow(hMainWindow);
-  }
+struct Speed {
+  const char* name;
+  const char* speed;
+  uint64_t intervalMs;
+};
+const Speed kSpeeds[] = {{"5", "5", 5000}, {"66", "66", 66000}, {"0", "0", 55}};
+
+class SaverRunAtSpeed : public SaverRun, public ::testing::WithParamInterface<Speed> {};
+
+TEST_P(SaverRunAtSpeed, TheTimerFollowsSpeedAndTicksDrawOnlyOnceTheNetworkIsActive) {
+  const Speed& r = GetParam();
+  UseVirtualClock();
+  Server server;  // accepts, never sends
+  Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/", std::string("Speed=") + r.speed + "\n");
+  hMainInstance = 1;
+  LoadString(1, 1007, szAppName, sizeof szAppName);
+  char cmd[] = "";
+  ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+  ASSERT_NE(s, INVALID_SOCKET);
+  EXPECT_NE(wTimer, 0);
+  // The first tick comes when the interval is up, not before.
+  AdvanceClock(r.intervalMs - 1);
+  PumpPending();
+  MSG msg;
+  EXPECT_FALSE(PeekMessage(&msg, hMainWindow, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+  AdvanceClock(1);
+  EXPECT_TRUE(PeekMessage(&msg, hMainWindow, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+  ASSERT_TRUE(PumpUntil([] { return is_connected != 0; }, 5000));
+  EXPECT_FALSE(done_reading);
+  AdvanceClock(r.intervalMs);
+  PumpPending();
+  EXPECT_TRUE(AnyLit(hMainWindow)) << "the star after the connect";
+  DestroyWindow(hMainWindow);
 }
+INSTANTIATE_TEST_SUITE_P(Speeds, SaverRunAtSpeed, ::testing::ValuesIn(kSpeeds), ByName());
 
 // A run whose socket never reports anything: the timer runs, but its ticks
 // draw nothing until a network message has come.
@@ -213,39 +216,46 @@ TEST_F(SaverRun, AFailedSetTimerDrawsNothingAndKillsNoTimer) {
 }
 
 // The generator is seeded with the low 16 bits of the calendar time at
-// creation: the first frame is the one that seed draws.
-TEST_F(SaverRun, TheFirstFrameIsTheOneTheTimesLow16BitsSeed) {
-  struct Row {
-    int32_t calendar;
-  } rows[] = {{0x2A5B1234}, {0x2A5C1234}, {0x11114321}, {0x0000FFFF}};
-  std::vector<std::vector<uint32_t>> frames;
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    UseVirtualClock(0, r.calendar);
-    Server server;
-    Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/", "Speed=1\n");
-    hMainInstance = 1;
-    LoadString(1, 1007, szAppName, sizeof szAppName);
-    char cmd[] = "";
-    ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
-    ASSERT_TRUE(PumpUntil([] { return is_connected != 0; }, 5000));
-    AdvanceClock(1000);
-    PumpPending();
-    const Frame first = Capture(hMainWindow);
-    ASSERT_TRUE(AnyLit(hMainWindow)) << std::hex << r.calendar;
+// creation: the first frame is the one that seed draws, and another seed
+// draws another frame. (So times that differ only above the low 16 bits
+// give the same frame.)
+struct StartTime {
+  const char* name;
+  int32_t calendar;
+  UINT otherSeed;  // one whose frame is not this one's
+};
+const StartTime kStartTimes[] = {{"0x2A5B1234", 0x2A5B1234, 0x4321},
+                                 {"0x2A5C1234", 0x2A5C1234, 0x4321},
+                                 {"0x11114321", 0x11114321, 0xFFFF},
+                                 {"0x0000FFFF", 0x0000FFFF, 0x4321}};
 
-    // The same frame drawn again from the predicted seed.
-    win16::srand(static_cast<UINT>(r.calendar & 0xFFFF));
-    MoveQuote(hMainWindow);
-    EXPECT_EQ(Capture(hMainWindow).pixels, first.pixels) << std::hex << r.calendar;
-    frames.push_back(first.pixels);
-    DestroyWindow(hMainWindow);
-  }
-  EXPECT_EQ(frames[0], frames[1]) << "times that differ only above the low 16 bits";
-  EXPECT_NE(frames[0], frames[2]) << "another seed, another frame";
-  EXPECT_NE(frames[2], frames[3]);
+class SaverRunStartedAt : public SaverRun, public ::testing::WithParamInterface<StartTime> {};
+
+TEST_P(SaverRunStartedAt, TheFirstFrameIsTheOneTheTimesLow16BitsSeed) {
+  const StartTime& r = GetParam();
+  UseVirtualClock(0, r.calendar);
+  Server server;
+  Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/", "Speed=1\n");
+  hMainInstance = 1;
+  LoadString(1, 1007, szAppName, sizeof szAppName);
+  char cmd[] = "";
+  ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+  ASSERT_TRUE(PumpUntil([] { return is_connected != 0; }, 5000));
+  AdvanceClock(1000);
+  PumpPending();
+  const Frame first = Capture(hMainWindow);
+  ASSERT_TRUE(AnyLit(hMainWindow));
+
+  // The same frame drawn again from the predicted seed, and another from another.
+  win16::srand(static_cast<UINT>(r.calendar & 0xFFFF));
+  MoveQuote(hMainWindow);
+  EXPECT_EQ(Capture(hMainWindow).pixels, first.pixels);
+  win16::srand(r.otherSeed);
+  MoveQuote(hMainWindow);
+  EXPECT_NE(Capture(hMainWindow).pixels, first.pixels) << "another seed, another frame";
+  DestroyWindow(hMainWindow);
 }
+INSTANTIATE_TEST_SUITE_P(Times, SaverRunStartedAt, ::testing::ValuesIn(kStartTimes), ByName());
 
 // A connect event that reports a failure goes through the saver window's own
 // procedure like a success: the connect steps run (the request is built and

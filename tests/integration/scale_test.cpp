@@ -29,7 +29,6 @@
 #include "shell/password.h"
 #include "shell/skeleton.h"
 #include "tests/temp_windir.h"
-#include "tests/fresh_case.h"
 
 namespace {
 
@@ -213,7 +212,6 @@ class Scaled : public ::testing::Test {
     hMainInstance = 1;
     LoadString(hMainInstance, 1007, szAppName, sizeof szAppName);
     GetIniEntries();
-    MyHelpMessage = 0;
     dir.Write("[ScreenSaver.Marvisto]\nPWProtected=1\nSpeed=5\n[ScreenSaver]\nPassword=" + Scrambled("secret") +
               "\n");
   }
@@ -221,13 +219,13 @@ class Scaled : public ::testing::Test {
     ConvertString(text.data());
     return text;
   }
-  // Sets the screen up and runs `open`, which shows the dialog and calls
-  // back with it while it is up; what was measured then.
+  // Sets each screen up in turn and runs `open`, which shows the dialog and
+  // calls back with it while it is up; what was measured then. The screens
+  // follow one another in the one run, as a display whose size and scale
+  // change between two dialogs.
   std::vector<Shot> AtEachScreen(const char* name, WORD templateId, const Opener& open) {
     std::vector<Shot> shots;
     for (const Screen& screen : kScreens) {
-      StartFreshCase();
-      SetUp();
       SetScreenSize(screen.width, screen.height);
       SetDisplayScale(screen.scale);
       const win16::res::DialogResource* t = templateId ? win16::res::FindDialog(templateId) : nullptr;
@@ -462,7 +460,6 @@ TEST_F(Scaled, AMessageBoxIsTwiceTheSize) {
 // The quotation's frame at a screen size and scale: the same random colour
 // and place at every scale.
 Frame QuoteFrame(INT width, INT height, double scale) {
-  StartFreshCase();
   SetScreenSize(width, height);
   SetDisplayScale(scale);
   WNDCLASS wc{};

@@ -20,7 +20,7 @@
 #include "tests/saver_state.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
-#include "tests/fresh_case.h"
+#include "tests/table.h"
 
 namespace {
 
@@ -68,8 +68,9 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
 
 Outcome Observed() { return {szQuote, iQuoteCnt, iCurQuoteFound, done_reading}; }
 
-// The scanner's globals at their start values.
-void ResetScanner() { ResetSaverState(); }
+// A scan of its own inside a case, to compare with the case's run: the
+// scanner's globals at their start values.
+void StartAnotherScan() { ResetSaverState(); }
 
 // Cut points of about `size` bytes that never fall behind a line feed, so no
 // chunk boundary separates a line feed from the "<" after it.
@@ -99,10 +100,9 @@ std::vector<Step> ChunkedPage(const std::string& page, size_t size, int pauseMs)
 
 class ScanRun : public ::testing::Test {
  protected:
-  // What a new start of the saver does before its window asks for the page:
-  // a fresh layer and scanner, and the settings read from the file.
+  // What a start of the saver does before its window asks for the page: the
+  // settings read from the file.
   void StartProgram() {
-    StartFreshCase();
     g_connectErrors.clear();
     g_waitingAtRead.clear();
     hMainInstance = 1;
@@ -137,38 +137,47 @@ class ScanRun : public ::testing::Test {
   HWND hwnd = 0;
 };
 
-TEST_F(ScanRun, SuccessiveRunsShowTheItemsInTurnAndWrapToTheFirst) {
+// Successive runs, each started with the number the run before stored.
+struct Start {
+  const char* name;
+  const char* storedBefore;  // "absent": no number stored
+  const char* quote;
+  const char* storedAfter;
+  size_t chunk;  // bytes per send
+};
+const Start kStarts[] = {
+    {"the first", "absent", "Alpha", "1", 5},
+    {"the second", "1", "Beta, in two\nsource lines</li>", "2", 11},
+    {"the third", "2", "Gamma", "3", 17},
+    {"the fourth wraps to the first item", "3", "Alpha", "1", 23},  // no item 3: item 0 is shown and 1 stored
+};
+
+class ScanRunInTurn : public ScanRun, public ::testing::WithParamInterface<Start> {};
+
+TEST_P(ScanRunInTurn, ShowsTheItemAndStoresTheNextNumber) {
   const std::string page =
       "<html><head><title>Quotes</title></head>\n<body>\n<ul>\n<li>Alpha\n<li>Beta, in two\nsource lines</li>\n"
       "<li>Gamma\n</ul>\n</BODY>\n</HTML>\n";
-  struct Run {
-    const char* storedBefore;
-    const char* quote;
-    const char* storedAfter;
-    size_t chunk;  // bytes per send
-  } runs[] = {
-      {"absent", "Alpha", "1", 5},
-      {"1", "Beta, in two\nsource lines</li>", "2", 11},
-      {"2", "Gamma", "3", 17},
-      {"3", "Alpha", "1", 23},  // no item 3: item 0 is shown and 1 stored
-  };
-  for (const Run& r : runs) {
-    StartProgram();
-    ASSERT_EQ(Stored(), r.storedBefore);
-    Server server(ChunkedPage(page, r.chunk, 15));
-    Fetch(server.Port());
-    TakePage(server, "</HTML>\n");
-
-    EXPECT_EQ(g_connectErrors, std::vector<WORD>{0}) << r.quote;
-    EXPECT_GT(g_waitingAtRead.size(), 1u) << "the page came in one read event; chunk " << r.chunk;
-    EXPECT_STREQ(szQuote, r.quote);
-    EXPECT_EQ(done_reading, 1) << r.quote;
-    EXPECT_EQ(profile_written, 1) << r.quote;
-    EXPECT_EQ(iQuoteCnt, 3) << r.quote;
-    EXPECT_EQ(Stored(), r.storedAfter) << r.quote;
-    EXPECT_EQ(LiveGlobalBlocks(), 0) << r.quote;
+  const Start& r = GetParam();
+  if (std::string(r.storedBefore) != "absent") {
+    dir.Write(std::string("[ScreenSaver.Marvisto]\nCurrent Quote=") + r.storedBefore + "\n");
   }
+  StartProgram();
+  ASSERT_EQ(Stored(), r.storedBefore);
+  Server server(ChunkedPage(page, r.chunk, 15));
+  Fetch(server.Port());
+  TakePage(server, "</HTML>\n");
+
+  EXPECT_EQ(g_connectErrors, std::vector<WORD>{0});
+  EXPECT_GT(g_waitingAtRead.size(), 1u) << "the page came in one read event; chunk " << r.chunk;
+  EXPECT_STREQ(szQuote, r.quote);
+  EXPECT_EQ(done_reading, 1);
+  EXPECT_EQ(profile_written, 1);
+  EXPECT_EQ(iQuoteCnt, 3);
+  EXPECT_EQ(Stored(), r.storedAfter);
+  EXPECT_EQ(LiveGlobalBlocks(), 0);
 }
+INSTANTIATE_TEST_SUITE_P(Starts, ScanRunInTurn, ::testing::ValuesIn(kStarts), ByName());
 
 TEST_F(ScanRun, ItemsInALaterReadEventAreCountedButNothingIsStoredAgain) {
   dir.Write("[ScreenSaver.Marvisto]\nCurrent Quote=1\n");
@@ -252,7 +261,7 @@ TEST_F(ScanRun, AHundredThousandBytesInOneReadEventScanLikeSmallChunks) {
   EXPECT_EQ(Stored(), std::to_string(behind + 1));
   EXPECT_EQ(LiveGlobalBlocks(), 0);
 
-  ResetScanner();
+  StartAnotherScan();
   iCurQuoteNum = static_cast<INT>(behind);
   for (const std::string& piece : Pieces(page, 700)) ScanChunk(piece.data(), static_cast<INT>(piece.size()));
   EXPECT_EQ(run, Observed());

@@ -14,21 +14,19 @@
 #include "display/marvisto.h"
 #include "display/settings.h"
 #include "platform/testing.h"
-#include "platform/winsock/trace.h"
 #include "retrieval/network.h"
 #include "retrieval/scanner.h"
 #include "shell/skeleton.h"
 #include "tests/integration/burst_page.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
-#include "tests/fresh_case.h"
+#include "tests/table.h"
 
 namespace {
 
 using loopback::Server;
 using loopback::Step;
 using win16::testing::PumpPending;
-namespace trace = win16::winsock::trace;
 
 LRESULT SaverLike(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NETWORK) {
@@ -50,19 +48,16 @@ class TraceRun : public ::testing::Test {
  protected:
   void TearDown() override {
     unsetenv("MARVISTO_TRACE");
-    win16::testing::Reset();
-    trace::SetOutput(nullptr);
+    win16::testing::SetTraceOutput(nullptr);
     if (out_) std::fclose(out_);
   }
-  // A new start of the saver, with the trace asked for or not.
+  // The start of the saver, with the trace asked for or not.
   void Start(const char* traceValue) {
     if (traceValue) setenv("MARVISTO_TRACE", traceValue, 1);
     else unsetenv("MARVISTO_TRACE");
-    StartFreshCase();
-    if (out_) std::fclose(out_);
     out_ = std::tmpfile();
     ASSERT_NE(out_, nullptr);
-    trace::SetOutput(out_);
+    win16::testing::SetTraceOutput(out_);
     hMainInstance = 1;
     LoadString(hMainInstance, 1007, szAppName, sizeof szAppName);
     GetIniEntries();
@@ -160,53 +155,56 @@ TEST_F(TraceRun, AWholeFetchIsOneLinePerStep) {
   EXPECT_EQ(Lines().size(), before);
 }
 
-TEST_F(TraceRun, TellsWhyTheQuotationNeverShows) {
-  struct Row {
-    const char* what;
-    std::string answer;
-    std::vector<std::string> tail;  // the lines after the request's
-  } rows[] = {
-      {"a server that refuses the request", kBadRequest,
-       {"the answer's status line: \"HTTP/1.1 400 Bad Request\"",
-        "the server ended the connection after " + std::to_string(kBadRequest.size()) + " bytes",
-        "no body end: no line begins with \"</BODY>\"; 0 list items"}},
-      {"the body end in lower case, an item in capitals", "<html>\n<li>a\n<LI>b\n</body>\n</html>\n",
-       {"the server ended the connection after 35 bytes",
-        "no body end: no line begins with \"</BODY>\"; 1 begins with it in another letter case, and the test is "
-        "exact; 1 list item",
-        "1 line begins with \"<li>\" in another letter case and is not a list item"}},
-      {"the body end on the last line", "<html>\n<li>a\n<li>b\n</BODY>",
-       {"the server ended the connection after 26 bytes",
-        "no body end: the \"</BODY>\" line is the page's last line, and a line must follow it; 2 list items"}},
-      {"a server that says nothing and closes", "",
-       {"the server ended the connection after 0 bytes",
-        "no body end: nothing was received; the server did not answer the request"}},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    Start("1");
-    std::vector<Step> script = {Step::Await("Content-length: 0\n")};
-    if (!r.answer.empty()) script.push_back(Step::Send(r.answer));
-    script.push_back(Step::Close());
-    Server server(script);
-    Fetch("http://127.0.0.1:" + Port(server) + "/quotes.html");
-    ASSERT_TRUE(Settle([&] { return Written(r.tail.back()); })) << Lines().size() << " lines";
-    std::vector<std::string> steps = Steps();
-    const std::vector<std::string> head = {
-        "looking up address 127.0.0.1", "address 127.0.0.1 is host \"localhost\"",
-        "connecting to 127.0.0.1 port " + Port(server), "connected to 127.0.0.1 port " + Port(server),
-        kRequestLine};
-    ASSERT_GE(steps.size(), head.size());
-    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(head.size())), head);
-    std::vector<std::string> tail(steps.begin() + static_cast<long>(head.size()), steps.end());
-    if (!tail.empty() && tail.front().rfind("received, in all ", 0) == 0) {
-      EXPECT_EQ(tail.front(), "received, in all " + std::to_string(r.answer.size()));
-      tail.erase(tail.begin());
-    }
-    EXPECT_EQ(tail, r.tail);
-    EXPECT_EQ(done_reading, 0);
+struct Unshown {
+  const char* name;
+  std::string answer;
+  std::vector<std::string> tail;  // the lines after the request's
+};
+const Unshown kUnshown[] = {
+    {"a server that refuses the request", kBadRequest,
+     {"the answer's status line: \"HTTP/1.1 400 Bad Request\"",
+      "the server ended the connection after " + std::to_string(kBadRequest.size()) + " bytes",
+      "no body end: no line begins with \"</BODY>\"; 0 list items"}},
+    {"the body end in lower case, an item in capitals", "<html>\n<li>a\n<LI>b\n</body>\n</html>\n",
+     {"the server ended the connection after 35 bytes",
+      "no body end: no line begins with \"</BODY>\"; 1 begins with it in another letter case, and the test is "
+      "exact; 1 list item",
+      "1 line begins with \"<li>\" in another letter case and is not a list item"}},
+    {"the body end on the last line", "<html>\n<li>a\n<li>b\n</BODY>",
+     {"the server ended the connection after 26 bytes",
+      "no body end: the \"</BODY>\" line is the page's last line, and a line must follow it; 2 list items"}},
+    {"a server that says nothing and closes", "",
+     {"the server ended the connection after 0 bytes",
+      "no body end: nothing was received; the server did not answer the request"}},
+};
+
+class TraceRunUnshown : public TraceRun, public ::testing::WithParamInterface<Unshown> {};
+
+TEST_P(TraceRunUnshown, TellsWhyTheQuotationNeverShows) {
+  const Unshown& r = GetParam();
+  Start("1");
+  std::vector<Step> script = {Step::Await("Content-length: 0\n")};
+  if (!r.answer.empty()) script.push_back(Step::Send(r.answer));
+  script.push_back(Step::Close());
+  Server server(script);
+  Fetch("http://127.0.0.1:" + Port(server) + "/quotes.html");
+  ASSERT_TRUE(Settle([&] { return Written(r.tail.back()); })) << Lines().size() << " lines";
+  std::vector<std::string> steps = Steps();
+  const std::vector<std::string> head = {
+      "looking up address 127.0.0.1", "address 127.0.0.1 is host \"localhost\"",
+      "connecting to 127.0.0.1 port " + Port(server), "connected to 127.0.0.1 port " + Port(server),
+      kRequestLine};
+  ASSERT_GE(steps.size(), head.size());
+  EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(head.size())), head);
+  std::vector<std::string> tail(steps.begin() + static_cast<long>(head.size()), steps.end());
+  if (!tail.empty() && tail.front().rfind("received, in all ", 0) == 0) {
+    EXPECT_EQ(tail.front(), "received, in all " + std::to_string(r.answer.size()));
+    tail.erase(tail.begin());
   }
+  EXPECT_EQ(tail, r.tail);
+  EXPECT_EQ(done_reading, 0);
 }
+INSTANTIATE_TEST_SUITE_P(Answers, TraceRunUnshown, ::testing::ValuesIn(kUnshown), ByName());
 
 TEST_F(TraceRun, AServerThatNeverAnswersIsToldWhenTheSocketGoes) {
   Start("1");
@@ -216,13 +214,13 @@ TEST_F(TraceRun, AServerThatNeverAnswersIsToldWhenTheSocketGoes) {
   ASSERT_TRUE(server.WaitUntilScriptDone(5000));
   PumpPending();
   EXPECT_EQ(Lines().back(), kRequestLine);
-  // The program never closes its socket; the layer's end (here the reset a
-  // new start makes, in the program its exit) closes the account.
-  win16::testing::Reset();
+  // The program never closes its socket; the layer's end at the program's
+  // exit closes the account.
+  win16::testing::EndLayer();
   EXPECT_EQ(Lines().back(), "no body end: nothing was received; the server did not answer the request");
 }
 
-TEST_F(TraceRun, ARefusedConnectAndAnUnknownHost) {
+TEST_F(TraceRun, ARefusedConnect) {
   Start("1");
   Server server;
   const std::string port = Port(server);
@@ -240,7 +238,9 @@ TEST_F(TraceRun, ARefusedConnectAndAnUnknownHost) {
                          refused,
                          "could not send 232 bytes: not connected (WSAENOTCONN 10057)",
                      }));
+}
 
+TEST_F(TraceRun, AnUnknownHost) {
   Start("1");
   win16::testing::PressKey(VK_RETURN, '\r');  // the user dismisses the saver's message box
   Fetch("http://no-such-host.invalid/quotes.html");
@@ -279,35 +279,36 @@ TEST_F(TraceRun, TheTraceCountsTheItemsOfABurstAsTheScannerDoes) {
                       std::to_string(items) + " list items"));
 }
 
-TEST_F(TraceRun, WithoutTheVariableNothingIsWrittenAndTheRunIsTheSame) {
-  struct Run {
-    std::string quote;
-    std::string settings;
-    size_t lines;
-  };
-  const auto run = [this](const char* value) {
-    dir.Write("[ScreenSaver.Marvisto]\nCurrent Quote=1\n");
-    Start(value);
-    Server server(Answer(kPage));
-    Fetch("http://localhost:" + Port(server) + "/quotes.html");
-    EXPECT_TRUE(Settle([] { return profile_written != 0; }));
-    EXPECT_TRUE(server.WaitUntilScriptDone(5000));
-    Settle([] { return false; }, 100);  // the end of the stream, too
-    closesocket(s);
-    win16::testing::Reset();
-    return Run{szQuote, dir.Read(), Lines().size()};
-  };
-  const Run traced = run("1");
-  EXPECT_EQ(traced.quote, "Beta");
-  EXPECT_EQ(traced.settings, "[ScreenSaver.Marvisto]\nCurrent Quote=2\n");
-  EXPECT_GT(traced.lines, 0u);
-  for (const char* value : {static_cast<const char*>(nullptr), "", "0"}) {
-    SCOPED_TRACE(value ? std::string("MARVISTO_TRACE=\"") + value + "\"" : "MARVISTO_TRACE unset");
-    const Run quiet = run(value);
-    EXPECT_EQ(quiet.lines, 0u);
-    EXPECT_EQ(quiet.quote, traced.quote);
-    EXPECT_EQ(quiet.settings, traced.settings);
+// MARVISTO_TRACE=1 writes the trace; without the variable, or with it empty
+// or 0, nothing is written, and the run is the same either way.
+struct Variable {
+  const char* name;
+  const char* value;  // nullptr: unset
+  bool traced;
+};
+const Variable kVariables[] = {
+    {"1", "1", true}, {"unset", nullptr, false}, {"empty", "", false}, {"0", "0", false}};
+
+class TraceRunVariable : public TraceRun, public ::testing::WithParamInterface<Variable> {};
+
+TEST_P(TraceRunVariable, WritesTheTraceOnlyWhenOnAndTheRunIsTheSame) {
+  dir.Write("[ScreenSaver.Marvisto]\nCurrent Quote=1\n");
+  Start(GetParam().value);
+  Server server(Answer(kPage));
+  Fetch("http://localhost:" + Port(server) + "/quotes.html");
+  EXPECT_TRUE(Settle([] { return profile_written != 0; }));
+  EXPECT_TRUE(server.WaitUntilScriptDone(5000));
+  Settle([] { return false; }, 100);  // the end of the stream, too
+  closesocket(s);
+  win16::testing::EndLayer();  // and the program's exit
+  EXPECT_STREQ(szQuote, "Beta");
+  EXPECT_EQ(dir.Read(), "[ScreenSaver.Marvisto]\nCurrent Quote=2\n");
+  if (GetParam().traced) {
+    EXPECT_GT(Lines().size(), 0u);
+  } else {
+    EXPECT_EQ(Lines().size(), 0u);
   }
 }
+INSTANTIATE_TEST_SUITE_P(Values, TraceRunVariable, ::testing::ValuesIn(kVariables), ByName());
 
 }  // namespace

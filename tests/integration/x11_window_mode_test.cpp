@@ -26,7 +26,6 @@
 #include "platform/testing.h"
 #include "retrieval/scanner.h"
 #include "shell/skeleton.h"
-#include "tests/saver_state.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
 
@@ -160,7 +159,6 @@ class WindowMode : public ::testing::Test {
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "needs an X display ($DISPLAY); CI runs it under Xvfb";
-    ResetSaverState();
     host_ = std::make_unique<Host>();
   }
 

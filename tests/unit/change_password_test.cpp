@@ -9,7 +9,7 @@
 #include "shell/password.h"
 #include "shell/skeleton.h"
 #include "tests/temp_windir.h"
-#include "tests/fresh_case.h"
+#include "tests/table.h"
 
 namespace {
 
@@ -59,7 +59,6 @@ class ChangePassword : public ::testing::Test {
  protected:
   void SetUp() override {
     hMainInstance = 1;
-    MyHelpMessage = 0;
     LoadString(hMainInstance, 1007, szAppName, sizeof szAppName);
     GetIniEntries();
   }
@@ -78,30 +77,31 @@ class ChangePassword : public ::testing::Test {
 constexpr Look kStoredStart{true, false, false, true, IDOK, 104};
 constexpr Look kNoneStart{false, true, true, false, IDCANCEL, 105};
 
-TEST_F(ChangePassword, StartsInOneOfTwoStatesByWhetherAPasswordIsStored) {
-  struct Row {
-    const char* stored;
-    Look start;
-  } rows[] = {{"Secret", kStoredStart}, {nullptr, kNoneStart}};
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    dir.Write("");
-    Store(r.stored);
-    bool seen = false;
-    WhenIdle([&] {
-      const HWND dlg = GetActiveWindow();
-      char caption[40];
-      GetWindowText(dlg, caption, sizeof caption);
-      EXPECT_STREQ(caption, "Change Password");
-      EXPECT_EQ(LookAt(dlg), r.start) << (r.stored ? r.stored : "none stored");
-      seen = true;
-      PressKey(VK_ESCAPE, 0x1B);
-    });
-    EXPECT_EQ(Run(), 0);
-    EXPECT_TRUE(seen);
-  }
+struct Start {
+  const char* name;
+  const char* stored;  // nullptr: none
+  Look start;
+};
+const Start kStarts[] = {{"a password stored", "Secret", kStoredStart}, {"none stored", nullptr, kNoneStart}};
+
+class ChangePasswordStart : public ChangePassword, public ::testing::WithParamInterface<Start> {};
+
+TEST_P(ChangePasswordStart, IsOneOfTwoStatesByWhetherAPasswordIsStored) {
+  Store(GetParam().stored);
+  bool seen = false;
+  WhenIdle([&] {
+    const HWND dlg = GetActiveWindow();
+    char caption[40];
+    GetWindowText(dlg, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Change Password");
+    EXPECT_EQ(LookAt(dlg), GetParam().start);
+    seen = true;
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(seen);
 }
+INSTANTIATE_TEST_SUITE_P(Stored, ChangePasswordStart, ::testing::ValuesIn(kStarts), ByName());
 
 TEST_F(ChangePassword, NoneStoredTheNewBoxSwitchesOkAndTheDefaultButton) {
   HWND dlg = 0;
@@ -165,76 +165,80 @@ TEST_F(ChangePassword, EachBoxTakesTwentyCharacters) {
 
 // OK with what was typed: either the dialog ends and the new password is
 // stored, or a message says why and the dialog stays open.
-TEST_F(ChangePassword, OkChecksTheOldPasswordThenTheRetypedCopy) {
-  const std::string badOld = szBadOldPW, different = szDifferentPW;
-  constexpr Look kAfterBadOld = kStoredStart;
-  constexpr Look kAfterDifferentStored{true, true, true, true, IDOK, 105};
-  constexpr Look kAfterDifferentNone = kNoneStart;
-  struct Row {
-    const char* stored;   // nullptr: none
-    const char* keys;     // typed from the starting focus; ends with Enter
-    const char* message;  // nullptr: the dialog ends with 1
-    std::string result;   // the stored value afterwards
-    Look after;           // when a message was shown
-    const char* oldText;  // what the Old Password box then holds
-  } rows[] = {
-      {"Secret", "sECRET\t\t\r", nullptr, "", {}, ""},  // right old password, nothing new: cleared
-      {"Secret", "SECRET\tNew1\tnew1\r", nullptr, Scrambled("NEW1"), {}, ""},
-      {nullptr, "Hello\thELLO\r", nullptr, Scrambled("HELLO"), {}, ""},
-      {"Secret", "Secrets\tnew\tnew\r", badOld.c_str(), Scrambled("Secret"), kAfterBadOld, ""},
-      {"Secret", "\r", badOld.c_str(), Scrambled("Secret"), kAfterBadOld, ""},  // empty old password
-      {"Secret", "secret\tabc\tabd\r", different.c_str(), Scrambled("Secret"), kAfterDifferentStored, "secret"},
-      {"Secret", "secret\tabc\r", different.c_str(), Scrambled("Secret"), kAfterDifferentStored, "secret"},
-      {nullptr, "abc\tabcd\r", different.c_str(), "<none>", kAfterDifferentNone, ""},
-  };
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    dir.Write("");
-    Store(r.stored);
-    const std::string what = std::string(r.stored ? r.stored : "none") + " / " + r.keys;
-    TypeText(r.keys);
-    HWND dlg = 0;
-    bool checked = false;
-    if (!r.message) {
-      // Runs only if the dialog is still open once the keys are used up: a
-      // message nobody expected, or OK refused. Closes whatever is open.
-      WhenIdle([&] {
-        ADD_FAILURE() << what << ": still open" << (MessageBoxes().empty() ? "" : ", " + MessageBoxes()[0].text);
-        PressKey(VK_ESCAPE, 0x1B);
-        WhenIdle([] { PressKey(VK_ESCAPE, 0x1B); });
-      });
-    } else {
-      WhenIdle([&] {
-        // The message box is up, over the dialog.
-        ASSERT_EQ(MessageBoxes().size(), 1u) << what;
-        const MessageBoxRecord& box = MessageBoxes()[0];
-        dlg = box.owner;
-        EXPECT_NE(GetActiveWindow(), dlg) << what;
-        EXPECT_EQ(box.text, r.message) << what;
-        EXPECT_EQ(box.caption, "Change Password") << what;
-        EXPECT_EQ(box.type, MB_OK | MB_ICONHAND) << what;
-        PressKey(VK_RETURN, '\r');
-      });
-      WhenIdle([&] {
-        EXPECT_EQ(GetActiveWindow(), dlg) << what;
-        EXPECT_EQ(LookAt(dlg), r.after) << what;
-        EXPECT_EQ(Text(dlg, 104), r.oldText) << what;
-        EXPECT_EQ(Text(dlg, 105), "") << what;
-        EXPECT_EQ(Text(dlg, 106), "") << what;
-        EXPECT_EQ(Stored(), r.result) << what;  // nothing written yet
-        checked = true;
-        PressKey(VK_ESCAPE, 0x1B);
-      });
-    }
-    EXPECT_EQ(Run(), r.message ? 0 : 1) << what;
-    EXPECT_EQ(checked, r.message != nullptr) << what;
-    if (!r.message) {
-      EXPECT_TRUE(MessageBoxes().empty()) << what;
-    }
-    EXPECT_EQ(Stored(), r.result) << what;
+constexpr Look kAfterBadOld = kStoredStart;
+constexpr Look kAfterDifferentStored{true, true, true, true, IDOK, 105};
+constexpr Look kAfterDifferentNone = kNoneStart;
+
+struct Ok {
+  const char* name;
+  const char* stored;   // nullptr: none
+  const char* keys;     // typed from the starting focus; ends with Enter
+  const char* message;  // nullptr: the dialog ends with 1
+  const char* result;   // the password stored afterwards, unscrambled; nullptr: none
+  Look after;           // when a message was shown
+  const char* oldText;  // what the Old Password box then holds
+};
+const Ok kOks[] = {
+    {"the right old password and nothing new clears it", "Secret", "sECRET\t\t\r", nullptr, "", {}, ""},
+    {"the right old password and the new one twice", "Secret", "SECRET\tNew1\tnew1\r", nullptr, "NEW1", {}, ""},
+    {"none stored and the new one twice", nullptr, "Hello\thELLO\r", nullptr, "HELLO", {}, ""},
+    {"a wrong old password", "Secret", "Secrets\tnew\tnew\r", szBadOldPW, "Secret", kAfterBadOld, ""},
+    {"an empty old password", "Secret", "\r", szBadOldPW, "Secret", kAfterBadOld, ""},
+    {"a retyped copy that differs", "Secret", "secret\tabc\tabd\r", szDifferentPW, "Secret", kAfterDifferentStored,
+     "secret"},
+    {"no retyped copy", "Secret", "secret\tabc\r", szDifferentPW, "Secret", kAfterDifferentStored, "secret"},
+    {"none stored and a retyped copy that differs", nullptr, "abc\tabcd\r", szDifferentPW, nullptr,
+     kAfterDifferentNone, ""},
+};
+
+class ChangePasswordOk : public ChangePassword, public ::testing::WithParamInterface<Ok> {};
+
+TEST_P(ChangePasswordOk, ChecksTheOldPasswordThenTheRetypedCopy) {
+  const Ok& r = GetParam();
+  const std::string result = r.result ? Scrambled(r.result) : "<none>";
+  Store(r.stored);
+  TypeText(r.keys);
+  HWND dlg = 0;
+  bool checked = false;
+  if (!r.message) {
+    // Runs only if the dialog is still open once the keys are used up: a
+    // message nobody expected, or OK refused. Closes whatever is open.
+    WhenIdle([&] {
+      ADD_FAILURE() << "still open" << (MessageBoxes().empty() ? "" : ", " + MessageBoxes()[0].text);
+      PressKey(VK_ESCAPE, 0x1B);
+      WhenIdle([] { PressKey(VK_ESCAPE, 0x1B); });
+    });
+  } else {
+    WhenIdle([&] {
+      // The message box is up, over the dialog.
+      ASSERT_EQ(MessageBoxes().size(), 1u);
+      const MessageBoxRecord& box = MessageBoxes()[0];
+      dlg = box.owner;
+      EXPECT_NE(GetActiveWindow(), dlg);
+      EXPECT_EQ(box.text, r.message);
+      EXPECT_EQ(box.caption, "Change Password");
+      EXPECT_EQ(box.type, MB_OK | MB_ICONHAND);
+      PressKey(VK_RETURN, '\r');
+    });
+    WhenIdle([&] {
+      EXPECT_EQ(GetActiveWindow(), dlg);
+      EXPECT_EQ(LookAt(dlg), r.after);
+      EXPECT_EQ(Text(dlg, 104), r.oldText);
+      EXPECT_EQ(Text(dlg, 105), "");
+      EXPECT_EQ(Text(dlg, 106), "");
+      EXPECT_EQ(Stored(), result);  // nothing written yet
+      checked = true;
+      PressKey(VK_ESCAPE, 0x1B);
+    });
   }
+  EXPECT_EQ(Run(), r.message ? 0 : 1);
+  EXPECT_EQ(checked, r.message != nullptr);
+  if (!r.message) {
+    EXPECT_TRUE(MessageBoxes().empty());
+  }
+  EXPECT_EQ(Stored(), result);
 }
+INSTANTIATE_TEST_SUITE_P(Typed, ChangePasswordOk, ::testing::ValuesIn(kOks), ByName());
 
 // The platform has no help engine, so every help request fails: what can be
 // seen is the failure message, from the Help button and from F1 alike. (The
@@ -281,13 +285,13 @@ TEST_F(ChangePassword, HelpButtonAndF1ReportThatHelpCannotStart) {
 // Help that started is quit when the dialog ends by OK or by Cancel, not
 // after a failed check, which leaves it open. Whether help started is kept
 // from one dialog to the next: only a help request changes it. The rows run
-// in order, each a dialog of its own.
+// in order, each a dialog of its own in the one run.
 TEST_F(ChangePassword, HelpThatStartedIsQuitWhenTheDialogEndsByOkOrCancel) {
   struct Row {
     const char* what;
     bool engine;                     // a help engine is present
     std::vector<std::string> steps;  // one idle step each: "help", "f1", or keys ("@": in the New box)
-    std::vector<size_t> logBefore;   // help requests made before each step
+    std::vector<size_t> logBefore;   // help requests the dialog made before each step
     INT result;
     std::vector<UINT> commands;      // every help request of the dialog
   } rows[] = {
@@ -300,18 +304,17 @@ TEST_F(ChangePassword, HelpThatStartedIsQuitWhenTheDialogEndsByOkOrCancel) {
       {"help that could not start, then OK", false, {"help", "\r", "@new\tnew\r"}, {0, 1, 1}, 1, {HELP_CONTEXT}},
       {"help failed in the dialog before, then Cancel", true, {"\x1b"}, {0}, 0, {}},
   };
+  InstallHelpHook();
   for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    dir.Write("");
-    InstallHelpHook();
+    dir.Write("");  // none stored, whatever the dialog before stored
     SetHelpEngine(r.engine);
+    const size_t earlier = HelpRequests().size();  // the dialogs before this one
     HWND dlg = 0;
     std::vector<size_t> logBefore;
     for (const std::string& step : r.steps) {
       WhenIdle([&, step] {
         if (!dlg) dlg = GetActiveWindow();
-        logBefore.push_back(HelpRequests().size());
+        logBefore.push_back(HelpRequests().size() - earlier);
         if (step == "help") {
           RECT rc;
           GetWindowRect(GetDlgItem(dlg, 109), &rc);
@@ -329,15 +332,16 @@ TEST_F(ChangePassword, HelpThatStartedIsQuitWhenTheDialogEndsByOkOrCancel) {
     EXPECT_EQ(Run(), r.result) << r.what;
     EXPECT_EQ(logBefore, r.logBefore) << r.what;
     std::vector<UINT> commands;
-    for (const HelpRecord& h : HelpRequests()) {
+    for (size_t i = earlier; i < HelpRequests().size(); ++i) {
+      const HelpRecord& h = HelpRequests()[i];
       commands.push_back(h.command);
       EXPECT_EQ(h.hwnd, dlg) << r.what;
       EXPECT_EQ(h.file, "control.hlp") << r.what;
       EXPECT_EQ(h.data, h.command == HELP_CONTEXT ? 9000u : 0u) << r.what;
     }
     EXPECT_EQ(commands, r.commands) << r.what;
-    RemoveHelpHook();
   }
+  RemoveHelpHook();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "shell/password.h"
 #include "shell/skeleton.h"
 #include "tests/temp_windir.h"
-#include "tests/fresh_case.h"
+#include "tests/table.h"
 
 namespace {
 
@@ -48,10 +48,6 @@ class Configure : public ::testing::Test {
  protected:
   void SetUp() override {
     hMainInstance = 1;
-    MyHelpMessage = 0;
-    wElapse = 0;
-    bPassword = 0;
-    szQuoteHost[0] = '\0';
     InstallHelpHook();
   }
   void TearDown() override { RemoveHelpHook(); }
@@ -68,40 +64,42 @@ class Configure : public ::testing::Test {
   TempWindir dir;
 };
 
-TEST_F(Configure, ShowsWhatTheSettingsFileHolds) {
-  struct Row {
-    const char* file;  // nullptr: no file at all
-    std::string delay, host;
-    UINT checked;
-    bool setPasswordOn;
-  } rows[] = {
-      {nullptr, "5", kDefaultHost, 0, false},
-      {"[ScreenSaver.Marvisto]\nSpeed=12\nPWProtected=1\nQuoteHost=http://q.test:81/x\n", "12", "http://q.test:81/x",
-       1, true},
-      {"[ScreenSaver.Marvisto]\nSpeed=0\nPWProtected=0\n", "0", kDefaultHost, 0, false},
-  };
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    if (r.file) dir.Write(r.file);
-    const std::string what = r.file ? r.file : "no file";
-    bool seen = false;
-    WhenIdle([&] {
-      const HWND dlg = GetActiveWindow();
-      EXPECT_EQ(Caption(dlg), "Marvisto");
-      EXPECT_EQ(Text(dlg, 101), r.delay) << what;
-      EXPECT_EQ(Text(dlg, 1003), r.host) << what;
-      EXPECT_EQ(IsDlgButtonChecked(dlg, 108), r.checked) << what;
-      EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, 109)) != 0, r.setPasswordOn) << what;
-      EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 101)) << what;  // the first tab stop
-      seen = true;
-      PressKey(VK_ESCAPE, 0x1B);
-    });
-    EXPECT_EQ(Run(), FALSE) << what;
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(dir.Read(), r.file ? r.file : "") << what;  // Cancel wrote nothing
-  }
+struct Shown {
+  const char* name;
+  const char* file;  // nullptr: no file at all
+  std::string delay, host;
+  UINT checked;
+  bool setPasswordOn;
+};
+const Shown kShown[] = {
+    {"no file", nullptr, "5", kDefaultHost, 0, false},
+    {"every key", "[ScreenSaver.Marvisto]\nSpeed=12\nPWProtected=1\nQuoteHost=http://q.test:81/x\n", "12",
+     "http://q.test:81/x", 1, true},
+    {"speed 0 and protection off", "[ScreenSaver.Marvisto]\nSpeed=0\nPWProtected=0\n", "0", kDefaultHost, 0, false},
+};
+
+class ConfigureShows : public Configure, public ::testing::WithParamInterface<Shown> {};
+
+TEST_P(ConfigureShows, WhatTheSettingsFileHolds) {
+  const Shown& r = GetParam();
+  if (r.file) dir.Write(r.file);
+  bool seen = false;
+  WhenIdle([&] {
+    const HWND dlg = GetActiveWindow();
+    EXPECT_EQ(Caption(dlg), "Marvisto");
+    EXPECT_EQ(Text(dlg, 101), r.delay);
+    EXPECT_EQ(Text(dlg, 1003), r.host);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 108), r.checked);
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, 109)) != 0, r.setPasswordOn);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 101));  // the first tab stop
+    seen = true;
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  EXPECT_EQ(Run(), FALSE);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(dir.Read(), r.file ? r.file : "");  // Cancel wrote nothing
 }
+INSTANTIATE_TEST_SUITE_P(Files, ConfigureShows, ::testing::ValuesIn(kShown), ByName());
 
 TEST_F(Configure, OkWritesAllThreeKeysEvenUnchanged) {
   PressKey(VK_RETURN, '\r');
@@ -112,23 +110,27 @@ TEST_F(Configure, OkWritesAllThreeKeysEvenUnchanged) {
   EXPECT_EQ(Key("Current Quote"), "<none>");  // not the dialog's
 }
 
-TEST_F(Configure, TheDelayIsStoredAsTheNumberItReadsAsOrZero) {
-  struct Row {
-    const char* typed;
-    const char* stored;
-  } rows[] = {{"", "0"}, {"42", "42"}, {"x", "0"}, {"70000", "0"}};
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    WhenIdle([&] {
-      const HWND dlg = GetActiveWindow();
-      SetDlgItemText(dlg, 101, r.typed);
-      PressKey(VK_RETURN, '\r');
-    });
-    EXPECT_EQ(Run(), TRUE) << r.typed;
-    EXPECT_EQ(Key("Speed"), r.stored) << '"' << r.typed << '"';
-  }
+struct Delay {
+  const char* name;
+  const char* typed;
+  const char* stored;
+};
+const Delay kDelays[] = {
+    {"nothing", "", "0"}, {"42", "42", "42"}, {"a letter", "x", "0"}, {"70000", "70000", "0"}};
+
+class ConfigureDelay : public Configure, public ::testing::WithParamInterface<Delay> {};
+
+TEST_P(ConfigureDelay, IsStoredAsTheNumberItReadsAsOrZero) {
+  const Delay& r = GetParam();
+  WhenIdle([&] {
+    const HWND dlg = GetActiveWindow();
+    SetDlgItemText(dlg, 101, r.typed);
+    PressKey(VK_RETURN, '\r');
+  });
+  EXPECT_EQ(Run(), TRUE);
+  EXPECT_EQ(Key("Speed"), r.stored);
 }
+INSTANTIATE_TEST_SUITE_P(Typed, ConfigureDelay, ::testing::ValuesIn(kDelays), ByName());
 
 TEST_F(Configure, AnEmptiedDelayBoxStoresZero) {
   PressKey(VK_DELETE);  // takes away the "5" the box starts with
@@ -167,37 +169,40 @@ TEST_F(Configure, TheCheckBoxTogglesTheSwitchAndTheSetPasswordButton) {
 
 // Any non-zero "PWProtected" means on; a click turns it off (0) and the next
 // one on again (1), whatever value the file held.
-TEST_F(Configure, ASwitchReadAsAnyNonZeroValueTogglesBetweenZeroAndOne) {
-  struct Row {
-    const char* file;  // the value of "PWProtected"
-    int clicks;
-    UINT checked;
-    const char* written;
-  } rows[] = {{"2", 1, 0, "0"}, {"2", 2, 1, "1"}, {"65535", 1, 0, "0"}, {"65535", 2, 1, "1"},
-              {"1", 1, 0, "0"}, {"7", 3, 0, "0"}};
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    dir.Write(std::string("[ScreenSaver.Marvisto]\nPWProtected=") + r.file + "\n");
-    const std::string what = std::string(r.file) + ", " + std::to_string(r.clicks) + " clicks";
-    HWND dlg = 0;
-    WhenIdle([&] {
-      dlg = GetActiveWindow();
-      EXPECT_EQ(IsDlgButtonChecked(dlg, 108), 1u) << what;
-      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 109))) << what;
-      ClickOn(dlg, 108);
-    });
-    for (int i = 1; i < r.clicks; ++i) WhenIdle([&] { ClickOn(dlg, 108); });
-    WhenIdle([&] {
-      EXPECT_EQ(IsDlgButtonChecked(dlg, 108), r.checked) << what;
-      EXPECT_EQ(bPassword, static_cast<BOOL>(r.checked)) << what;
-      EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, 109)) != 0, r.checked != 0) << what;
-      PressKey(VK_RETURN, '\r');
-    });
-    EXPECT_EQ(Run(), TRUE) << what;
-    EXPECT_EQ(Key("PWProtected"), r.written) << what;
-  }
+struct Switch {
+  const char* name;
+  const char* file;  // the value of "PWProtected"
+  int clicks;
+  UINT checked;
+  const char* written;
+};
+const Switch kSwitches[] = {{"2 clicked once", "2", 1, 0, "0"},         {"2 clicked twice", "2", 2, 1, "1"},
+                            {"65535 clicked once", "65535", 1, 0, "0"}, {"65535 clicked twice", "65535", 2, 1, "1"},
+                            {"1 clicked once", "1", 1, 0, "0"},         {"7 clicked three times", "7", 3, 0, "0"}};
+
+class ConfigureSwitch : public Configure, public ::testing::WithParamInterface<Switch> {};
+
+TEST_P(ConfigureSwitch, ReadAsAnyNonZeroValueTogglesBetweenZeroAndOne) {
+  const Switch& r = GetParam();
+  dir.Write(std::string("[ScreenSaver.Marvisto]\nPWProtected=") + r.file + "\n");
+  HWND dlg = 0;
+  WhenIdle([&] {
+    dlg = GetActiveWindow();
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 108), 1u);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 109)));
+    ClickOn(dlg, 108);
+  });
+  for (int i = 1; i < r.clicks; ++i) WhenIdle([&] { ClickOn(dlg, 108); });
+  WhenIdle([&] {
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 108), r.checked);
+    EXPECT_EQ(bPassword, static_cast<BOOL>(r.checked));
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, 109)) != 0, r.checked != 0);
+    PressKey(VK_RETURN, '\r');
+  });
+  EXPECT_EQ(Run(), TRUE);
+  EXPECT_EQ(Key("PWProtected"), r.written);
 }
+INSTANTIATE_TEST_SUITE_P(Values, ConfigureSwitch, ::testing::ValuesIn(kSwitches), ByName());
 
 TEST_F(Configure, OkCutsTheAddressTo254Characters) {
   std::string address = "http://long.test/";
@@ -270,88 +275,97 @@ TEST_F(Configure, CancelAfterSettingAPasswordKeepsItAndWritesNoneOfTheThreeKeys)
   for (const char* key : {"Speed", "PWProtected", "QuoteHost"}) EXPECT_EQ(Key(key), "<none>") << key;
 }
 
-TEST_F(Configure, TheFocusIsOnOkAfterTheChangeDialogCloses) {
-  struct Row {
-    const char* what;
-    const char* keys;  // typed in the change dialog
-  } rows[] = {{"set", "abc\tabc\r"}, {"cancelled", "\x1b"}};
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    dir.Write("[ScreenSaver.Marvisto]\nPWProtected=1\n");
-    HWND dlg = 0;
-    bool checked = false;
-    WhenIdle([&] {
-      dlg = GetActiveWindow();
-      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 109)));
-      OpenChangeDialog(dlg, [&] { TypeText(r.keys); },
-                       [&] {
-                         EXPECT_EQ(GetActiveWindow(), dlg) << r.what;
-                         EXPECT_TRUE(IsWindowEnabled(dlg)) << r.what;
-                         EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDOK)) << r.what;
-                         checked = true;
-                         PressKey(VK_ESCAPE, 0x1B);
-                       });
-    });
-    EXPECT_EQ(Run(), FALSE) << r.what;
-    EXPECT_TRUE(checked) << r.what;
-  }
+struct ChangeEnd {
+  const char* name;
+  const char* keys;  // typed in the change dialog
+};
+const ChangeEnd kChangeEnds[] = {{"set", "abc\tabc\r"}, {"cancelled", "\x1b"}};
+
+class ConfigureAfterChange : public Configure, public ::testing::WithParamInterface<ChangeEnd> {};
+
+TEST_P(ConfigureAfterChange, TheFocusIsOnOk) {
+  dir.Write("[ScreenSaver.Marvisto]\nPWProtected=1\n");
+  HWND dlg = 0;
+  bool checked = false;
+  WhenIdle([&] {
+    dlg = GetActiveWindow();
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 109)));
+    OpenChangeDialog(dlg, [&] { TypeText(GetParam().keys); },
+                     [&] {
+                       EXPECT_EQ(GetActiveWindow(), dlg);
+                       EXPECT_TRUE(IsWindowEnabled(dlg));
+                       EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDOK));
+                       checked = true;
+                       PressKey(VK_ESCAPE, 0x1B);
+                     });
+  });
+  EXPECT_EQ(Run(), FALSE);
+  EXPECT_TRUE(checked);
 }
+INSTANTIATE_TEST_SUITE_P(ChangeDialogs, ConfigureAfterChange, ::testing::ValuesIn(kChangeEnds), ByName());
 
 // F1 is sent with a character, as a key that also types would be: if the
 // key-down reached the box, the character would be typed into it.
-TEST_F(Configure, F1InEitherEditBoxShowsTheHelpNoticeAndNeverReachesTheBox) {
-  struct Row {
-    INT box;
-    bool hooked;
-  } rows[] = {{101, true}, {1003, true}, {1003, false}};
-  for (const Row& r : rows) {
-    StartFreshCase();
-    FailRegisterWindowMessage(!r.hooked);
-    SetUp();
-    const std::string what = std::to_string(r.box) + (r.hooked ? "" : " without the hook");
-    HWND dlg = 0;
-    std::string before;
-    bool checked = false;
-    auto check = [&] {
-      EXPECT_EQ(GetActiveWindow(), dlg) << what;  // the dialog stays open
-      EXPECT_EQ(GetFocus(), GetDlgItem(dlg, r.box)) << what;
-      EXPECT_EQ(Text(dlg, r.box), r.hooked ? before : before + "q") << what;
-      checked = true;
-      PressKey(VK_ESCAPE, 0x1B);
-    };
-    WhenIdle([&] {
-      dlg = GetActiveWindow();
-      SetFocus(GetDlgItem(dlg, r.box));
-      before = Text(dlg, r.box);
-      const WORD end = static_cast<WORD>(before.size());
-      SendDlgItemMessage(dlg, r.box, EM_SETSEL, 0, MAKELPARAM(end, end));  // the caret at the end
-      InjectKey(VK_F1, true, 'q');
-      InjectKey(VK_F1, false);
-    });
-    WhenIdle([&] {
-      if (GetActiveWindow() != dlg) {  // the notice is up
-        EXPECT_EQ(Caption(GetActiveWindow()), "Marvisto") << what;
-        PressKey(VK_RETURN, '\r');
-        WhenIdle(check);
-      } else {
-        check();
-      }
-    });
-    EXPECT_EQ(Run(), FALSE) << what;
-    EXPECT_TRUE(checked) << what;
-    if (r.hooked) {
-      ASSERT_EQ(MessageBoxes().size(), 1u) << what;
-      EXPECT_EQ(MessageBoxes()[0].owner, dlg) << what;
-      EXPECT_EQ(MessageBoxes()[0].text, kHelpNotice) << what;
-      EXPECT_EQ(MessageBoxes()[0].caption, "Marvisto") << what;
-      EXPECT_EQ(MessageBoxes()[0].type, MB_OK) << what;
+struct F1In {
+  const char* name;
+  INT box;
+  bool hooked;
+};
+const F1In kF1s[] = {
+    {"the delay box", 101, true}, {"the address box", 1003, true}, {"the address box without the hook", 1003, false}};
+
+class ConfigureF1 : public Configure, public ::testing::WithParamInterface<F1In> {
+ protected:
+  void SetUp() override {
+    FailRegisterWindowMessage(!GetParam().hooked);
+    Configure::SetUp();
+  }
+};
+
+TEST_P(ConfigureF1, ShowsTheHelpNoticeAndNeverReachesTheBox) {
+  const F1In& r = GetParam();
+  HWND dlg = 0;
+  std::string before;
+  bool checked = false;
+  auto check = [&] {
+    EXPECT_EQ(GetActiveWindow(), dlg);  // the dialog stays open
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, r.box));
+    EXPECT_EQ(Text(dlg, r.box), r.hooked ? before : before + "q");
+    checked = true;
+    PressKey(VK_ESCAPE, 0x1B);
+  };
+  WhenIdle([&] {
+    dlg = GetActiveWindow();
+    SetFocus(GetDlgItem(dlg, r.box));
+    before = Text(dlg, r.box);
+    const WORD end = static_cast<WORD>(before.size());
+    SendDlgItemMessage(dlg, r.box, EM_SETSEL, 0, MAKELPARAM(end, end));  // the caret at the end
+    InjectKey(VK_F1, true, 'q');
+    InjectKey(VK_F1, false);
+  });
+  WhenIdle([&] {
+    if (GetActiveWindow() != dlg) {  // the notice is up
+      EXPECT_EQ(Caption(GetActiveWindow()), "Marvisto");
+      PressKey(VK_RETURN, '\r');
+      WhenIdle(check);
     } else {
-      EXPECT_EQ(MyHelpMessage, 0) << what;
-      EXPECT_TRUE(MessageBoxes().empty()) << what;
+      check();
     }
+  });
+  EXPECT_EQ(Run(), FALSE);
+  EXPECT_TRUE(checked);
+  if (r.hooked) {
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes()[0].owner, dlg);
+    EXPECT_EQ(MessageBoxes()[0].text, kHelpNotice);
+    EXPECT_EQ(MessageBoxes()[0].caption, "Marvisto");
+    EXPECT_EQ(MessageBoxes()[0].type, MB_OK);
+  } else {
+    EXPECT_EQ(MyHelpMessage, 0);
+    EXPECT_TRUE(MessageBoxes().empty());
   }
 }
+INSTANTIATE_TEST_SUITE_P(Boxes, ConfigureF1, ::testing::ValuesIn(kF1s), ByName());
 
 TEST_F(Configure, WhatOkWritesIsWhatTheNextStartReads) {
   WhenIdle([&] {
@@ -387,32 +401,41 @@ TEST_F(Configure, WhatOkWritesIsWhatTheNextStartReads) {
 
 // "/c" in any letter case gives the dialog the active window as its owner;
 // every other argument gives it none.
-TEST(ConfigureMode, OnlyTheConfigureArgumentGivesTheDialogAnOwner) {
+struct Argument {
+  const char* name;
+  const char* arg;
+  bool owned;
+};
+const Argument kArguments[] = {{"slash c", "/c", true},          {"dash capital C", "-C", true},
+                               {"c alone", "c", true},           {"none", "", false},
+                               {"x", "x", false},                {"slash c and a blank", "/c ", false},
+                               {"slash p", "/p", false}};
+
+class ConfigureMode : public ::testing::TestWithParam<Argument> {
+ protected:
   TempWindir dir;
-  struct Row {
-    const char* arg;
-    bool owned;
-  } rows[] = {{"/c", true}, {"-C", true}, {"c", true}, {"", false}, {"x", false}, {"/c ", false}, {"/p", false}};
-  for (const Row& r : rows) {
-    StartFreshCase();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "Desktop";
-    RegisterClass(&wc);
-    const HWND desktop = CreateWindowEx(0, "Desktop", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, 0, 0, 2, nullptr);
-    SetActiveWindow(desktop);
-    ASSERT_EQ(GetActiveWindow(), desktop);
-    HWND owner = 99;
-    WhenIdle([&] {
-      const HWND dlg = GetActiveWindow();
-      EXPECT_EQ(Caption(dlg), "Marvisto") << r.arg;
-      owner = GetParent(dlg);
-      PressKey(VK_ESCAPE, 0x1B);
-    });
-    std::string arg = r.arg;
-    EXPECT_EQ(WINMAIN(1, 0, arg.data(), SW_SHOWNORMAL), 1) << r.arg;
-    EXPECT_EQ(owner, r.owned ? desktop : 0) << '"' << r.arg << '"';
-  }
+};
+
+TEST_P(ConfigureMode, OnlyTheConfigureArgumentGivesTheDialogAnOwner) {
+  const Argument& r = GetParam();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "Desktop";
+  RegisterClass(&wc);
+  const HWND desktop = CreateWindowEx(0, "Desktop", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, 0, 0, 2, nullptr);
+  SetActiveWindow(desktop);
+  ASSERT_EQ(GetActiveWindow(), desktop);
+  HWND owner = 99;
+  WhenIdle([&] {
+    const HWND dlg = GetActiveWindow();
+    EXPECT_EQ(Caption(dlg), "Marvisto");
+    owner = GetParent(dlg);
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  std::string arg = r.arg;
+  EXPECT_EQ(WINMAIN(1, 0, arg.data(), SW_SHOWNORMAL), 1);
+  EXPECT_EQ(owner, r.owned ? desktop : 0);
 }
+INSTANTIATE_TEST_SUITE_P(Arguments, ConfigureMode, ::testing::ValuesIn(kArguments), ByName());
 
 }  // namespace

@@ -4,13 +4,14 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/kernel/resources.h"
 #include "platform/testing.h"
 #include "platform/user/dialog.h"
 #include "platform/win16.h"
-#include "tests/fresh_case.h"
+#include "tests/table.h"
 
 namespace {
 
@@ -83,31 +84,34 @@ TEST_F(Dialogs, TabAndShiftTabVisitTheTabStopsInTemplateOrderSkippingDisabledOne
   EXPECT_EQ(seen, (std::vector<INT>{101, 1, 2, 108, 1003, 101, 1003}));
 }
 
-TEST_F(Dialogs, EnterPressesTheDefaultButtonWhichDmSetdefidMoves) {
-  struct Row {
-    WORD newDefault;  // 0: keep the template's
-    bool disableIt;
-    std::vector<INT> clicked;
-  } rows[] = {
-      {0, false, {IDOK}},
-      {IDCANCEL, false, {IDCANCEL}},
-      {IDOK, true, {IDCANCEL}},  // a disabled default is not pressed; Escape ends the dialog
-  };
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    WhenIdle([&] {
-      const HWND dlg = GetActiveWindow();
-      if (r.newDefault) SendMessage(dlg, DM_SETDEFID, r.newDefault, 0);
-      if (r.disableIt) EnableWindow(GetDlgItem(dlg, IDOK), FALSE);
-      EXPECT_EQ(LOWORD(static_cast<uint32_t>(SendMessage(dlg, DM_GETDEFID, 0, 0))), r.newDefault ? r.newDefault : IDOK);
-      PressKey(VK_RETURN, '\r');  // the focus is in the delay box, which is no button
-    });
-    WhenIdle([] { PressKey(VK_ESCAPE, 0x1B); });
-    Run(kConfigure);
-    EXPECT_EQ(Clicked(), r.clicked);
-  }
+struct DefaultButton {
+  const char* name;
+  WORD newDefault;  // 0: keep the template's
+  bool disableIt;
+  std::vector<INT> clicked;
+};
+const DefaultButton kDefaultButtons[] = {
+    {"the template's", 0, false, {IDOK}},
+    {"Cancel, made the default", IDCANCEL, false, {IDCANCEL}},
+    {"a disabled one", IDOK, true, {IDCANCEL}},  // not pressed; Escape ends the dialog
+};
+
+class DialogDefault : public Dialogs, public ::testing::WithParamInterface<DefaultButton> {};
+
+TEST_P(DialogDefault, IsPressedByEnter) {
+  const DefaultButton& r = GetParam();
+  WhenIdle([&] {
+    const HWND dlg = GetActiveWindow();
+    if (r.newDefault) SendMessage(dlg, DM_SETDEFID, r.newDefault, 0);
+    if (r.disableIt) EnableWindow(GetDlgItem(dlg, IDOK), FALSE);
+    EXPECT_EQ(LOWORD(static_cast<uint32_t>(SendMessage(dlg, DM_GETDEFID, 0, 0))), r.newDefault ? r.newDefault : IDOK);
+    PressKey(VK_RETURN, '\r');  // the focus is in the delay box, which is no button
+  });
+  WhenIdle([] { PressKey(VK_ESCAPE, 0x1B); });
+  Run(kConfigure);
+  EXPECT_EQ(Clicked(), r.clicked);
 }
+INSTANTIATE_TEST_SUITE_P(Defaults, DialogDefault, ::testing::ValuesIn(kDefaultButtons), ByName());
 
 TEST_F(Dialogs, MnemonicsMoveToTheirControlsAndPressButtons) {
   INT afterM = 0;
@@ -278,42 +282,47 @@ int EmOf(HWND control) {
   return tm.tmHeight - tm.tmInternalLeading;
 }
 
-TEST_F(Dialogs, AtAnyScaleTheFontIsScaledAndTheUnitsAreTheDesignFontsTimesTheScale) {
-  struct Row {
-    double scale;
-    int em;  // the template's 8 points at 96 dpi are 11 pixels; times the scale, rounded down
-  } rows[] = {{1, 11}, {1.25, 13}, {1.5, 16}, {1.75, 19}, {2, 22}, {3, 33}};
+struct ScaledFont {
+  const char* name;
+  double scale;
+  int em;  // the template's 8 points at 96 dpi are 11 pixels; times the scale, rounded down
+};
+const ScaledFont kScaledFonts[] = {{"1", 1, 11},      {"1.25", 1.25, 13}, {"1.5", 1.5, 16},
+                                   {"1.75", 1.75, 19}, {"2", 2, 22},       {"3", 3, 33}};
+
+class DialogAtScale : public Dialogs, public ::testing::WithParamInterface<ScaledFont> {};
+
+TEST_P(DialogAtScale, TheFontIsScaledAndTheUnitsAreTheDesignFontsTimesTheScale) {
+  const ScaledFont& r = GetParam();
+  SetDisplayScale(r.scale);
   const win16::res::DialogResource* t = win16::res::FindDialog(kChangePassword);
   ASSERT_NE(t, nullptr);
   const win16::res::DialogItem& edit = t->items[1];  // the old password's box
   ASSERT_EQ(edit.id, 104);
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetDisplayScale(r.scale);
-    WhenIdle([&] {
-      const HWND dlg = GetActiveWindow();
-      const HWND box = GetDlgItem(dlg, 104);
-      const POINT base = win16::dialog::BaseUnits(dlg);
-      EXPECT_EQ(EmOf(box), r.em) << "scale " << r.scale;
-      RECT rc;
-      GetWindowRect(box, &rc);
-      POINT at{rc.left, rc.top};
-      ScreenToClient(dlg, &at);
-      // Each edge is rounded once from the exact product, so none drifts.
-      auto px = [&](int units, int unitBase, int div) {
-        return static_cast<long>(std::lround(units * unitBase * r.scale / div));
-      };
-      EXPECT_EQ(at.x, px(edit.x, base.x, 4)) << "scale " << r.scale;
-      EXPECT_EQ(at.y, px(edit.y, base.y, 8)) << "scale " << r.scale;
-      EXPECT_EQ(rc.right - rc.left, px(edit.cx, base.x, 4)) << "scale " << r.scale;
-      EXPECT_EQ(rc.bottom - rc.top, px(edit.cy, base.y, 8)) << "scale " << r.scale;
-      EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), std::lround(20 * r.scale));
-      EXPECT_EQ(GetSystemMetrics(SM_CXICON), std::lround(32 * r.scale));
-      PressKey(VK_ESCAPE, 0x1B);
-    });
-    Run(kChangePassword);
-  }
+  WhenIdle([&] {
+    const HWND dlg = GetActiveWindow();
+    const HWND box = GetDlgItem(dlg, 104);
+    const POINT base = win16::dialog::BaseUnits(dlg);
+    EXPECT_EQ(EmOf(box), r.em);
+    RECT rc;
+    GetWindowRect(box, &rc);
+    POINT at{rc.left, rc.top};
+    ScreenToClient(dlg, &at);
+    // Each edge is rounded once from the exact product, so none drifts.
+    auto px = [&](int units, int unitBase, int div) {
+      return static_cast<long>(std::lround(units * unitBase * r.scale / div));
+    };
+    EXPECT_EQ(at.x, px(edit.x, base.x, 4));
+    EXPECT_EQ(at.y, px(edit.y, base.y, 8));
+    EXPECT_EQ(rc.right - rc.left, px(edit.cx, base.x, 4));
+    EXPECT_EQ(rc.bottom - rc.top, px(edit.cy, base.y, 8));
+    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), std::lround(20 * r.scale));
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), std::lround(32 * r.scale));
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  Run(kChangePassword);
 }
+INSTANTIATE_TEST_SUITE_P(Scales, DialogAtScale, ::testing::ValuesIn(kScaledFonts), ByName());
 
 // The width a one-line title takes in its control's font, '&' marks left out.
 int TitleWidth(HWND control) {
@@ -330,42 +339,62 @@ int TitleWidth(HWND control) {
   return width;
 }
 
-TEST_F(Dialogs, AtScalesBetweenWholeNumbersTheLabelsStillFitTheirControls) {
-  // The labels and the check box of the configuration dialog, and the
-  // change dialog's labels: each fits at 96 dpi (the check box's exactly),
-  // and still fits at each scale, give or take the pixel by which a hinted
-  // size may exceed its share (the last letter's side bearing takes it).
-  struct Dialog {
-    WORD id;
-    std::vector<INT> labels;
-    INT checkBox;  // 0 for none
-  } dialogs[] = {{kConfigure, {}, 108}, {kChangePassword, {100, 101, 102}, 0}};
-  for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5}) {
-    for (const Dialog& d : dialogs) {
-      StartFreshCase();
-      SetDisplayScale(scale);
-      WhenIdle([&] {
-        const HWND dlg = GetActiveWindow();
-        for (const INT id : d.labels) {
-          RECT r;
-          GetClientRect(GetDlgItem(dlg, id), &r);
-          EXPECT_LE(TitleWidth(GetDlgItem(dlg, id)), r.right + 1) << "label " << id << " at scale " << scale;
-        }
-        if (d.checkBox) {
-          const HWND box = GetDlgItem(dlg, d.checkBox);
-          RECT r;
-          GetClientRect(box, &r);
-          const long square = std::lround(13 * scale), gap = std::lround(5 * scale);
-          EXPECT_LE(TitleWidth(box) + square + gap, r.right + 1) << "check box at scale " << scale;
-        }
-        PressKey(VK_ESCAPE, 0x1B);
-      });
-      Run(d.id);
-    }
-  }
-}
+// The display's scale a case starts at.
+struct Scale {
+  const char* name;
+  double scale;
+};
 
-TEST_F(Dialogs, ATemplateWithoutAFontGetsTheSystemFontAtTheScale) {
+// The labels and the check box of the configuration dialog, and the change
+// dialog's labels: each fits at 96 dpi (the check box's exactly), and still
+// fits at each scale, give or take the pixel by which a hinted size may
+// exceed its share (the last letter's side bearing takes it).
+struct Labelled {
+  const char* name;
+  WORD id;
+  std::vector<INT> labels;
+  INT checkBox;  // 0 for none
+};
+const Labelled kLabelled[] = {{"configuration", kConfigure, {}, 108},
+                              {"change password", kChangePassword, {100, 101, 102}, 0}};
+const Scale kLabelScales[] = {{"1", 1}, {"1.25", 1.25}, {"1.5", 1.5}, {"1.75", 1.75}, {"2", 2}, {"2.5", 2.5}};
+
+class DialogLabels : public Dialogs, public ::testing::WithParamInterface<std::tuple<Labelled, Scale>> {};
+
+TEST_P(DialogLabels, StillFitTheirControls) {
+  const Labelled& d = std::get<0>(GetParam());
+  const double scale = std::get<1>(GetParam()).scale;
+  SetDisplayScale(scale);
+  WhenIdle([&] {
+    const HWND dlg = GetActiveWindow();
+    for (const INT id : d.labels) {
+      RECT r;
+      GetClientRect(GetDlgItem(dlg, id), &r);
+      EXPECT_LE(TitleWidth(GetDlgItem(dlg, id)), r.right + 1) << "label " << id;
+    }
+    if (d.checkBox) {
+      const HWND box = GetDlgItem(dlg, d.checkBox);
+      RECT r;
+      GetClientRect(box, &r);
+      const long square = std::lround(13 * scale), gap = std::lround(5 * scale);
+      EXPECT_LE(TitleWidth(box) + square + gap, r.right + 1) << "check box";
+    }
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  Run(d.id);
+}
+INSTANTIATE_TEST_SUITE_P(
+    DialogsAndScales, DialogLabels,
+    ::testing::Combine(::testing::ValuesIn(kLabelled), ::testing::ValuesIn(kLabelScales)),
+    [](const ::testing::TestParamInfo<std::tuple<Labelled, Scale>>& row) {
+      return CaseName(std::string(std::get<0>(row.param).name) + " at " + std::get<1>(row.param).name);
+    });
+
+class DialogAtWholeScale : public Dialogs, public ::testing::WithParamInterface<Scale> {};
+
+TEST_P(DialogAtWholeScale, ATemplateWithoutAFontGetsTheSystemFontAtTheScale) {
+  const double scale = GetParam().scale;
+  SetDisplayScale(scale);
   const win16::res::DialogItem items[] = {
       {IDOK, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 10, 40, 14},
   };
@@ -377,31 +406,29 @@ TEST_F(Dialogs, ATemplateWithoutAFontGetsTheSystemFontAtTheScale) {
   tmpl.fontName = "";
   tmpl.items = items;
   tmpl.itemCount = 1;
-  for (const double scale : {1.0, 2.0}) {
-    StartFreshCase();
-    SetDisplayScale(scale);
-    const HFONT sys = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
-    int plainEm = 0;
-    {
-      const HDC dc = GetDC(0);
-      const HGDIOBJ old = SelectObject(dc, sys);
-      TEXTMETRIC tm{};
-      GetTextMetrics(dc, &tm);
-      plainEm = tm.tmHeight - tm.tmInternalLeading;
-      SelectObject(dc, old);
-      ReleaseDC(0, dc);
-    }
-    WhenIdle([&] {
-      const HWND ok = GetDlgItem(GetActiveWindow(), IDOK);
-      if (scale == 1) {
-        EXPECT_EQ(SendMessage(ok, WM_GETFONT, 0, 0), 0) << "the system font itself";
-      }
-      EXPECT_NEAR(EmOf(ok), plainEm * scale, 2) << "scale " << scale;
-      PressKey(VK_ESCAPE, 0x1B);
-    });
-    win16::dialog::BoxIndirect(1, tmpl, 0, Recorder, 0);
+  const HFONT sys = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+  int plainEm = 0;
+  {
+    const HDC dc = GetDC(0);
+    const HGDIOBJ old = SelectObject(dc, sys);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    plainEm = tm.tmHeight - tm.tmInternalLeading;
+    SelectObject(dc, old);
+    ReleaseDC(0, dc);
   }
+  WhenIdle([&] {
+    const HWND ok = GetDlgItem(GetActiveWindow(), IDOK);
+    if (scale == 1) {
+      EXPECT_EQ(SendMessage(ok, WM_GETFONT, 0, 0), 0) << "the system font itself";
+    }
+    EXPECT_NEAR(EmOf(ok), plainEm * scale, 2);
+    PressKey(VK_ESCAPE, 0x1B);
+  });
+  win16::dialog::BoxIndirect(1, tmpl, 0, Recorder, 0);
 }
+const Scale kWholeScales[] = {{"1", 1}, {"2", 2}};
+INSTANTIATE_TEST_SUITE_P(Scales, DialogAtWholeScale, ::testing::ValuesIn(kWholeScales), ByName());
 
 TEST_F(Dialogs, MissingTemplateGivesMinusOne) {
   EXPECT_EQ(DialogBox(1, MAKEINTRESOURCE(4242), 0, Recorder), -1);

@@ -177,11 +177,11 @@ TEST(DisplayScale, TakesTheHeadlessDisplaysScaleUnlessMarvistoScaleSaysOtherwise
   {
     EnvVar set("MARVISTO_SCALE", "1.5");
     EXPECT_EQ(scale::DisplayScale(), 3) << "chosen once, kept until asked again";
-    scale::Reset();
+    win16::testing::SetDisplayScale(0);  // asked again; the display still does not know
     EXPECT_EQ(scale::DisplayScale(), 1.5);
   }
-  win16::testing::Reset();
-  EXPECT_EQ(scale::DisplayScale(), 1);
+  win16::testing::SetDisplayScale(1);
+  EXPECT_EQ(scale::DisplayScale(), 1) << "the display's own word comes before the desktop's environment";
 }
 
 }  // namespace

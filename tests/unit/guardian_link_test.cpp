@@ -139,7 +139,7 @@ TEST(LinkStart, TheGuardianGetsTheLinkTheLockAndTheSaver) {
   const std::string linkFd = text.substr(args, text.find(' ', args) - args);
   EXPECT_NE(text.find(" " + linkFd + " "), std::string::npos) << text;
   EXPECT_EQ(fcntl(lockFd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << "still closed on exec here";
-  win16::testing::Reset();  // this run ends: its link closes
+  win16::testing::EndLayer();  // this run ends: its link closes
   unsetenv(protocol::kLockVariable);
   close(lockFd);
   std::filesystem::remove_all(dir);

@@ -46,9 +46,6 @@ class HelpHook : public ::testing::Test {
   void SetUp() override {
     g_seen.clear();
     hMainInstance = 1;
-    MyHelpMessage = 0;
-    fpMessageFilter = nullptr;
-    _fnNextMsgFilterHookFunc = nullptr;
     WNDCLASS wc{};
     wc.lpfnWndProc = Plain;
     wc.lpszClassName = "Plain";

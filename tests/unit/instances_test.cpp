@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "guardian/protocol.h"
 #include "platform/crt/instances.h"
 
 namespace {
@@ -159,14 +160,15 @@ TEST_F(Scratch, AnInheritedLockIsKeptAndAStrangersIsNot) {
   RunLock first(At(":9"));
   ASSERT_EQ(first.outcome(), Outcome::Held);
   // What a process that inherits the descriptors has: the same open files.
-  std::string list;
-  for (const int fd : first.fds()) list += (list.empty() ? "" : ",") + std::to_string(dup(fd));
+  std::vector<int> copies;
+  for (const int fd : first.fds()) copies.push_back(dup(fd));
+  const std::string list = marvisto::guardian::LockList(copies);
   Places p = At(":9");
   p.inherited = list.c_str();
   {
     RunLock successor(p);
     EXPECT_EQ(successor.outcome(), Outcome::Held);
-    EXPECT_EQ(successor.FdList(), list);
+    EXPECT_EQ(successor.fds(), copies);
   }
   // A list for another display, or of descriptors that are no lock, adopts nothing.
   RunLock other(At(":10"));

@@ -5,7 +5,7 @@
 
 #include "platform/testing.h"
 #include "retrieval/network.h"
-#include "tests/fresh_case.h"
+#include "tests/table.h"
 
 namespace {
 
@@ -27,7 +27,6 @@ class GetQuotesFails : public ::testing::Test {
     wc.lpszClassName = "Saver";
     RegisterClass(&wc);
     hwnd = CreateWindowEx(0, "Saver", "", WS_POPUP, 0, 0, 640, 480, 0, 0, 1, nullptr);
-    hostpath = nullptr;
   }
   static void ExpectOneBox(const std::string& text) {
     ASSERT_EQ(MessageBoxes().size(), 1u);
@@ -103,25 +102,31 @@ INT LookupError(const char* host) {
   return error;
 }
 
-TEST_F(GetQuotesFails, UnknownHostIsShownWithTheWholeAddressAndTheLayerStopped) {
-  struct Row {
-    const char* address;
-    const char* host;
-  } rows[] = {{"http://no-such-host.invalid:8080/quotes.html", "no-such-host.invalid"}, {"http:///quotes.html", ""}};
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    const INT lookupError = LookupError(r.host);
-    ASSERT_NE(lookupError, WSANOTINITIALISED);
-    win16::testing::PressKey(VK_RETURN, '\r');
-    EXPECT_EQ(GetQuotes(hwnd, r.address), INVALID_SOCKET) << r.address;
-    // The event selection came while the layer was still started: a
-    // selection after the clean-up would have left WSANOTINITIALISED.
-    EXPECT_EQ(WSAGetLastError(), lookupError) << r.address;
-    ExpectOneBox(std::string("Could not get host address ") + r.address);
-    EXPECT_FALSE(LayerStarted()) << r.address;
-  }
+struct UnknownHost {
+  const char* name;
+  const char* address;
+  const char* host;
+};
+const UnknownHost kUnknownHosts[] = {
+    {"no such host", "http://no-such-host.invalid:8080/quotes.html", "no-such-host.invalid"},
+    {"no host at all", "http:///quotes.html", ""},
+};
+
+class GetQuotesOfUnknownHost : public GetQuotesFails, public ::testing::WithParamInterface<UnknownHost> {};
+
+TEST_P(GetQuotesOfUnknownHost, IsShownWithTheWholeAddressAndTheLayerStopped) {
+  const UnknownHost& r = GetParam();
+  const INT lookupError = LookupError(r.host);
+  ASSERT_NE(lookupError, WSANOTINITIALISED);
+  win16::testing::PressKey(VK_RETURN, '\r');
+  EXPECT_EQ(GetQuotes(hwnd, r.address), INVALID_SOCKET);
+  // The event selection came while the layer was still started: a
+  // selection after the clean-up would have left WSANOTINITIALISED.
+  EXPECT_EQ(WSAGetLastError(), lookupError);
+  ExpectOneBox(std::string("Could not get host address ") + r.address);
+  EXPECT_FALSE(LayerStarted());
 }
+INSTANTIATE_TEST_SUITE_P(Hosts, GetQuotesOfUnknownHost, ::testing::ValuesIn(kUnknownHosts), ByName());
 
 // With the layer held open by a start-up of its own, the socket of a fetch
 // whose host was not found outlives the fetch's clean-up: it was selected,

@@ -11,7 +11,7 @@
 #include "shell/password.h"
 #include "shell/skeleton.h"
 #include "tests/temp_windir.h"
-#include "tests/fresh_case.h"
+#include "tests/table.h"
 
 namespace {
 
@@ -30,7 +30,6 @@ class Prompt : public ::testing::Test {
     hMainInstance = 1;
     LoadString(hMainInstance, 1007, szAppName, sizeof szAppName);
     GetIniEntries();
-    bInvalidPWShown = bInvalidPWDismissed = 0;
     WNDCLASS wc{};
     wc.lpfnWndProc = SaverLike;
     wc.lpszClassName = "Saver";
@@ -88,41 +87,44 @@ TEST_F(Prompt, ItsButtonsAnswerClicks) {
   }
 }
 
-TEST_F(Prompt, TypedPasswordIsComparedScrambledAndInAnyLetterCase) {
-  struct Row {
-    const char* stored;  // nullptr: none stored
-    const char* typed;
-    BOOL result;
-    bool notice;
-  } rows[] = {
-      {"Secret", "sEcReT", TRUE, false},
-      {"Secret", "SECRET", TRUE, false},
-      {"Secret", "secrets", FALSE, true},
-      {"Secret", "", FALSE, true},
-      {nullptr, "", TRUE, false},   // protection on, nothing stored: only the empty entry
-      {nullptr, "x", FALSE, true},
-  };
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    Protect(r.stored);
-    bool sawNotice = false;
-    TypeText(std::string(r.typed) + "\r");
-    WhenIdle([&] {
-      // The notice is up: it has the stop icon and the program's title.
-      const HWND notice = GetActiveWindow();
-      char caption[40];
-      GetWindowText(notice, caption, sizeof caption);
-      sawNotice = bInvalidPWShown && std::string(caption) == "Marvisto" &&
-                  SendDlgItemMessage(notice, 108, STM_GETICON, 0, 0) ==
-                      static_cast<LRESULT>(LoadIcon(0, MAKEINTRESOURCE(IDI_HAND)));
-      PressKey(VK_RETURN, '\r');
-    });
-    EXPECT_EQ(fnGetPassword(saver), r.result) << r.typed;
-    EXPECT_EQ(sawNotice, r.notice) << r.typed;
-    EXPECT_EQ(bInvalidPWShown, 0);
-  }
+struct Typed {
+  const char* name;
+  const char* stored;  // nullptr: none stored
+  const char* typed;
+  BOOL result;
+  bool notice;
+};
+const Typed kTyped[] = {
+    {"in another letter case", "Secret", "sEcReT", TRUE, false},
+    {"in capitals", "Secret", "SECRET", TRUE, false},
+    {"one letter too many", "Secret", "secrets", FALSE, true},
+    {"nothing", "Secret", "", FALSE, true},
+    {"nothing with none stored", nullptr, "", TRUE, false},  // protection on, nothing stored: only the empty entry
+    {"a letter with none stored", nullptr, "x", FALSE, true},
+};
+
+class PromptTyped : public Prompt, public ::testing::WithParamInterface<Typed> {};
+
+TEST_P(PromptTyped, IsComparedScrambledAndInAnyLetterCase) {
+  const Typed& r = GetParam();
+  Protect(r.stored);
+  bool sawNotice = false;
+  TypeText(std::string(r.typed) + "\r");
+  WhenIdle([&] {
+    // The notice is up: it has the stop icon and the program's title.
+    const HWND notice = GetActiveWindow();
+    char caption[40];
+    GetWindowText(notice, caption, sizeof caption);
+    sawNotice = bInvalidPWShown && std::string(caption) == "Marvisto" &&
+                SendDlgItemMessage(notice, 108, STM_GETICON, 0, 0) ==
+                    static_cast<LRESULT>(LoadIcon(0, MAKEINTRESOURCE(IDI_HAND)));
+    PressKey(VK_RETURN, '\r');
+  });
+  EXPECT_EQ(fnGetPassword(saver), r.result);
+  EXPECT_EQ(sawNotice, r.notice);
+  EXPECT_EQ(bInvalidPWShown, 0);
 }
+INSTANTIATE_TEST_SUITE_P(Passwords, PromptTyped, ::testing::ValuesIn(kTyped), ByName());
 
 TEST_F(Prompt, CancelEndsWithZeroAndNoNotice) {
   Protect("secret");
@@ -175,24 +177,29 @@ BOOL WatchedPrompt(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // Cancel and a wrong password give the prompt its default system menu back
 // before it ends; the right password ends it as it is.
-TEST_F(Prompt, TheSystemMenuIsRestoredOnCancelAndAfterAWrongPassword) {
-  struct Row {
-    const char* keys;
-    INT result;
-    UINT closeAfter;
-  } rows[] = {{"\x1b", 0, MF_ENABLED}, {"wrong\r", 0, MF_ENABLED}, {"secret\r", 1, MF_GRAYED | MF_DISABLED}};
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    Protect("secret");
-    g_closeBefore = g_closeAfter = 99;
-    TypeText(r.keys);
-    WhenIdle([] { PressKey(VK_RETURN, '\r'); });  // dismisses the notice of a wrong password
-    EXPECT_EQ(DialogBox(hMainInstance, MAKEINTRESOURCE(2001), saver, WatchedPrompt), r.result) << r.keys;
-    EXPECT_EQ(g_closeBefore, static_cast<UINT>(MF_GRAYED | MF_DISABLED)) << r.keys;
-    EXPECT_EQ(g_closeAfter, r.closeAfter) << r.keys;
-  }
+struct Ending {
+  const char* name;
+  const char* keys;
+  INT result;
+  UINT closeAfter;
+};
+const Ending kEndings[] = {{"cancel", "\x1b", 0, MF_ENABLED},
+                           {"a wrong password", "wrong\r", 0, MF_ENABLED},
+                           {"the right password", "secret\r", 1, MF_GRAYED | MF_DISABLED}};
+
+class PromptEnding : public Prompt, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(PromptEnding, RestoresTheSystemMenuUnlessTheRightPasswordEndsIt) {
+  const Ending& r = GetParam();
+  Protect("secret");
+  g_closeBefore = g_closeAfter = 99;
+  TypeText(r.keys);
+  WhenIdle([] { PressKey(VK_RETURN, '\r'); });  // dismisses the notice of a wrong password
+  EXPECT_EQ(DialogBox(hMainInstance, MAKEINTRESOURCE(2001), saver, WatchedPrompt), r.result);
+  EXPECT_EQ(g_closeBefore, static_cast<UINT>(MF_GRAYED | MF_DISABLED));
+  EXPECT_EQ(g_closeAfter, r.closeAfter);
 }
+INSTANTIATE_TEST_SUITE_P(Endings, PromptEnding, ::testing::ValuesIn(kEndings), ByName());
 
 // Each notice starts undismissed, also the second of a run, after the first
 // was dismissed: until its first command it refuses to be deactivated.
@@ -217,35 +224,37 @@ TEST_F(Prompt, ASecondNoticeStartsUndismissed) {
 
 // The prompt's own failures keep the saver running: a prompt that cannot be
 // made or run says "stay", never "end", whatever the password would be.
-TEST_F(Prompt, APromptThatCannotOpenKeepsTheSaverRunning) {
-  struct Row {
-    const char* what;
-    WORD failingTemplate;  // 0: none
-    bool failInstances;
-    const char* typed;     // queued for the prompt, were it to open
-    BOOL result;
-  } rows[] = {
-      {"no procedure instance", 0, true, "secret\r", FALSE},
-      {"the prompt cannot be created", 2001, false, "secret\r", FALSE},
-      {"the prompt cannot be created, nothing typed", 2001, false, "", FALSE},
-      // The notice failing: the prompt still ends with 0 after a wrong
-      // password, and the right one still ends the saver.
-      {"the notice cannot be created, wrong password", 2002, false, "nope\r", FALSE},
-      {"the notice cannot be created, right password", 2002, false, "secret\r", TRUE},
-  };
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    Protect("secret");
-    FailDialogBox(r.failingTemplate);
-    FailEveryMakeProcInstance(r.failInstances);
-    TypeText(r.typed);
-    // Exactly FALSE or TRUE: the caller tests the value, so -1 would end the run.
-    EXPECT_EQ(fnGetPassword(saver), r.result) << r.what;
-    EXPECT_EQ(bInvalidPWShown, 0) << r.what;
-    EXPECT_EQ(GetActiveWindow(), saver) << r.what << ": no dialog is left behind";
-  }
+struct OwnFailure {
+  const char* name;
+  WORD failingTemplate;  // 0: none
+  bool failInstances;
+  const char* typed;     // queued for the prompt, were it to open
+  BOOL result;
+};
+const OwnFailure kOwnFailures[] = {
+    {"no procedure instance", 0, true, "secret\r", FALSE},
+    {"the prompt cannot be created", 2001, false, "secret\r", FALSE},
+    {"the prompt cannot be created, nothing typed", 2001, false, "", FALSE},
+    // The notice failing: the prompt still ends with 0 after a wrong
+    // password, and the right one still ends the saver.
+    {"the notice cannot be created, wrong password", 2002, false, "nope\r", FALSE},
+    {"the notice cannot be created, right password", 2002, false, "secret\r", TRUE},
+};
+
+class PromptFailing : public Prompt, public ::testing::WithParamInterface<OwnFailure> {};
+
+TEST_P(PromptFailing, KeepsTheSaverRunning) {
+  const OwnFailure& r = GetParam();
+  Protect("secret");
+  FailDialogBox(r.failingTemplate);
+  FailEveryMakeProcInstance(r.failInstances);
+  TypeText(r.typed);
+  // Exactly FALSE or TRUE: the caller tests the value, so -1 would end the run.
+  EXPECT_EQ(fnGetPassword(saver), r.result);
+  EXPECT_EQ(bInvalidPWShown, 0);
+  EXPECT_EQ(GetActiveWindow(), saver) << "no dialog is left behind";
 }
+INSTANTIATE_TEST_SUITE_P(Failures, PromptFailing, ::testing::ValuesIn(kOwnFailures), ByName());
 
 TEST_F(Prompt, WithProtectionOffTheFailuresDoNotMatter) {
   dir.Write("[ScreenSaver.Marvisto]\nPWProtected=0\n");

@@ -16,7 +16,7 @@
 #include "retrieval/scanner.h"
 #include "tests/unit/pixels.h"
 #include "tests/unit/png_read.h"
-#include "tests/fresh_case.h"
+#include "tests/table.h"
 
 namespace {
 
@@ -89,11 +89,6 @@ class Render : public ::testing::Test {
     wc.lpszClassName = "RenderTest";
     ASSERT_NE(RegisterClass(&wc), 0);
   }
-  void TearDown() override {
-    done_reading = 0;
-    szQuote[0] = '\0';
-    screen_rect = RECT{};
-  }
 
   HWND Screen(INT width, INT height) {
     win16::testing::SetScreenSize(width, height);
@@ -152,28 +147,31 @@ TEST_F(Render, AnEmptyQuotationAfterThePageEndIsABlackScreen) {
   EXPECT_EQ(win16::testing::LiveGdiObjects(), 0);
 }
 
-TEST_F(Render, AnAsteriskUntilThePageEndAtEveryScreenSize) {
-  struct Row {
-    INT width, height;
-  } rows[] = {{640, 480}, {800, 600}, {1024, 768}, {50, 40}};  // 50 wide: font size 0, the default height
-  for (const Row& r : rows) {
-    StartFreshCase();
-    SetUp();
-    Screen(r.width, r.height);
-    done_reading = 0;
-    std::strcpy(szQuote, "Not drawn before the page end");
-    for (UINT seed : {3u, 1000u, 65535u}) {
-      const Expected e = Expect(seed, "*", r.width, r.height);
-      std::vector<INT> after;
-      const Frame f = Shoot(seed, &after);
-      ExpectInsideAndInColour(f, e, "*");
-      EXPECT_EQ(after, e.nextDraws);
-      if (Visible(e.colour)) {
-        EXPECT_GT(pixels::CountLit(f, 0, 0, f.width, f.height), 0) << r.width << " " << seed;
-      }
+struct ScreenSize {
+  const char* name;
+  INT width, height;
+};
+const ScreenSize kScreenSizes[] = {
+    {"640x480", 640, 480}, {"800x600", 800, 600}, {"1024x768", 1024, 768}, {"50x40 at the default font height", 50, 40}};
+
+class RenderAtScreenSize : public Render, public ::testing::WithParamInterface<ScreenSize> {};
+
+TEST_P(RenderAtScreenSize, AnAsteriskUntilThePageEnd) {
+  const ScreenSize& r = GetParam();
+  Screen(r.width, r.height);
+  std::strcpy(szQuote, "Not drawn before the page end");  // the page has not ended: done_reading is 0
+  for (UINT seed : {3u, 1000u, 65535u}) {
+    const Expected e = Expect(seed, "*", r.width, r.height);
+    std::vector<INT> after;
+    const Frame f = Shoot(seed, &after);
+    ExpectInsideAndInColour(f, e, "*");
+    EXPECT_EQ(after, e.nextDraws);
+    if (Visible(e.colour)) {
+      EXPECT_GT(pixels::CountLit(f, 0, 0, f.width, f.height), 0) << seed;
     }
   }
 }
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, RenderAtScreenSize, ::testing::ValuesIn(kScreenSizes), ByName());
 
 TEST_F(Render, AQuotationStaysInItsRectangleInTheFramesColour) {
   Screen(1024, 768);

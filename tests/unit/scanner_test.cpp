@@ -18,7 +18,7 @@
 #include "shell/skeleton.h"
 #include "tests/temp_windir.h"
 #include "tests/unit/loopback_server.h"
-#include "tests/fresh_case.h"
+#include "tests/table.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ using namespace std::string_literals;
 using loopback::Server;
 using loopback::Step;
 
-// The scanner's globals as the program starts them; the layer's Reset does
-// not know them.
-void ResetScanner(INT quoteNum) {
+// A scan of its own inside a case, to compare with the case's first: the
+// scanner's globals as the program starts them, and the number to show.
+void StartAnotherScan(INT quoteNum) {
   ResetSaverState();
   iCurQuoteNum = quoteNum;
 }
@@ -83,124 +83,136 @@ std::string Pattern(size_t n) {
   return p;
 }
 
-TEST(ScanChunk, PagesAndChunkings) {
-  const std::string three = "<li>first\n<li>second\n<li>third\n</BODY>\n<p>after</p>";
-  struct Row {
-    const char* what;
-    std::string page;
-    std::vector<size_t> cuts;
-    INT quoteNum;
-    std::string quoteBefore;
-    Outcome want;
-  } rows[] = {
-      {"a chunk that ends on an item's line feed loses the line end", "<li>one\n<li>two\n</BODY>\n<x>", {8}, 0, "",
-       {"one\n<li>two", 1, 1, 1, "<x>"}},
-      {"three items, number 0", three, {}, 0, "", {"first", 3, 1, 1, "<p>after</p>"}},
-      {"three items, number 2", three, {}, 2, "", {"third", 3, 1, 1, "<p>after</p>"}},
-      {"three items, number 3 is past the last", three, {}, 3, "", {"first", 3, 0, 1, "<p>after</p>"}},
-      {"the end of the body on the last line never ends", "<li>first\n<li>second\n<li>third\n</BODY>", {}, 0, "",
-       {"first", 3, 1, 0, "</BODY>"}},
-      {"a line feed as the page's last byte ends nothing", "<li>first\n<li>second\n</BODY>\n", {}, 1, "",
-       {"second", 2, 1, 0, "</BODY>\n"}},
-      {"CR LF line ends", "<li>first\r\n<li>second\r\n</BODY>\r\n</HTML>\r\n", {}, 1, "",
-       {"second", 2, 1, 1, "</HTML>\n"}},
-      {"tabs, controls, DEL and bytes 0x80-0xFF are dropped",
-       "<li>one\ttwo \x80three\xFF \xE9t\xE9\x7F\x01\x1B!~\n</BODY>\n<x>", {}, 0, "",
-       {"onetwo three t!~", 1, 1, 1, "<x>"}},
-      {"NUL is dropped and a line feed before it ends nothing", "<li>a\0b\n\0<li>c\n</BODY>\n<x>"s, {}, 0, "",
-       {"ab\n<li>c", 1, 1, 1, "<x>"}},
-      {"an item over two source lines keeps its line feed and closing tags",
-       "<li>first half\nsecond <i>half</i></li>\n</BODY>\n<x>", {}, 0, "",
-       {"first half\nsecond <i>half</i></li>", 1, 1, 1, "<x>"}},
-      {"a blank line after an item leaves a trailing line feed", "<li>first\n\n<li>second\n</BODY>\n<x>", {}, 0, "",
-       {"first\n", 2, 1, 1, "<x>"}},
-      {"a 1,100-character line keeps its first 1,023 and the next line is found",
-       "<li>" + Pattern(1096) + "\n<li>next\n</BODY>\n<x>", {}, 0, "", {Pattern(1019), 2, 1, 1, "<x>"}},
-      {"a line feed into a full line is dropped, its end is still found",
-       "<li>" + Pattern(1019) + "\nlost\n<li>next\n</BODY>\n<x>", {}, 0, "", {Pattern(1019), 2, 1, 1, "<x>"}},
-      {"a line feed ending a chunk takes the last place of the line",
-       "<li>" + Pattern(1018) + "\nZ\n<li>next\n</BODY>\n<x>", {4 + 1018 + 1}, 0, "",
-       {Pattern(1018) + "\n", 2, 1, 1, "<x>"}},
-      {"the end of the body with no item keeps the earlier text", "<html>\n<p>nothing</p>\n</BODY> trailing\n</HTML>",
-       {}, 0, "earlier", {"earlier", 0, 0, 1, "</HTML>"}},
-      {"items after the end of the body in the same chunk", "<li>first\n</BODY>\n<li>second\n<li>third\n</HTML>",
-       {}, 2, "", {"third", 3, 1, 1, "</HTML>"}},
-      {"tags in other letter cases and an indented item are not recognised",
-       "<LI>upper\n<Li>mixed\n<li>lower\n  <li>indented\n</body>\n</Body>\n<x>", {}, 0, "",
-       {"lower\n  <li>indented", 1, 1, 0, "<x>"}},
-      {"status and header lines fall into the first line",
-       "HTTP/1.0 200 OK\nContent-type: text/html\n\n<li>first\n</BODY>\n<x>", {}, 0, "",
-       {"first", 1, 1, 1, "<x>"}},
-  };
-  for (const Row& r : rows) {
-    ResetScanner(r.quoteNum);
-    std::strcpy(szQuote, r.quoteBefore.c_str());
-    Feed(r.page, r.cuts);
-    EXPECT_EQ(Observed(), r.want) << r.what;
-    EXPECT_EQ(iCurQuoteNum, r.quoteNum) << r.what;  // the rotation is not the scanner's business
-  }
-}
+const std::string kThree = "<li>first\n<li>second\n<li>third\n</BODY>\n<p>after</p>";
 
-TEST(ScanChunk, EveryCutExceptBetweenALineFeedAndItsLtGivesTheOneChunkResult) {
+struct Page {
+  const char* name;
+  std::string page;
+  std::vector<size_t> cuts;
+  INT quoteNum;
+  std::string quoteBefore;
+  Outcome want;
+};
+const Page kPages[] = {
+    {"a chunk that ends on an item's line feed loses the line end", "<li>one\n<li>two\n</BODY>\n<x>", {8}, 0, "",
+     {"one\n<li>two", 1, 1, 1, "<x>"}},
+    {"three items, number 0", kThree, {}, 0, "", {"first", 3, 1, 1, "<p>after</p>"}},
+    {"three items, number 2", kThree, {}, 2, "", {"third", 3, 1, 1, "<p>after</p>"}},
+    {"three items, number 3 is past the last", kThree, {}, 3, "", {"first", 3, 0, 1, "<p>after</p>"}},
+    {"the end of the body on the last line never ends", "<li>first\n<li>second\n<li>third\n</BODY>", {}, 0, "",
+     {"first", 3, 1, 0, "</BODY>"}},
+    {"a line feed as the page's last byte ends nothing", "<li>first\n<li>second\n</BODY>\n", {}, 1, "",
+     {"second", 2, 1, 0, "</BODY>\n"}},
+    {"CR LF line ends", "<li>first\r\n<li>second\r\n</BODY>\r\n</HTML>\r\n", {}, 1, "",
+     {"second", 2, 1, 1, "</HTML>\n"}},
+    {"tabs, controls, DEL and bytes 0x80-0xFF are dropped",
+     "<li>one\ttwo \x80three\xFF \xE9t\xE9\x7F\x01\x1B!~\n</BODY>\n<x>", {}, 0, "",
+     {"onetwo three t!~", 1, 1, 1, "<x>"}},
+    {"NUL is dropped and a line feed before it ends nothing", "<li>a\0b\n\0<li>c\n</BODY>\n<x>"s, {}, 0, "",
+     {"ab\n<li>c", 1, 1, 1, "<x>"}},
+    {"an item over two source lines keeps its line feed and closing tags",
+     "<li>first half\nsecond <i>half</i></li>\n</BODY>\n<x>", {}, 0, "",
+     {"first half\nsecond <i>half</i></li>", 1, 1, 1, "<x>"}},
+    {"a blank line after an item leaves a trailing line feed", "<li>first\n\n<li>second\n</BODY>\n<x>", {}, 0, "",
+     {"first\n", 2, 1, 1, "<x>"}},
+    {"a 1,100-character line keeps its first 1,023 and the next line is found",
+     "<li>" + Pattern(1096) + "\n<li>next\n</BODY>\n<x>", {}, 0, "", {Pattern(1019), 2, 1, 1, "<x>"}},
+    {"a line feed into a full line is dropped, its end is still found",
+     "<li>" + Pattern(1019) + "\nlost\n<li>next\n</BODY>\n<x>", {}, 0, "", {Pattern(1019), 2, 1, 1, "<x>"}},
+    {"a line feed ending a chunk takes the last place of the line",
+     "<li>" + Pattern(1018) + "\nZ\n<li>next\n</BODY>\n<x>", {4 + 1018 + 1}, 0, "",
+     {Pattern(1018) + "\n", 2, 1, 1, "<x>"}},
+    {"the end of the body with no item keeps the earlier text", "<html>\n<p>nothing</p>\n</BODY> trailing\n</HTML>",
+     {}, 0, "earlier", {"earlier", 0, 0, 1, "</HTML>"}},
+    {"items after the end of the body in the same chunk", "<li>first\n</BODY>\n<li>second\n<li>third\n</HTML>",
+     {}, 2, "", {"third", 3, 1, 1, "</HTML>"}},
+    {"tags in other letter cases and an indented item are not recognised",
+     "<LI>upper\n<Li>mixed\n<li>lower\n  <li>indented\n</body>\n</Body>\n<x>", {}, 0, "",
+     {"lower\n  <li>indented", 1, 1, 0, "<x>"}},
+    {"status and header lines fall into the first line",
+     "HTTP/1.0 200 OK\nContent-type: text/html\n\n<li>first\n</BODY>\n<x>", {}, 0, "",
+     {"first", 1, 1, 1, "<x>"}},
+};
+
+class ScanChunkPage : public ::testing::TestWithParam<Page> {};
+
+TEST_P(ScanChunkPage, GivesItsOutcome) {
+  const Page& r = GetParam();
+  iCurQuoteNum = r.quoteNum;
+  std::strcpy(szQuote, r.quoteBefore.c_str());
+  Feed(r.page, r.cuts);
+  EXPECT_EQ(Observed(), r.want);
+  EXPECT_EQ(iCurQuoteNum, r.quoteNum);  // the rotation is not the scanner's business
+}
+INSTANTIATE_TEST_SUITE_P(PagesAndChunkings, ScanChunkPage, ::testing::ValuesIn(kPages), ByName());
+
+struct Number {
+  const char* name;
+  INT quoteNum;
+  Outcome want;
+};
+const Number kCutPageNumbers[] = {
+    {"0", 0, {"Alphaone", 4, 1, 1, "</html>\n"}},
+    {"1", 1, {"Beta  two\nsecond line</li>\n", 4, 1, 1, "</html>\n"}},
+    {"3", 3, {"Delta", 4, 1, 1, "</html>\n"}},
+    {"4", 4, {"Alphaone", 4, 0, 1, "</html>\n"}},
+};
+
+class ScanChunkCuts : public ::testing::TestWithParam<Number> {};
+
+TEST_P(ScanChunkCuts, EveryCutExceptBetweenALineFeedAndItsLtGivesTheOneChunkResult) {
   const std::string page =
       "HTTP/1.0 200 OK\r\n\r\n<html><body>\r\n<li>Alpha\tone\r\n<li>Beta \xC3\xA9 two\r\nsecond line</li>\r\n\r\n"
       "<li>Gamma\r\n</BODY>\r\n<li>Delta\r\n</html>\r\n";
-  const struct {
-    INT quoteNum;
-    Outcome want;
-  } cases[] = {
-      {0, {"Alphaone", 4, 1, 1, "</html>\n"}},
-      {1, {"Beta  two\nsecond line</li>\n", 4, 1, 1, "</html>\n"}},
-      {3, {"Delta", 4, 1, 1, "</html>\n"}},
-      {4, {"Alphaone", 4, 0, 1, "</html>\n"}},
-  };
-  for (const auto& c : cases) {
-    ResetScanner(c.quoteNum);
-    Feed(page, {});
-    ASSERT_EQ(Observed(), c.want) << "in one chunk, number " << c.quoteNum;
-    int splits = 0;
-    for (size_t i = 1; i < page.size(); ++i) {
-      if (SplitsALineEnd(page, i)) continue;
-      for (size_t j = i; j < page.size(); ++j) {
-        if (SplitsALineEnd(page, j)) continue;
-        ResetScanner(c.quoteNum);
-        Feed(page, j == i ? std::vector<size_t>{i} : std::vector<size_t>{i, j});
-        ASSERT_EQ(Observed(), c.want) << "cut at " << i << " and " << j << ", number " << c.quoteNum;
-        ++splits;
-      }
+  const Number& c = GetParam();
+  iCurQuoteNum = c.quoteNum;
+  Feed(page, {});
+  ASSERT_EQ(Observed(), c.want) << "in one chunk";
+  int splits = 0;
+  for (size_t i = 1; i < page.size(); ++i) {
+    if (SplitsALineEnd(page, i)) continue;
+    for (size_t j = i; j < page.size(); ++j) {
+      if (SplitsALineEnd(page, j)) continue;
+      StartAnotherScan(c.quoteNum);
+      Feed(page, j == i ? std::vector<size_t>{i} : std::vector<size_t>{i, j});
+      ASSERT_EQ(Observed(), c.want) << "cut at " << i << " and " << j;
+      ++splits;
     }
-    EXPECT_GT(splits, 5000);
   }
+  EXPECT_GT(splits, 5000);
 }
+INSTANTIATE_TEST_SUITE_P(Numbers, ScanChunkCuts, ::testing::ValuesIn(kCutPageNumbers), ByName());
 
 // The count is 16-bit: item 32,767 still has its number, but a page with
 // more items than that must not wrap the count round to 0 and to the wanted
 // number again, nor let a later item pass for number 32,767, either of which
 // would replace the quotation with a later item.
-TEST(ScanChunk, ItemsBeyondWhatTheCountCanNumberAreNotCounted) {
+const Number kManyItemsNumbers[] = {
+    {"5", 5, {"item 5", 32767, 1, 1, "<x>"}},
+    {"32766", 32766, {"item 32766", 32767, 1, 1, "<x>"}},
+    {"32767, the last the count holds", 32767, {"item 32767", 32767, 1, 1, "<x>"}},
+    {"minus 32768, a stored 32768", -32768, {"item 0", 32767, 0, 1, "<x>"}},  // no item's number
+};
+
+// `n` items, then the end of the body.
+std::string ManyItems(int n) {
   std::string page;
-  for (int n = 0; n < 70000; ++n) page += "<li>item " + std::to_string(n) + "\n";
-  page += "</BODY>\n<x>";
-  const struct {
-    INT quoteNum;
-    Outcome want;
-  } cases[] = {
-      {5, {"item 5", 32767, 1, 1, "<x>"}},
-      {32766, {"item 32766", 32767, 1, 1, "<x>"}},
-      {32767, {"item 32767", 32767, 1, 1, "<x>"}},  // the last number the count holds
-      {-32768, {"item 0", 32767, 0, 1, "<x>"}},     // what a stored 32768 reads as: no item's number
-  };
-  for (const auto& c : cases) {
-    ResetScanner(c.quoteNum);
-    FeedInPieces(page, 30000);
-    EXPECT_EQ(Observed(), c.want) << "number " << c.quoteNum;
-  }
-  // A page of exactly 32,768 items: the last one is still shown.
-  std::string full;
-  for (int n = 0; n < 32768; ++n) full += "<li>item " + std::to_string(n) + "\n";
-  full += "</BODY>\n<x>";
-  ResetScanner(32767);
-  FeedInPieces(full, 30000);
+  for (int i = 0; i < n; ++i) page += "<li>item " + std::to_string(i) + "\n";
+  return page + "</BODY>\n<x>";
+}
+
+class ScanChunkManyItems : public ::testing::TestWithParam<Number> {};
+
+TEST_P(ScanChunkManyItems, ItemsBeyondWhatTheCountCanNumberAreNotCounted) {
+  iCurQuoteNum = GetParam().quoteNum;
+  FeedInPieces(ManyItems(70000), 30000);
+  EXPECT_EQ(Observed(), GetParam().want);
+}
+INSTANTIATE_TEST_SUITE_P(Numbers, ScanChunkManyItems, ::testing::ValuesIn(kManyItemsNumbers), ByName());
+
+TEST(ScanChunk, OfExactly32768ItemsTheLastIsStillShown) {
+  iCurQuoteNum = 32767;
+  FeedInPieces(ManyItems(32768), 30000);
   EXPECT_EQ(Observed(), (Outcome{"item 32767", 32767, 1, 1, "<x>"}));
 }
 
@@ -251,7 +263,6 @@ std::string AcrossTheSeam(const std::string& seam, size_t at, int* padNumber, st
 class ScanFromSocket : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetScanner(0);
     g_connects = 0;
     hMainInstance = 1;
     LoadString(hMainInstance, 1007, szAppName, sizeof szAppName);
@@ -261,11 +272,6 @@ class ScanFromSocket : public ::testing::Test {
     wc.lpszClassName = "Saver";
     RegisterClass(&wc);
     hwnd = CreateWindowEx(0, "Saver", "", WS_POPUP, 0, 0, 640, 480, 0, 0, 1, nullptr);
-  }
-  // A new start of the layer and the scanner, for the next row of a table.
-  void Restart() {
-    StartFreshCase();
-    SetUp();
   }
   // Starts the fetch from `server` and takes its connect event.
   void Connect(const Server& server) {
@@ -285,52 +291,67 @@ class ScanFromSocket : public ::testing::Test {
   HWND hwnd = 0;
 };
 
-TEST_F(ScanFromSocket, AWaitingCountBeyondOneScanIsTakenInPartsLikeOneChunk) {
-  struct Row {
-    const char* what;
-    std::string seam;
-    size_t at;          // the byte of `seam` that begins the second part
-    int show;           // the item to show, counted from the pad item
-    std::string quote;  // its text; behind the pad item's text when `show` is 0
-    int items;          // items counted from the pad item on
-  } rows[] = {
-      {"a line end split between the parts", "\n<li>Behind\n", 1, 1, "Behind", 2},
-      {"a line feed ending the part, not followed by <", "\nmore</li>\n<li>Behind\n", 1, 0, "\nmore</li>", 2},
-      {"two line feeds, the second ending the part", "\n\n<li>Behind\n", 2, 0, "\n", 2},
-      {"a carriage return ending the part", "\r\n<li>Behind\n", 1, 1, "Behind", 2},
-      {"a line end just inside the first part", "\n<li>Behind\n", 2, 1, "Behind", 2},
-      {"the end of the body just behind the seam", "\n", 1, 0, "", 1},
-      {"a full line whose line end is split", "\n<li>" + Pattern(1019) + "\n<li>Behind\n", 1025, 2, "Behind", 3},
-  };
-  for (const Row& r : rows) {
-    Restart();
-    int pad = 0;
-    std::string padText;
-    const std::string page = AcrossTheSeam(r.seam, r.at, &pad, &padText);
-    ASSERT_EQ(page[MAX_CHUNK], (r.seam + "</BODY>")[r.at]) << r.what;
-    ASSERT_GT(page.size(), static_cast<size_t>(MAX_CHUNK)) << r.what;
-    const INT quoteNum = static_cast<INT>(pad + r.show);
-    iCurQuoteNum = quoteNum;
-    Server server({Step::Await("Content-length: 0\n"), Step::Send(page)});
-    Connect(server);
-    AwaitWaiting(server, static_cast<win16::u_long>(page.size()));
+struct Seam {
+  const char* name;
+  std::string seam;
+  size_t at;          // the byte of `seam` that begins the second part
+  int show;           // the item to show, counted from the pad item
+  std::string quote;  // its text; behind the pad item's text when `show` is 0
+  int items;          // items counted from the pad item on
+};
+const Seam kSeams[] = {
+    {"a line end split between the parts", "\n<li>Behind\n", 1, 1, "Behind", 2},
+    {"a line feed ending the part, not followed by <", "\nmore</li>\n<li>Behind\n", 1, 0, "\nmore</li>", 2},
+    {"two line feeds, the second ending the part", "\n\n<li>Behind\n", 2, 0, "\n", 2},
+    {"a carriage return ending the part", "\r\n<li>Behind\n", 1, 1, "Behind", 2},
+    {"a line end just inside the first part", "\n<li>Behind\n", 2, 1, "Behind", 2},
+    {"the end of the body just behind the seam", "\n", 1, 0, "", 1},
+    {"a full line whose line end is split", "\n<li>" + Pattern(1019) + "\n<li>Behind\n", 1025, 2, "Behind", 3},
+};
 
-    EXPECT_EQ(CheckNetwork(s), 0);
-    const Outcome taken = Observed();
-    EXPECT_EQ(Waiting(), 0u) << r.what;  // this one read event took it all
-    EXPECT_EQ(is_connected, 1) << r.what;
-    EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0) << r.what;
-    EXPECT_EQ(taken, (Outcome{(r.show == 0 ? padText : "") + r.quote, static_cast<INT>(pad + r.items), 1, 1,
-                              "</HTML>\n"}))
-        << r.what;
+class ScanFromSocketSeam : public ScanFromSocket, public ::testing::WithParamInterface<Seam> {};
 
-    ResetScanner(quoteNum);
-    FeedInPieces(page, 1000);
-    EXPECT_EQ(taken, Observed()) << r.what << ": not the result of chunks that keep every line end";
-  }
+TEST_P(ScanFromSocketSeam, AWaitingCountBeyondOneScanIsTakenInPartsLikeOneChunk) {
+  const Seam& r = GetParam();
+  int pad = 0;
+  std::string padText;
+  const std::string page = AcrossTheSeam(r.seam, r.at, &pad, &padText);
+  ASSERT_EQ(page[MAX_CHUNK], (r.seam + "</BODY>")[r.at]);
+  ASSERT_GT(page.size(), static_cast<size_t>(MAX_CHUNK));
+  const INT quoteNum = static_cast<INT>(pad + r.show);
+  iCurQuoteNum = quoteNum;
+  Server server({Step::Await("Content-length: 0\n"), Step::Send(page)});
+  Connect(server);
+  AwaitWaiting(server, static_cast<win16::u_long>(page.size()));
+
+  EXPECT_EQ(CheckNetwork(s), 0);
+  const Outcome taken = Observed();
+  EXPECT_EQ(Waiting(), 0u);  // this one read event took it all
+  EXPECT_EQ(is_connected, 1);
+  EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0);
+  EXPECT_EQ(taken, (Outcome{(r.show == 0 ? padText : "") + r.quote, static_cast<INT>(pad + r.items), 1, 1,
+                            "</HTML>\n"}));
+
+  StartAnotherScan(quoteNum);
+  FeedInPieces(page, 1000);
+  EXPECT_EQ(taken, Observed()) << "not the result of chunks that keep every line end";
 }
+INSTANTIATE_TEST_SUITE_P(Seams, ScanFromSocketSeam, ::testing::ValuesIn(kSeams), ByName());
 
-TEST_F(ScanFromSocket, AFailedTakeLeavesItsTextAndTheBytesNotTakenWaiting) {
+struct FailedTake {
+  const char* name;
+  void (*inject)(int);
+  int skip;  // the parts that are still taken
+  std::string page;
+  INT quoteNum;
+  const char* text;
+  Outcome failed;   // the scanner right after the failure, the text aside
+  INT connected;    // is_connected then
+  size_t left;      // the bytes still waiting then
+  Outcome taken;    // after the next read event has taken the rest
+};
+
+std::vector<FailedTake> FailedTakes() {
   int pad = 0;
   std::string padText;
   const std::string big = AcrossTheSeam("\n<li>Behind\n", 1, &pad, &padText);
@@ -340,132 +361,129 @@ TEST_F(ScanFromSocket, AFailedTakeLeavesItsTextAndTheBytesNotTakenWaiting) {
   // line feed held back from it stays in the pad item's line, and the rest
   // continues that line, as behind any chunk that ends on a line feed.
   const Outcome bigTaken{padText + "\n<li>Behind", static_cast<INT>(pad + 1), 1, 1, "</HTML>\n"};
-  struct Row {
-    const char* what;
-    void (*inject)(int);
-    int skip;  // the parts that are still taken
-    const std::string* page;
-    INT quoteNum;
-    const char* text;
-    Outcome failed;   // the scanner right after the failure, the text aside
-    INT connected;    // is_connected then
-    size_t left;      // the bytes still waiting then
-    Outcome taken;    // after the next read event has taken the rest
-  } rows[] = {
-      {"no block", win16::testing::FailGlobalAlloc, 0, &small, 0, "Out of Memory", {}, 0, small.size(), smallTaken},
-      {"no lock", win16::testing::FailGlobalLock, 0, &small, 0, "Cannot lock Memory", {}, 0, small.size(),
+  const Outcome bigFailed{"", static_cast<INT>(pad), 0, 0, "<li>" + padText + "\n"};
+  const size_t bigLeft = big.size() - MAX_CHUNK;
+  return {
+      {"no block", win16::testing::FailGlobalAlloc, 0, small, 0, "Out of Memory", {}, 0, small.size(), smallTaken},
+      {"no lock", win16::testing::FailGlobalLock, 0, small, 0, "Cannot lock Memory", {}, 0, small.size(),
        smallTaken},
-      {"no block for the second part", win16::testing::FailGlobalAlloc, 1, &big, static_cast<INT>(pad),
-       "Out of Memory", {"", static_cast<INT>(pad), 0, 0, "<li>" + padText + "\n"}, 1, big.size() - MAX_CHUNK,
-       bigTaken},
-      {"no lock for the second part", win16::testing::FailGlobalLock, 1, &big, static_cast<INT>(pad),
-       "Cannot lock Memory", {"", static_cast<INT>(pad), 0, 0, "<li>" + padText + "\n"}, 1,
-       big.size() - MAX_CHUNK, bigTaken},
+      {"no block for the second part", win16::testing::FailGlobalAlloc, 1, big, static_cast<INT>(pad),
+       "Out of Memory", bigFailed, 1, bigLeft, bigTaken},
+      {"no lock for the second part", win16::testing::FailGlobalLock, 1, big, static_cast<INT>(pad),
+       "Cannot lock Memory", bigFailed, 1, bigLeft, bigTaken},
   };
-  for (const Row& r : rows) {
-    Restart();
-    iCurQuoteNum = r.quoteNum;
-    Server server({Step::Await("Content-length: 0\n"), Step::Send(*r.page)});
-    Connect(server);
-    AwaitWaiting(server, static_cast<win16::u_long>(r.page->size()));
-    std::strcpy(szQuote, "Earlier");
-
-    r.inject(r.skip);
-    EXPECT_EQ(CheckNetwork(s), 0);
-    Outcome failed = r.failed;
-    failed.quote = r.text;
-    EXPECT_EQ(Observed(), failed) << r.what;
-    EXPECT_EQ(is_connected, r.connected) << r.what;
-    EXPECT_EQ(Waiting(), static_cast<win16::u_long>(r.left)) << r.what;
-    EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0) << r.what;  // a block that could not be locked is freed too
-
-    CheckNetwork(s);
-    EXPECT_EQ(Observed(), r.taken) << r.what;
-    EXPECT_EQ(is_connected, 1) << r.what;
-    EXPECT_EQ(Waiting(), 0u) << r.what;
-    EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0) << r.what;
-  }
 }
+
+class ScanFromSocketFailedTake : public ScanFromSocket, public ::testing::WithParamInterface<FailedTake> {};
+
+TEST_P(ScanFromSocketFailedTake, LeavesItsTextAndTheBytesNotTakenWaiting) {
+  const FailedTake& r = GetParam();
+  iCurQuoteNum = r.quoteNum;
+  Server server({Step::Await("Content-length: 0\n"), Step::Send(r.page)});
+  Connect(server);
+  AwaitWaiting(server, static_cast<win16::u_long>(r.page.size()));
+  std::strcpy(szQuote, "Earlier");
+
+  r.inject(r.skip);
+  EXPECT_EQ(CheckNetwork(s), 0);
+  Outcome failed = r.failed;
+  failed.quote = r.text;
+  EXPECT_EQ(Observed(), failed);
+  EXPECT_EQ(is_connected, r.connected);
+  EXPECT_EQ(Waiting(), static_cast<win16::u_long>(r.left));
+  EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0);  // a block that could not be locked is freed too
+
+  CheckNetwork(s);
+  EXPECT_EQ(Observed(), r.taken);
+  EXPECT_EQ(is_connected, 1);
+  EXPECT_EQ(Waiting(), 0u);
+  EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Failures, ScanFromSocketFailedTake, ::testing::ValuesIn(FailedTakes()), ByName());
 
 // A receive that fails because nothing can be taken now reports itself in
 // szQuote; one that fails for any other reason has no effect on the scanner.
 // Either way the bytes stay waiting for the next read event.
-TEST_F(ScanFromSocket, AFailedReceiveReportsOnlyThatItWouldBlock) {
+struct FailedReceive {
+  const char* name;
+  INT error;
+  const char* quote;  // szQuote afterwards; it held "Earlier"
+  INT connected;      // is_connected afterwards
+};
+const FailedReceive kFailedReceives[] = {
+    {"would block", WSAEWOULDBLOCK, "SOCKET_ERROR", 0},   {"connection reset", WSAECONNRESET, "Earlier", 1},
+    {"not connected", WSAENOTCONN, "Earlier", 1},         {"interrupted", WSAEINTR, "Earlier", 1},
+    {"connection aborted", WSAECONNABORTED, "Earlier", 1},
+};
+
+class ScanFromSocketFailedReceive : public ScanFromSocket, public ::testing::WithParamInterface<FailedReceive> {};
+
+TEST_P(ScanFromSocketFailedReceive, ReportsOnlyThatItWouldBlock) {
+  const FailedReceive& r = GetParam();
   const std::string page = "<li>Only\n</BODY>\n</HTML>\n";
-  struct Row {
-    INT error;
-    const char* quote;  // szQuote afterwards; it held "Earlier"
-    INT connected;      // is_connected afterwards
-  } rows[] = {
-      {WSAEWOULDBLOCK, "SOCKET_ERROR", 0},
-      {WSAECONNRESET, "Earlier", 1},
-      {WSAENOTCONN, "Earlier", 1},
-      {WSAEINTR, "Earlier", 1},
-      {WSAECONNABORTED, "Earlier", 1},
-  };
-  for (const Row& r : rows) {
-    Restart();
-    dir.Write("");
-    Server server({Step::Await("Content-length: 0\n"), Step::Send(page)});
-    Connect(server);
-    AwaitWaiting(server, static_cast<win16::u_long>(page.size()));
-    std::strcpy(szQuote, "Earlier");
-    std::strcpy(cur_input, "<p>");
-    cur_input_idx = 3;
+  Server server({Step::Await("Content-length: 0\n"), Step::Send(page)});
+  Connect(server);
+  AwaitWaiting(server, static_cast<win16::u_long>(page.size()));
+  std::strcpy(szQuote, "Earlier");
+  std::strcpy(cur_input, "<p>");
+  cur_input_idx = 3;
 
-    win16::testing::FailRecv(r.error);
-    EXPECT_EQ(CheckNetwork(s), 0) << r.error;
-    EXPECT_EQ(Observed(), (Outcome{r.quote, 0, 0, 0, "<p>"})) << r.error;
-    EXPECT_EQ(is_connected, r.connected) << r.error;
-    EXPECT_EQ(Waiting(), static_cast<win16::u_long>(page.size())) << r.error;
-    EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0) << r.error;
+  win16::testing::FailRecv(r.error);
+  EXPECT_EQ(CheckNetwork(s), 0);
+  EXPECT_EQ(Observed(), (Outcome{r.quote, 0, 0, 0, "<p>"}));
+  EXPECT_EQ(is_connected, r.connected);
+  EXPECT_EQ(Waiting(), static_cast<win16::u_long>(page.size()));
+  EXPECT_EQ(win16::testing::LiveGlobalBlocks(), 0);
 
-    win16::testing::FailRecv(0);
-    cur_input_idx = 0;
-    OnNetRead();
-    EXPECT_STREQ(szQuote, "Only") << r.error;
-    EXPECT_EQ(StoredQuoteNumber(), "1") << r.error;
-  }
+  win16::testing::FailRecv(0);
+  cur_input_idx = 0;
+  OnNetRead();
+  EXPECT_STREQ(szQuote, "Only");
+  EXPECT_EQ(StoredQuoteNumber(), "1");
 }
+INSTANTIATE_TEST_SUITE_P(Errors, ScanFromSocketFailedReceive, ::testing::ValuesIn(kFailedReceives), ByName());
 
 // One read event that takes a whole page: the rotation is settled and stored
 // only when a "</BODY>" line has ended in it.
-TEST_F(ScanFromSocket, AReadEventStoresTheNextNumberOnlyOnceThePageEndHasEnded) {
-  const std::string three = "<li>a\n<li>b\n<li>c\n</BODY>\n</HTML>\n";
-  const std::string none = "<html>\n<p>no items</p>\n</BODY>\n</HTML>\n";
-  struct Row {
-    const char* what;
-    std::string page;
-    INT quoteNum;
-    const char* quote;   // szQuote afterwards; it held "Earlier"
-    const char* stored;  // "Current Quote" afterwards
-    INT numberAfter;     // iCurQuoteNum afterwards
-  } rows[] = {
-      {"three items, number 2", three, 2, "c", "3", 3},
-      {"three items, number 3 is past the last", three, 3, "a", "1", 1},
-      {"a page end with no item, number 0", none, 0, "Earlier", "1", 1},
-      {"a page end with no item, number 4", none, 4, "Earlier", "1", 1},
-      {"\"</BODY>\" on the very last line", "<li>a\n<li>b\n<li>c\n</BODY>", 1, "b", "absent", 1},
-      {"\"</BODY>\" and a line feed end the page", "<li>a\n<li>b\n</BODY>\n", 0, "a", "absent", 0},
-  };
-  for (const Row& r : rows) {
-    Restart();
-    dir.Write("");  // no number stored by an earlier row
-    iCurQuoteNum = r.quoteNum;
-    Server server({Step::Await("Content-length: 0\n"), Step::Send(r.page)});
-    Connect(server);
-    AwaitWaiting(server, static_cast<win16::u_long>(r.page.size()));
-    std::strcpy(szQuote, "Earlier");
+const std::string kThreeItems = "<li>a\n<li>b\n<li>c\n</BODY>\n</HTML>\n";
+const std::string kNoItem = "<html>\n<p>no items</p>\n</BODY>\n</HTML>\n";
 
-    OnNetRead();
-    EXPECT_STREQ(szQuote, r.quote) << r.what;
-    EXPECT_EQ(StoredQuoteNumber(), r.stored) << r.what;
-    EXPECT_EQ(iCurQuoteNum, r.numberAfter) << r.what;
-    const bool settled = std::string(r.stored) != "absent";
-    EXPECT_EQ(done_reading, settled ? 1 : 0) << r.what;
-    EXPECT_EQ(profile_written, settled ? 1 : 0) << r.what;
-  }
+struct WholePage {
+  const char* name;
+  std::string page;
+  INT quoteNum;
+  const char* quote;   // szQuote afterwards; it held "Earlier"
+  const char* stored;  // "Current Quote" afterwards
+  INT numberAfter;     // iCurQuoteNum afterwards
+};
+const WholePage kWholePages[] = {
+    {"three items, number 2", kThreeItems, 2, "c", "3", 3},
+    {"three items, number 3 is past the last", kThreeItems, 3, "a", "1", 1},
+    {"a page end with no item, number 0", kNoItem, 0, "Earlier", "1", 1},
+    {"a page end with no item, number 4", kNoItem, 4, "Earlier", "1", 1},
+    {"</BODY> on the very last line", "<li>a\n<li>b\n<li>c\n</BODY>", 1, "b", "absent", 1},
+    {"</BODY> and a line feed end the page", "<li>a\n<li>b\n</BODY>\n", 0, "a", "absent", 0},
+};
+
+class ScanFromSocketWholePage : public ScanFromSocket, public ::testing::WithParamInterface<WholePage> {};
+
+TEST_P(ScanFromSocketWholePage, AReadEventStoresTheNextNumberOnlyOnceThePageEndHasEnded) {
+  const WholePage& r = GetParam();
+  iCurQuoteNum = r.quoteNum;
+  Server server({Step::Await("Content-length: 0\n"), Step::Send(r.page)});
+  Connect(server);
+  AwaitWaiting(server, static_cast<win16::u_long>(r.page.size()));
+  std::strcpy(szQuote, "Earlier");
+
+  OnNetRead();
+  EXPECT_STREQ(szQuote, r.quote);
+  EXPECT_EQ(StoredQuoteNumber(), r.stored);
+  EXPECT_EQ(iCurQuoteNum, r.numberAfter);
+  const bool settled = std::string(r.stored) != "absent";
+  EXPECT_EQ(done_reading, settled ? 1 : 0);
+  EXPECT_EQ(profile_written, settled ? 1 : 0);
 }
+INSTANTIATE_TEST_SUITE_P(Pages, ScanFromSocketWholePage, ::testing::ValuesIn(kWholePages), ByName());
 
 TEST_F(ScanFromSocket, NothingToTakeGivesNoBytes) {
   Server server({Step::Await("Content-length: 0\n")});

@@ -14,7 +14,6 @@
 #include "platform/testing.h"
 #include "platform/user/loop.h"
 #include "platform/win16.h"
-#include "platform/winsock/winsock_internal.h"
 #include "tests/unit/loopback_server.h"
 
 namespace {
@@ -363,7 +362,7 @@ TEST_F(Winsock, NonBlockingConnectPostsOneConnectEventWithItsOutcome) {
     if (r.refuse) {
       // A failed socket is not watched at all: a closed TCP socket polls as
       // hung up whatever it is asked, which would spin the loop.
-      EXPECT_EQ(win16::winsock::WatchedEvents(s), 0);
+      EXPECT_EQ(win16::testing::WatchedEvents(s), 0);
     } else {
       EXPECT_TRUE(server.WaitUntilAccepted(5000));
       EXPECT_EQ(connect(s, Raw(to), sizeof to), SOCKET_ERROR);
@@ -467,7 +466,7 @@ TEST_F(Winsock, SendOnADeadConnectionFailsWithoutASignal) {
   const SOCKET r = ConnectedSocket(resetting, FD_READ);
   EXPECT_EQ(send(r, "go", 2, 0), 2);
   ASSERT_TRUE(resetting.WaitUntilScriptDone(5000));
-  ASSERT_TRUE(Settle([r] { return win16::winsock::WatchedEvents(r) == 0; }));
+  ASSERT_TRUE(Settle([r] { return win16::testing::WatchedEvents(r) == 0; }));
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(send(r, "GET /\n", 6, 0), SOCKET_ERROR);
     const INT error = WSAGetLastError();
@@ -506,7 +505,7 @@ TEST_F(Winsock, ReadEventsFollowTheBytesWaiting) {
 
   // The end of the stream is FD_CLOSE's business, and it is not selected.
   server.Then(Step::Close());
-  ASSERT_TRUE(Settle([s] { return win16::winsock::WatchedEvents(s) == 0; }));
+  ASSERT_TRUE(Settle([s] { return win16::testing::WatchedEvents(s) == 0; }));
   EXPECT_EQ(EventKinds(), (std::vector<WORD>{FD_READ, FD_READ}));
   EXPECT_EQ(Waiting(s), 0u);
   char c;
@@ -514,7 +513,7 @@ TEST_F(Winsock, ReadEventsFollowTheBytesWaiting) {
   // Nothing is left to wait for: the next wait runs out instead of returning.
   MSG msg;
   EXPECT_FALSE(win16::loop::NextMessage(&msg, 0, 0, 0, true, 200));
-  EXPECT_EQ(win16::winsock::WatchedEvents(s), 0);
+  EXPECT_EQ(win16::testing::WatchedEvents(s), 0);
   EXPECT_EQ(g_events.size(), 2u);
 }
 
@@ -551,7 +550,7 @@ TEST_F(Winsock, CloseEventReportsTheEndOnceAndOnlyAfterTheBytesAreRead) {
       PumpQuietly();
       EXPECT_EQ(EventKinds(), r.after) << r.what;
     }
-    EXPECT_EQ(win16::winsock::WatchedEvents(s), 0) << r.what;
+    EXPECT_EQ(win16::testing::WatchedEvents(s), 0) << r.what;
     if (g_events.back().event == FD_CLOSE) {
       EXPECT_EQ(g_events.back().error, r.closeError) << r.what;
     }

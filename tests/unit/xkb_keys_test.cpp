@@ -60,17 +60,17 @@ TEST(XkbKeys, KeysOfRealLayoutsBecomeTheirVirtualKeysAndCharacters) {
       {"us", KEY_SPACE, 0, VK_SPACE, ' '},
       {"us", KEY_F1, 0, VK_F1, 0},
       {"us", KEY_F4, 0, VK_F4, 0},
-      {"us", KEY_F12, 0, 0x7B, 0},
+      {"us", KEY_F12, 0, VK_F12, 0},
       {"us", KEY_LEFTSHIFT, 0, VK_SHIFT, 0},
       {"us", KEY_RIGHTCTRL, 0, VK_CONTROL, 0},
       {"us", KEY_LEFTALT, 0, VK_MENU, 0},
       {"us", KEY_HOME, 0, VK_HOME, 0},
       {"us", KEY_LEFT, 0, VK_LEFT, 0},
       {"us", KEY_DELETE, 0, VK_DELETE, 0x7F},
-      {"us", KEY_KP7, kMod2, 0x67, '7'},  // Num Lock on: the digit
-      {"us", KEY_KP7, 0, 0x67, 0},        // off: Home, which types nothing; the key is the same
-      {"us", KEY_SEMICOLON, 0, 0xBA, ';'},
-      {"us", KEY_SLASH, 0, 0xBF, '/'},
+      {"us", KEY_KP7, kMod2, VK_NUMPAD7, '7'},  // Num Lock on: the digit
+      {"us", KEY_KP7, 0, VK_NUMPAD7, 0},  // off: Home, which types nothing; the key is the same
+      {"us", KEY_SEMICOLON, 0, VK_OEM_1, ';'},
+      {"us", KEY_SLASH, 0, VK_OEM_2, '/'},
       {"us", KEY_VOLUMEUP, 0, 0, 0},
       // French: the key in Q's place prints A and is VK 'A'; the digit row
       // stays digits where the layout prints symbols on it.
@@ -127,9 +127,9 @@ TEST(XkbKeys, LettersByWhatTheyPrintElseByPlace) {
       {XKB_KEY_Cyrillic_ve, KEY_D, 'D'}, // no Latin letter: the place
       {XKB_KEY_ampersand, KEY_1, '1'},
       {XKB_KEY_NoSymbol, KEY_9, '9'},
-      {XKB_KEY_F13, KEY_F13, 0x7C},
-      {XKB_KEY_F24, KEY_F24, 0x87},
-      {XKB_KEY_NoSymbol, KEY_102ND, 0xE2},
+      {XKB_KEY_F13, KEY_F13, VK_F13},
+      {XKB_KEY_F24, KEY_F24, VK_F24},
+      {XKB_KEY_NoSymbol, KEY_102ND, VK_OEM_102},
       {XKB_KEY_NoSymbol, KEY_MUTE, 0},
       // A typing tool's keymap: each key it types at a code of its own.
       {XKB_KEY_Return, 1, VK_RETURN},
@@ -137,10 +137,10 @@ TEST(XkbKeys, LettersByWhatTheyPrintElseByPlace) {
       {XKB_KEY_BackSpace, KEY_2, VK_BACK},
       {XKB_KEY_F1, 3, VK_F1},
       {XKB_KEY_s, 4, 'S'},
-      {XKB_KEY_KP_Home, KEY_KP7, 0x67},  // the keypad stays by place
+      {XKB_KEY_KP_Home, KEY_KP7, VK_NUMPAD7},  // the keypad stays by place
       {XKB_KEY_7, 1, '7'},
-      {XKB_KEY_exclam, KEY_ESC, 0xDF},   // a character at Escape's code is no Escape
-      {XKB_KEY_eacute, 200, 0xDF},       // nor lost where no key has a name
+      {XKB_KEY_exclam, KEY_ESC, VK_OEM_8},  // a character at Escape's code is no Escape
+      {XKB_KEY_eacute, 200, VK_OEM_8},      // nor lost where no key has a name
   };
   for (const KeyRow& r : rows) EXPECT_EQ(VirtualKeyFor(r.sym, r.evdev), r.vk) << r.sym << " at " << r.evdev;
 }

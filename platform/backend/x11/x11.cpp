@@ -3,8 +3,6 @@
 // in x11_input.cpp, the lock in x11_lock.cpp, uploads in x11_upload.cpp.
 #include "platform/backend/x11/x11.h"
 
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -304,10 +302,6 @@ X11::~X11() = default;
 INT X11::ScreenWidth() const { return static_cast<INT>(s_->monitor.right - s_->monitor.left); }
 INT X11::ScreenHeight() const { return static_cast<INT>(s_->monitor.bottom - s_->monitor.top); }
 int X11::InputFd() const { return s_->wake.Fd(); }
-X11::Area X11::Monitor() const { return {s_->monitor.left, s_->monitor.top, s_->monitor.right, s_->monitor.bottom}; }
-bool X11::SharedMemory() const { return s_->shm; }
-uint32_t X11::Host() const { return s_->host; }
-X11::Area X11::HostSize() const { return {s_->hostSize.left, s_->hostSize.top, s_->hostSize.right, s_->hostSize.bottom}; }
 
 bool X11::NextInput(InputEvent* event) {
   State& s = *s_;
@@ -393,13 +387,6 @@ void X11::ShowCursor(bool show) {
     if (n->cover) s.SetCursorOf(n->cover);
   }
   xcb_flush(s.c);
-}
-
-std::optional<X11::NativeView> X11::NativeOf(HWND hwnd) const {
-  for (const auto& n : s_->natives) {
-    if (n->hwnd == hwnd) return NativeView{n->saver, n->placed, n->mapped, n->window, n->cover};
-  }
-  return std::nullopt;
 }
 
 }  // namespace win16::backend::x11

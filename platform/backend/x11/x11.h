@@ -78,7 +78,7 @@ namespace win16::backend::x11 {
 
 class X11 final : public Backend {
  public:
-  // How a view is shown, for tests.
+  // How a view is shown (NativeOf, for tests).
   struct NativeView {
     bool saver = false;
     RECT rect{};             // layer coordinates
@@ -120,12 +120,12 @@ class X11 final : public Backend {
   // False on XWayland, whose grabs do not reach the compositor's own windows.
   bool ProtectRun() override;
 
+  // ---- For tests: defined in the test library (x11_testing.cpp) ----
   // The X window that shows `hwnd` as a view; nothing for a window drawn
   // inside the saver window or not presented.
   std::optional<NativeView> NativeOf(HWND hwnd) const;
   // The primary monitor in root coordinates, and whether frames go through
-  // MIT-SHM, for tests.
-  // left, top, right, bottom
+  // MIT-SHM.
   struct Area {
     int left = 0, top = 0, right = 0, bottom = 0;
   };

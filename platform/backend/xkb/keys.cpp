@@ -18,11 +18,11 @@ WORD ByPlace(uint32_t evdev) {
     case KEY_TAB: return VK_TAB;
     case KEY_BACKSPACE: return VK_BACK;
     case KEY_DELETE: return VK_DELETE;
-    case KEY_INSERT: return 0x2D;
+    case KEY_INSERT: return VK_INSERT;
     case KEY_HOME: return VK_HOME;
     case KEY_END: return VK_END;
-    case KEY_PAGEUP: return 0x21;
-    case KEY_PAGEDOWN: return 0x22;
+    case KEY_PAGEUP: return VK_PRIOR;
+    case KEY_PAGEDOWN: return VK_NEXT;
     case KEY_LEFT: return VK_LEFT;
     case KEY_UP: return VK_UP;
     case KEY_RIGHT: return VK_RIGHT;
@@ -34,41 +34,41 @@ WORD ByPlace(uint32_t evdev) {
     case KEY_RIGHTCTRL: return VK_CONTROL;
     case KEY_LEFTALT:
     case KEY_RIGHTALT: return VK_MENU;
-    case KEY_PAUSE: return 0x13;
-    case KEY_CAPSLOCK: return 0x14;
-    case KEY_SYSRQ: return 0x2C;
-    case KEY_LEFTMETA: return 0x5B;
-    case KEY_RIGHTMETA: return 0x5C;
-    case KEY_COMPOSE: return 0x5D;
-    case KEY_KP0: return 0x60;
-    case KEY_KP1: return 0x61;
-    case KEY_KP2: return 0x62;
-    case KEY_KP3: return 0x63;
-    case KEY_KP4: return 0x64;
-    case KEY_KP5: return 0x65;
-    case KEY_KP6: return 0x66;
-    case KEY_KP7: return 0x67;
-    case KEY_KP8: return 0x68;
-    case KEY_KP9: return 0x69;
-    case KEY_KPASTERISK: return 0x6A;
-    case KEY_KPPLUS: return 0x6B;
-    case KEY_KPMINUS: return 0x6D;
-    case KEY_KPDOT: return 0x6E;
-    case KEY_KPSLASH: return 0x6F;
-    case KEY_NUMLOCK: return 0x90;
-    case KEY_SCROLLLOCK: return 0x91;
-    case KEY_SEMICOLON: return 0xBA;
-    case KEY_EQUAL: return 0xBB;
-    case KEY_COMMA: return 0xBC;
-    case KEY_MINUS: return 0xBD;
-    case KEY_DOT: return 0xBE;
-    case KEY_SLASH: return 0xBF;
-    case KEY_GRAVE: return 0xC0;
-    case KEY_LEFTBRACE: return 0xDB;
-    case KEY_BACKSLASH: return 0xDC;
-    case KEY_RIGHTBRACE: return 0xDD;
-    case KEY_APOSTROPHE: return 0xDE;
-    case KEY_102ND: return 0xE2;
+    case KEY_PAUSE: return VK_PAUSE;
+    case KEY_CAPSLOCK: return VK_CAPITAL;
+    case KEY_SYSRQ: return VK_SNAPSHOT;
+    case KEY_LEFTMETA: return VK_LWIN;
+    case KEY_RIGHTMETA: return VK_RWIN;
+    case KEY_COMPOSE: return VK_APPS;
+    case KEY_KP0: return VK_NUMPAD0;
+    case KEY_KP1: return VK_NUMPAD1;
+    case KEY_KP2: return VK_NUMPAD2;
+    case KEY_KP3: return VK_NUMPAD3;
+    case KEY_KP4: return VK_NUMPAD4;
+    case KEY_KP5: return VK_NUMPAD5;
+    case KEY_KP6: return VK_NUMPAD6;
+    case KEY_KP7: return VK_NUMPAD7;
+    case KEY_KP8: return VK_NUMPAD8;
+    case KEY_KP9: return VK_NUMPAD9;
+    case KEY_KPASTERISK: return VK_MULTIPLY;
+    case KEY_KPPLUS: return VK_ADD;
+    case KEY_KPMINUS: return VK_SUBTRACT;
+    case KEY_KPDOT: return VK_DECIMAL;
+    case KEY_KPSLASH: return VK_DIVIDE;
+    case KEY_NUMLOCK: return VK_NUMLOCK;
+    case KEY_SCROLLLOCK: return VK_SCROLL;
+    case KEY_SEMICOLON: return VK_OEM_1;
+    case KEY_EQUAL: return VK_OEM_PLUS;
+    case KEY_COMMA: return VK_OEM_COMMA;
+    case KEY_MINUS: return VK_OEM_MINUS;
+    case KEY_DOT: return VK_OEM_PERIOD;
+    case KEY_SLASH: return VK_OEM_2;
+    case KEY_GRAVE: return VK_OEM_3;
+    case KEY_LEFTBRACE: return VK_OEM_4;
+    case KEY_BACKSLASH: return VK_OEM_5;
+    case KEY_RIGHTBRACE: return VK_OEM_6;
+    case KEY_APOSTROPHE: return VK_OEM_7;
+    case KEY_102ND: return VK_OEM_102;
     default: return 0;
   }
 }
@@ -101,11 +101,11 @@ WORD ByName(xkb_keysym_t sym) {
     case XKB_KEY_ISO_Left_Tab: return VK_TAB;
     case XKB_KEY_BackSpace: return VK_BACK;
     case XKB_KEY_Delete: return VK_DELETE;
-    case XKB_KEY_Insert: return 0x2D;
+    case XKB_KEY_Insert: return VK_INSERT;
     case XKB_KEY_Home: return VK_HOME;
     case XKB_KEY_End: return VK_END;
-    case XKB_KEY_Prior: return 0x21;
-    case XKB_KEY_Next: return 0x22;
+    case XKB_KEY_Prior: return VK_PRIOR;
+    case XKB_KEY_Next: return VK_NEXT;
     case XKB_KEY_Left: return VK_LEFT;
     case XKB_KEY_Up: return VK_UP;
     case XKB_KEY_Right: return VK_RIGHT;
@@ -127,20 +127,20 @@ WORD AtPlace(uint32_t evdev) {
   if (evdev >= KEY_1 && evdev <= KEY_9) return static_cast<WORD>('1' + (evdev - KEY_1));
   if (evdev == KEY_0) return '0';
   if (evdev >= KEY_F1 && evdev <= KEY_F10) return static_cast<WORD>(VK_F1 + (evdev - KEY_F1));
-  if (evdev == KEY_F11) return 0x7A;
-  if (evdev == KEY_F12) return 0x7B;
-  if (evdev >= KEY_F13 && evdev <= KEY_F24) return static_cast<WORD>(0x7C + (evdev - KEY_F13));
+  if (evdev == KEY_F11) return VK_F11;
+  if (evdev == KEY_F12) return VK_F12;
+  if (evdev >= KEY_F13 && evdev <= KEY_F24) return static_cast<WORD>(VK_F13 + (evdev - KEY_F13));
   return ByPlace(evdev);
 }
 
 // The keys that type no character: editing, moving, the modifiers and locks,
 // the function keys.
 bool TypesNothing(WORD vk) {
-  static constexpr WORD kKeys[] = {VK_RETURN, VK_ESCAPE, VK_TAB,  VK_BACK, VK_DELETE, 0x2D, VK_HOME, VK_END,
-                                   0x21,      0x22,      VK_LEFT, VK_UP,   VK_RIGHT,  VK_DOWN, VK_SHIFT,
-                                   VK_CONTROL, VK_MENU,  0x13,    0x14,    0x2C,      0x5B, 0x5C,    0x5D,
-                                   0x90,      0x91};
-  if (vk >= VK_F1 && vk <= 0x87) return true;
+  static constexpr WORD kKeys[] = {VK_RETURN,   VK_ESCAPE, VK_TAB,   VK_BACK,    VK_DELETE, VK_INSERT, VK_HOME,
+                                   VK_END,      VK_PRIOR,  VK_NEXT,  VK_LEFT,    VK_UP,     VK_RIGHT,  VK_DOWN,
+                                   VK_SHIFT,    VK_CONTROL, VK_MENU, VK_PAUSE,   VK_CAPITAL, VK_SNAPSHOT, VK_LWIN,
+                                   VK_RWIN,     VK_APPS,   VK_NUMLOCK, VK_SCROLL};
+  if (vk >= VK_F1 && vk <= VK_F24) return true;
   for (const WORD k : kKeys) {
     if (vk == k) return true;
   }
@@ -152,9 +152,6 @@ bool Printable(xkb_keysym_t sym) {
   return u >= 0x20 && u != 0x7F;
 }
 
-// For a key that types a character and has no virtual key of its own.
-constexpr WORD kOem8 = 0xDF;
-
 }  // namespace
 
 WORD VirtualKeyFor(xkb_keysym_t unshifted, uint32_t evdev) {
@@ -164,7 +161,7 @@ WORD VirtualKeyFor(xkb_keysym_t unshifted, uint32_t evdev) {
   const WORD placed = AtPlace(evdev);
   // A key that types a character never reads as one that types none (a
   // virtual keyboard's '!' at Escape's code), nor goes unseen.
-  if (Printable(unshifted) && (placed == 0 || TypesNothing(placed))) return kOem8;
+  if (Printable(unshifted) && (placed == 0 || TypesNothing(placed))) return VK_OEM_8;  // a key that types a character and has no virtual key of its own
   return placed;
 }
 

@@ -16,6 +16,9 @@ namespace win16::controls {
 namespace {
 
 constexpr UINT kTypeMask = 0x0F;
+// BM_GETSTATE's bits beside the check state.
+constexpr LRESULT kStatePushed = 0x04;
+constexpr LRESULT kStateFocused = 0x08;
 constexpr int kBoxSize = 13;  // the square of a check box
 constexpr int kBoxGap = 5;    // between the square and the text
 
@@ -304,7 +307,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case BM_GETSTATE:
-      return b->check | (b->pushed ? 0x04 : 0) | (b->focused ? 0x08 : 0);
+      return b->check | (b->pushed ? kStatePushed : 0) | (b->focused ? kStateFocused : 0);
     case BM_SETSTATE:
       if (b->pushed != (wParam != 0)) {
         b->pushed = wParam != 0;
