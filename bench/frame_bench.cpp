@@ -1,5 +1,7 @@
 // One frame of the saver screen on the headless backend, against a bare
-// FillRect of the same screen, measured side by side in one run.
+// FillRect that paints every pixel of the same screen, measured side by side
+// in one run. (The frame's own black fill over a black screen costs next
+// to nothing: it is measured too, for reference.)
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -78,14 +80,15 @@ void BM_StartQuote(benchmark::State& state) {
   win16::testing::Reset();
 }
 
-// The bare fill: the same FillRect that begins a frame, on a context got once.
-void BM_FillRect(benchmark::State& state) {
+// A bare fill of the screen on a context got once: with the stock brush
+// given, the same FillRect that begins a frame.
+void Fill(benchmark::State& state, int stockBrush) {
   const auto width = static_cast<INT>(state.range(0));
   const auto height = static_cast<INT>(state.range(1));
   const HWND hwnd = MakeScreen(width, height);
   if (!CheckSurface(state, hwnd, width, height)) return;
   const HDC dc = GetDC(hwnd);
-  const auto brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  const auto brush = static_cast<HBRUSH>(GetStockObject(stockBrush));
   for (auto _ : state) {
     FillRect(dc, &screen_rect, brush);
     benchmark::ClobberMemory();
@@ -93,6 +96,11 @@ void BM_FillRect(benchmark::State& state) {
   ReleaseDC(hwnd, dc);
   win16::testing::Reset();
 }
+
+// Every pixel painted: what the screen's area costs.
+void BM_PaintScreen(benchmark::State& state) { Fill(state, WHITE_BRUSH); }
+// Black over black, as between two frames of a blank screen.
+void BM_FillRect(benchmark::State& state) { Fill(state, BLACK_BRUSH); }
 
 // The fill with the context got and released around it, as StartQuote does.
 void BM_FillRectWithDC(benchmark::State& state) {
@@ -114,6 +122,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 }
 
+BENCHMARK(BM_PaintScreen)->Apply(Sizes);
 BENCHMARK(BM_FillRect)->Apply(Sizes);
 BENCHMARK(BM_FillRectWithDC)->Apply(Sizes);
 BENCHMARK(BM_StartQuote)->Apply(Sizes);
