@@ -34,10 +34,11 @@ source "$here/../../scripts/xvfb.sh"
 
 scratch=$(mktemp -d /tmp/marvisto-window-mode.XXXXXX)
 cleanup() {
+  # The server first, asked to end, so that it takes its display's lock away.
+  stop_xvfb
   local p
   for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
   wait 2>/dev/null
-  stop_xvfb
   rm -rf "$scratch"
 }
 trap cleanup EXIT
