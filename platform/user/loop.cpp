@@ -5,6 +5,7 @@
 #include "platform/user/loop.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -27,6 +28,16 @@ namespace loop {
 namespace {
 
 State& state() { return layer().loop; }
+
+// Signals are the process's, not the layer's: this stays outside its state.
+struct EndSignals {
+  sigset_t set;
+  bool any = false;
+};
+EndSignals& endSignals() {
+  static EndSignals s;
+  return s;
+}
 
 int WakeFd() {
   static int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -171,6 +182,20 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
     if (test) wait = test->Sleep(wait, now - idleSince);
     if (PollSources(wait)) idleSince = clock::RealMs();
   }
+}
+
+void EndsRunWhileBlocked(const sigset_t& signals) {
+  endSignals().set = signals;
+  endSignals().any = true;
+}
+
+BlockingCall::BlockingCall() {
+  // One that came before waits, blocked: it is let through here at once.
+  if (endSignals().any) unblocked_ = pthread_sigmask(SIG_UNBLOCK, &endSignals().set, nullptr) == 0;
+}
+
+BlockingCall::~BlockingCall() {
+  if (unblocked_) pthread_sigmask(SIG_BLOCK, &endSignals().set, nullptr);
 }
 
 void Wake() {
