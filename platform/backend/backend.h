@@ -22,10 +22,13 @@ struct InputEvent {
 };
 
 // Something the desktop asked of one of our windows that is not input: to
-// close it, the keyboard having left all our windows, or (End) the window
-// of another program's that a run is shown in having gone, which ends it.
+// close it, the keyboard having left all our windows, (End) the window of
+// another program's that a run is shown in having gone, which ends it, or
+// (Resize) that window having changed size: the screen, which it is, has
+// taken the new size as the request was handed out, and the window shown
+// in it is to cover the screen again.
 struct WindowRequest {
-  enum class Kind { Close, Deactivate, End };
+  enum class Kind { Close, Deactivate, End, Resize };
   Kind kind = Kind::Close;
   HWND hwnd = 0;
 };

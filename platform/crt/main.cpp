@@ -59,9 +59,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "marvisto: %s\n", mode->problem.c_str());
       return 2;
     }
-    win16::backend::SelectForProgram(&mode->host);
+    // Taken before the display is opened: a host may end the run as soon
+    // as it started it.
     if (!win16::crt::EndRunOnSignals(&hMainWindow))
       std::fprintf(stderr, "marvisto: SIGTERM and SIGINT cannot be watched; they end the run at once\n");
+    win16::backend::SelectForProgram(&mode->host);
     char run[] = "/s";
     return WINMAIN(kInstance, 0, run, SW_SHOWNORMAL);
   }

@@ -16,6 +16,11 @@
 namespace win16::crt {
 namespace {
 
+// Runs only while a call blocks outside the loop (loop::BlockingCall): the
+// run is to end and nothing of it is in the middle of being written, so the
+// program ends here, as a run that ends does, with 0.
+void EndNow(int) { _exit(0); }
+
 bool Is(const char* arg, const char* name) {
   // "-name" or "--name".
   if (arg[0] != '-') return false;
@@ -69,6 +74,11 @@ bool EndRunOnSignals(const HWND* saver) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     return false;
   }
+  struct sigaction now {};
+  now.sa_handler = EndNow;
+  now.sa_mask = set;
+  if (sigaction(SIGTERM, &now, nullptr) == 0 && sigaction(SIGINT, &now, nullptr) == 0)
+    loop::EndsRunWhileBlocked(set);
   loop::Watch(fd, POLLIN, [fd, saver](short) {
     signalfd_siginfo info;
     bool any = false;

@@ -31,7 +31,9 @@ std::optional<WindowMode> RecogniseWindowMode(int argc, const char* const* argv,
 
 // SIGTERM and SIGINT end the run as the program ends it (WM_CLOSE to
 // `*saver` once there is one, else the end of its message loop), through
-// a descriptor the message loop watches. False when that cannot be set up.
+// a descriptor the message loop watches; while a call blocks outside the
+// loop (a name lookup) they end the program at once, with 0. False when
+// that cannot be set up.
 bool EndRunOnSignals(const HWND* saver);
 
 }  // namespace win16::crt

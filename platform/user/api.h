@@ -198,6 +198,8 @@ inline constexpr WORD WA_INACTIVE = 0;
 inline constexpr WORD WA_ACTIVE = 1;
 inline constexpr WORD WA_CLICKACTIVE = 2;
 
+inline constexpr WPARAM SIZE_RESTORED = 0;  // WM_SIZE: resized, neither minimised nor maximised
+
 // ---- USER: keyboard, mouse and cursor ------------------------------------------
 // Virtual keys. A letter or digit key is its upper-case character ('A', '0'),
 // so those have no names here.

@@ -146,6 +146,8 @@ BOOL IsWindowVisible(HWND hwnd) { return windows::IsShown(hwnd) ? TRUE : FALSE; 
 void MoveWindow(HWND hwnd, INT x, INT y, INT cx, INT cy, BOOL repaint) {
   windows::Window* w = Find(hwnd);
   if (!w) return;
+  RECT before;
+  GetClientRect(hwnd, &before);
   INT ox = 0, oy = 0;
   if (const windows::Window* p = Find(w->parent)) {
     const RECT c = windows::ClientScreenRect(*p);
@@ -171,6 +173,11 @@ void MoveWindow(HWND hwnd, INT x, INT y, INT cx, INT cy, BOOL repaint) {
   // repainting must be drawn again.
   (void)repaint;
   paint::InvalidateTree(hwnd);
+  // A window whose client area took another size is told its new size.
+  RECT after;
+  GetClientRect(hwnd, &after);
+  if (after.right != before.right || after.bottom != before.bottom)
+    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(after.right), static_cast<WORD>(after.bottom)));
 }
 
 void SetWindowText(HWND hwnd, LPCSTR text) { SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)); }

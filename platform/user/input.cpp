@@ -103,6 +103,16 @@ void Request(const backend::WindowRequest& r) {
     if (windows::Find(r.hwnd)) Queue(windows::TopLevelOf(r.hwnd), WM_CLOSE, 0, 0, pt);
     return;
   }
+  // The screen changed size under the window that covered it: the window
+  // follows, in its place, as the system resizes a window (WM_SIZE).
+  if (r.kind == backend::WindowRequest::Kind::Resize) {
+    if (!windows::Find(r.hwnd)) return;
+    const HWND top = windows::TopLevelOf(r.hwnd);
+    RECT at;
+    GetWindowRect(top, &at);
+    MoveWindow(top, at.left, at.top, backend::Current().ScreenWidth(), backend::Current().ScreenHeight(), TRUE);
+    return;
+  }
   const HWND active = GetActiveWindow();
   if (!active) return;
   Queue(active, WM_NCACTIVATE, FALSE, 0, pt);

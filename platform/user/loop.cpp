@@ -5,6 +5,7 @@
 #include "platform/user/loop.h"
 
 #include <poll.h>
+#include <pthread.h>
 
 #include <deque>
 #include <vector>
@@ -25,6 +26,16 @@ namespace loop {
 namespace {
 
 State& state() { return layer().loop; }
+
+// Signals are the process's, not the layer's: this stays outside its state.
+struct EndSignals {
+  sigset_t set;
+  bool any = false;
+};
+EndSignals& endSignals() {
+  static EndSignals s;
+  return s;
+}
 
 bool Matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
   if (hwnd != 0 && !windows::IsSelfOrDescendant(m.hwnd, hwnd)) return false;
@@ -157,6 +168,20 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
     if (test) wait = test->Sleep(wait, now - idleSince);
     if (PollSources(wait)) idleSince = clock::RealMs();
   }
+}
+
+void EndsRunWhileBlocked(const sigset_t& signals) {
+  endSignals().set = signals;
+  endSignals().any = true;
+}
+
+BlockingCall::BlockingCall() {
+  // One that came before waits, blocked: it is let through here at once.
+  if (endSignals().any) unblocked_ = pthread_sigmask(SIG_UNBLOCK, &endSignals().set, nullptr) == 0;
+}
+
+BlockingCall::~BlockingCall() {
+  if (unblocked_) pthread_sigmask(SIG_BLOCK, &endSignals().set, nullptr);
 }
 
 bool QuitDelivered() { return state().quitDelivered; }

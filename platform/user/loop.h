@@ -2,6 +2,8 @@
 // file descriptors (sockets) and backend input, and never polls in a loop.
 #pragma once
 
+#include <signal.h>
+
 #include <vector>
 #include <deque>
 #include <cstdint>
@@ -39,6 +41,24 @@ constexpr bool InRange(UINT message, UINT first, UINT last) {
 // [first, last] (both 0: any) if there is one, after waiting up to `timeoutMs`
 // (-1: without end) for one to arrive. Removes it when `remove` is set.
 bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int timeoutMs);
+
+// The signals that end a run reach it through the loop (window mode blocks
+// them and watches a descriptor), so a call that blocks outside the loop,
+// such as a name lookup waiting for a silent name server, would hold them
+// back. Such a call holds a BlockingCall for its length: the signals that
+// window mode handed to EndsRunWhileBlocked are let through meanwhile, and
+// their handler (window mode's) ends the program at once.
+void EndsRunWhileBlocked(const sigset_t& signals);
+class BlockingCall {
+ public:
+  BlockingCall();
+  ~BlockingCall();
+  BlockingCall(const BlockingCall&) = delete;
+  BlockingCall& operator=(const BlockingCall&) = delete;
+
+ private:
+  bool unblocked_ = false;
+};
 
 // The posted messages, the quit request and the watched descriptors.
 struct Watcher {

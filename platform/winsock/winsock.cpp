@@ -446,7 +446,10 @@ hostent* gethostbyname(const char* name) {
     winsock::trace::FoundName(name, WSAHOST_NOT_FOUND, {});
     return FailLookup(WSAHOST_NOT_FOUND);
   }
-  const bsd::HostLookup found = bsd::ResolveName(name);
+  const bsd::HostLookup found = [&] {
+    const loop::BlockingCall waiting;  // on the name server, for as long as it takes
+    return bsd::ResolveName(name);
+  }();
   winsock::trace::FoundName(name, found.error, found.addresses);
   return PublishOrFail(found);
 }
@@ -458,7 +461,10 @@ hostent* gethostbyaddr(const char* addr, INT len, INT type) {
   uint32_t a = 0;
   std::memcpy(&a, addr, 4);
   winsock::trace::LookingUpAddress(a);
-  const bsd::HostLookup found = bsd::ResolveAddress(a);
+  const bsd::HostLookup found = [&] {
+    const loop::BlockingCall waiting;
+    return bsd::ResolveAddress(a);
+  }();
   winsock::trace::FoundAddress(a, found.error, found.name);
   return PublishOrFail(found);
 }

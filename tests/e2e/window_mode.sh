@@ -34,10 +34,11 @@ source "$here/../../scripts/xvfb.sh"
 
 scratch=$(mktemp -d /tmp/marvisto-window-mode.XXXXXX)
 cleanup() {
+  # The server first, asked to end, so that it takes its display's lock away.
+  stop_xvfb
   local p
   for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
   wait 2>/dev/null
-  stop_xvfb
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -139,6 +140,46 @@ host_destroy
 wait_exit "$run" 20
 expect "... and ends with 0 when it is destroyed" test "$code" = 0
 host_stop
+
+# ---- SIGTERM while the name server keeps the lookup waiting ----
+# The saver looks its server's name up before its loop runs. The program
+# runs with an /etc/resolv.conf of its own (a mount namespace) naming a
+# name server that takes every question and never answers (on an address of
+# the loopback's own, port 53); the signal comes once the lookup waits.
+if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null || ! command -v python3 >/dev/null; then
+  echo "skipped - SIGTERM during a lookup: needs root, unshare and python3"
+else
+  silent=127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).53
+  python3 -c '
+import socket, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind((sys.argv[1], 53))
+print("ready", flush=True)
+while True:
+    s.recvfrom(4096)
+    print("asked", flush=True)
+' "$silent" >"$scratch/silent" 2>&1 &
+  n=50
+  while [ "$n" -gt 0 ] && ! grep -q ready "$scratch/silent"; do sleep 0.1; n=$((n - 1)); done
+  echo "nameserver $silent" >"$scratch/resolv.conf"
+  mkdir -p "$scratch/lookup"
+  printf '[ScreenSaver.Marvisto]\nSpeed=1\nQuoteHost=http://quotes.example.org/quotes.html\n' >"$scratch/lookup/control.ini"
+  host_start 200 150
+  MARVISTO_WINDIR=$scratch/lookup MARVISTO_TRACE=1 unshare -m sh -c \
+    'mount --bind "$1" /etc/resolv.conf && exec "$2" -window-id "$3"' sh "$scratch/resolv.conf" "$bin" "$win" \
+    2>"$scratch/err" &
+  run=$!
+  n=100
+  while [ "$n" -gt 0 ] && ! grep -q asked "$scratch/silent"; do sleep 0.05; n=$((n - 1)); done
+  expect "the lookup asks the silent name server" grep -q asked "$scratch/silent"
+  t0=$(date +%s%N)
+  kill -TERM "$run"
+  wait_exit "$run" 20
+  ms=$((($(date +%s%N) - t0) / 1000000))
+  expect "SIGTERM while the lookup waits ends the run with 0 (${ms} ms)" test "$code" = 0
+  expect "... within 1 s, the lookup unanswered" test "$ms" -lt 1000 -a "$(grep -c '^marvisto trace: host "quotes.example.org"' "$scratch/err")" = 0
+  host_stop
+fi
 
 # ---- A window that is not there ----
 "$bin" -window-id 0x7fffff0 2>"$scratch/err"

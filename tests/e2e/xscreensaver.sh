@@ -3,8 +3,9 @@
 # ordinary user (it launches none as root) on an X server of its own:
 # marvisto.xml names a command the program takes as window mode; forced
 # activation shows the quotation in xscreensaver's window and deactivation
-# ends the program within 1 s; then idle (a 5 s timeout) starts it, input
-# ends it, the next idle starts it again, "Current Quote" advancing each
+# ends the program within 1 s (of xscreensaver's telling it, when
+# xscreensaver is late); then idle (a 5 s timeout) starts it, a key ends it
+# as fast, the next idle starts it again, "Current Quote" advancing each
 # time. Against the sample server on 127.0.0.1:8080.
 #   tests/e2e/xscreensaver.sh <marvisto> <source folder> [sanitized: 1]
 # Prints "N passed, M failed"; 77 (skipped) without xscreensaver, Xvfb,
@@ -36,10 +37,11 @@ chmod 755 "$scratch"
 daemon=""
 cleanup() {
   [ -n "$daemon" ] && kill "$daemon" 2>/dev/null
+  # The server first, asked to end, so that it takes its display's lock away.
+  stop_xvfb
   local p
   for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
   wait 2>/dev/null
-  stop_xvfb
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -110,6 +112,43 @@ wait_no_saver() {
   while [ "$n" -gt 0 ]; do [ -z "$(saver_pid)" ] && return 0; sleep 0.01; n=$((n - 1)); done
   return 1
 }
+running() { [ -e "/proc/$1" ] && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
+now_ns() { date +%s%N; }
+# The program's parent is xscreensaver's process for display modes, which
+# ends it (SIGTERM) and then itself.
+display_process() { awk '/^PPid:/ { print $2 }' "/proc/$(saver_pid)/status" 2>/dev/null; }
+# After something asked at $1 (now_ns) to end the run: how many ms later
+# the program ended (`ours`) and xscreensaver's display process (`theirs`),
+# $2; empty for what did not end within 10 s.
+ends_after() {
+  local t0=$1 gfx=$2 now
+  ours="" theirs=""
+  while :; do
+    now=$((($(now_ns) - t0) / 1000000))
+    [ -z "$ours" ] && [ -z "$(saver_pid)" ] && ours=$now
+    [ -z "$theirs" ] && ! running "$gfx" && theirs=$now
+    [ -n "$ours" ] && [ -n "$theirs" ] && return 0
+    [ "$now" -gt 10000 ] && return 1
+    sleep 0.01
+  done
+}
+# xscreensaver 6.06 itself may take seconds to act on a deactivation it was
+# sent (xscreensaver-command -deactivate): its display process takes the
+# daemon's SIGTERM only at its next timer when the signal lands while it is
+# busy with the command's answer, whatever display mode runs, "sleep"
+# included. The program's part is to end within 1 s of being told, and
+# within 1 s of the deactivation whenever xscreensaver is on time.
+judge_end() {
+  local what=$1
+  if [ -z "$ours" ] || [ -z "$theirs" ]; then
+    bad "the $what ends the program (it ended: ${ours:-no} ms; xscreensaver's display process ended: ${theirs:-no} ms; 10 s given)"
+    return
+  fi
+  expect "the $what ends the program within 1 s of xscreensaver's ending it (${ours} ms; xscreensaver ${theirs} ms)" \
+    test $((ours - theirs)) -lt 1000
+  if [ "$theirs" -lt 1000 ]; then expect "... within 1 s of the $what itself" test "$ours" -lt 1000
+  else echo "note - xscreensaver acted on the $what only after ${theirs} ms (a delay of its own)"; fi
+}
 lit() {
   import -window "${1:-root}" "$scratch/shot.png" 2>/dev/null || { echo 0; return; }
   convert "$scratch/shot.png" -colorspace gray -threshold 2% -format '%[fx:mean]' info:
@@ -142,30 +181,28 @@ expect "... and the program made no window of its own" test "$(our_windows)" = 0
 grep -q "forked \"$scratch/bin/marvisto -*${arg#-}\" in pid [0-9]* on window" "$scratch/daemon.log"
 expect "xscreensaver ran the program with the command of marvisto.xml" test $? = 0
 expect "\"Current Quote\" advanced to 2" test "$(key_value 'Current Quote')" = 2
-t0=$(date +%s%N)
+gfx=$(display_process)
+deactivated=$(now_ns)
 as_user xscreensaver-command -deactivate >/dev/null
-wait_no_saver 300
-ms=$((($(date +%s%N) - t0) / 1000000))
-# Now and then (1 run in 3 on this machine) the program ends only about
-# 3.6 s after the deactivation, for a reason not yet found: said, not failed.
-slow=0
-if [ "$ms" -lt 1000 ]; then ok "deactivation ends the program within 1 s (${ms} ms)"
-else echo "KNOWN PROBLEM - deactivation ended the program only after ${ms} ms"; slow=1; fi
+ends_after "$deactivated" "$gfx"
+judge_end "deactivation"
 
 # ---- Idle, input, idle again ----
+# The idle time counts from the last activity: the deactivation, then the key.
+since=$deactivated
 for round in 3 4; do
-  t0=$(date +%s)
   expect "idle starts the program again (round $((round - 2)))" wait_saver 300
-  s=$(($(date +%s) - t0))
-  # The timeout counts from the deactivation, not from the program's end.
-  if [ "$round" = 3 ] && [ "$slow" = 1 ]; then echo "KNOWN PROBLEM - ... the idle time is not judged after the slow end (${s} s)"
-  else expect "... after the 5 s timeout (${s} s)" test "$s" -ge 3; fi
+  ms=$((($(now_ns) - since) / 1000000))
+  expect "... after the 5 s timeout (${ms} ms)" test "$ms" -ge 3000
   expect "... and the quotation shows" wait_lit 100
   expect "... the next one: \"Current Quote\" is $round" test "$(key_value 'Current Quote')" = "$round"
   # xscreensaver takes a key as activity (pointer moves made with XTEST it
   # does not count): it unblanks and ends the program.
+  gfx=$(display_process)
+  since=$(now_ns)
   xdotool key shift
-  expect "input (a key) ends it" wait_no_saver 300
+  ends_after "$since" "$gfx"
+  judge_end "key"
 done
 
 echo "$passed passed, $failed failed"

@@ -281,18 +281,39 @@ TEST_F(WindowMode, SigtermEndsTheRunAsTheProgramEndsIt) {
   EXPECT_TRUE(host_->Viewable(w));
 }
 
-TEST_F(WindowMode, AWindowThatGrowsIsBlackBeyondTheScreenTheRunStartedWith) {
+TEST_F(WindowMode, TheScreenAndTheSaverWindowFollowTheHostsWindowAsItChangesSize) {
   const xcb_window_t w = host_->Window(0, 0, 160, 120, kGreen);
   X11* x11 = Attach(w);
   Server server;
   Settings(server, "Speed=1\n");
+  const std::vector<xcb_window_t> before = host_->RootChildren();
   WhenIdle([&] {
     EXPECT_TRUE(Until([&] { return LitArea(host_->Pixels(w, 160, 120), 160, kGreen).except == 0; }));
-    host_->Resize(w, 300, 200);
-    EXPECT_TRUE(Until([&] { return x11->HostSize().right == 300 && x11->HostSize().bottom == 200; }));
-    EXPECT_TRUE(Until([&] { return LitArea(host_->Pixels(w, 300, 200), 300, kGreen).except == 0; }))
-        << "the host's green still shows beyond the screen";
-    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 160);
+    struct Size {
+      int width, height;
+    };
+    for (const Size size : {Size{300, 200}, Size{120, 90}, Size{320, 240}}) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+      host_->Resize(w, size.width, size.height);
+      EXPECT_TRUE(Until([&] {
+        return GetSystemMetrics(SM_CXSCREEN) == size.width && GetSystemMetrics(SM_CYSCREEN) == size.height;
+      })) << GetSystemMetrics(SM_CXSCREEN) << "x" << GetSystemMetrics(SM_CYSCREEN);
+      EXPECT_EQ(x11->HostSize().right, size.width);
+      // The saver window covers the new screen, and the whole host window
+      // is drawn: none of its green shows, the part that is new black.
+      RECT client;
+      GetClientRect(hMainWindow, &client);
+      EXPECT_EQ(client.right, size.width);
+      EXPECT_EQ(client.bottom, size.height);
+      EXPECT_TRUE(Until([&] {
+        return LitArea(host_->Pixels(w, size.width, size.height), size.width, kGreen).except == 0;
+      })) << "the host's green shows";
+      // Still drawn in the host's window, never in one of its own.
+      EXPECT_EQ(host_->RootChildren(), before);
+      // The saver reads its screen's size once, as its run starts.
+      EXPECT_EQ(screen_rect.right, 160);
+      EXPECT_EQ(screen_rect.bottom, 120);
+    }
     host_->Destroy(w);
   });
   char cmd[] = "/s";

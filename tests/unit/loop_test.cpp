@@ -126,6 +126,29 @@ TEST_F(Loop, LateTicksCollapseAndTimersWaitForAnEmptyQueue) {
   EXPECT_EQ(msg.message, WM_TIMER);
 }
 
+TEST_F(Loop, MoveWindowTellsTheWindowItsNewClientSizeAndAMoveAloneNothing) {
+  struct Case {
+    const char* what;
+    DWORD style;
+  };
+  for (const Case c : {Case{"popup", WS_POPUP}, Case{"with a caption", WS_POPUP | WS_CAPTION}}) {
+    SCOPED_TRACE(c.what);
+    const HWND h = CreateWindowEx(0, "TestClass", "", c.style, 0, 0, 640, 480, 0, 0, 1, nullptr);
+    ASSERT_NE(h, 0);
+    g_seen.clear();
+    MoveWindow(h, 10, 20, 640, 480, TRUE);
+    EXPECT_TRUE(Messages(h).empty()) << "a move alone sent " << Messages(h).size() << " messages";
+    MoveWindow(h, 10, 20, 320, 200, TRUE);
+    RECT client;
+    GetClientRect(h, &client);
+    ASSERT_EQ(Messages(h), std::vector<UINT>{WM_SIZE});
+    EXPECT_EQ(g_seen[0].wParam, SIZE_RESTORED);
+    EXPECT_EQ(g_seen[0].lParam, MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+    EXPECT_LE(client.right, 320);
+    DestroyWindow(h);
+  }
+}
+
 TEST_F(Loop, DestroyingAWindowStopsItsTimersAndFailureIsInjectable) {
   win16::testing::UseVirtualClock();
   const HWND h = Make();

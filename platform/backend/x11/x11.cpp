@@ -161,8 +161,8 @@ void X11::State::AttachHost(xcb_window_t w) {
   if (g->depth != 24) Fail(std::string("window ") + name + " is not 24 bits deep");
   if (g->width == 0 || g->height == 0) Fail(std::string("window ") + name + " has no size");
   host = w;
-  monitor = {0, 0, std::min<int>(g->width, 0x7FFF), std::min<int>(g->height, 0x7FFF)};
   hostSize = {0, 0, g->width, g->height};
+  monitor = HostScreen();
   pointer = {0, 0};
   const uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_change_window_attributes(c, host, XCB_CW_EVENT_MASK, &events);
@@ -170,6 +170,32 @@ void X11::State::AttachHost(xcb_window_t w) {
   const uint32_t values[] = {conn.screen().black_pixel, 0};
   xcb_create_gc(c, hostFill, host, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
   xcb_flush(c);
+}
+
+gdi::Box X11::State::HostScreen() const {
+  // The layer's coordinates are 16-bit.
+  return {0, 0, std::min(hostSize.right, 0x7FFF), std::min(hostSize.bottom, 0x7FFF)};
+}
+
+void X11::State::AskToFollowHost(const Native& n) {
+  const gdi::Box want = HostScreen();
+  if (want.right == monitor.right && want.bottom == monitor.bottom) return;
+  // One asked is enough: the screen takes the size the window has when it
+  // is handed out.
+  for (const WindowRequest& r : requests) {
+    if (r.kind == WindowRequest::Kind::Resize && r.hwnd == n.hwnd) return;
+  }
+  Request(WindowRequest::Kind::Resize, n.hwnd);
+}
+
+void X11::State::HostResized(int width, int height, size_t* added) {
+  if (width == hostSize.right && height == hostSize.bottom) return;
+  hostSize = {0, 0, width, height};
+  for (const auto& n : natives) {
+    if (!n->hosted || n->gone) continue;
+    AskToFollowHost(*n);
+    ++*added;
+  }
 }
 
 void X11::State::FillBeyond(const gdi::Box& exposed) {
@@ -353,6 +379,9 @@ bool X11::NextWindowRequest(WindowRequest* request) {
   if (s.requests.empty()) return false;
   *request = s.requests.front();
   s.requests.pop_front();
+  // The screen is the host's window: it takes the window's size now, as
+  // the layer makes its view cover it again.
+  if (request->kind == WindowRequest::Kind::Resize) s.monitor = s.HostScreen();
   return true;
 }
 

@@ -43,11 +43,12 @@
 // - waiting: InputFd() wakes poll(2) for X traffic, for events already read
 //   off the connection, and for the lock's timer;
 // - window mode (Options::host): the saver view drawn into a window another
-//   program made (or the root), which is the layer's screen at its size as
-//   it was at start. That window is never mapped, raised, moved, grabbed,
-//   described or given a cursor; only its exposures, size and destruction
-//   are watched. No input reaches the layer (the host owns it); the host
-//   destroying the window is an End request for the saver.
+//   program made (or the root), which is the layer's screen. That window is
+//   never mapped, raised, moved, grabbed, described or given a cursor; only
+//   its exposures, size and destruction are watched. No input reaches the
+//   layer (the host owns it); the host destroying the window is an End
+//   request for the saver, its taking a new size a Resize request (the
+//   screen takes the size as the layer takes the request).
 //
 // Not implemented:
 // - visuals other than 24-bit TrueColor 0xRRGGBB in the server's byte order
@@ -60,8 +61,6 @@
 // - a window manager that moves our windows away from where the layer put
 //   them: input stays in real screen coordinates, the layer's rects are not
 //   corrected;
-// - a host window that changes size during a run: the layer's screen keeps
-//   the size it had at start, and what lies beyond it is filled black;
 // - keeping the lock against what X clients cannot stop: another virtual
 //   console, the server's own keys, a compositor that gives X clients no
 //   grabs (XWayland), a client that never lets its grab go or that kills

@@ -182,7 +182,7 @@ void X11::State::Take(const xcb_generic_event_t* e, size_t* added) {
     case XCB_CONFIGURE_NOTIFY: {
       // RandR tells of a new screen size this way too.
       const auto& m = *reinterpret_cast<const xcb_configure_notify_event_t*>(e);
-      if (host && m.window == host) hostSize = {0, 0, m.width, m.height};
+      if (host && m.window == host) HostResized(m.width, m.height, added);
       if (m.window == root && (m.width != rootRect.right || m.height != rootRect.bottom)) {
         MonitorsChanged();
         ++*added;

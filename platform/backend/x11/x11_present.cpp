@@ -205,6 +205,8 @@ void X11::Present(const Scene& scene) {
         if (s.hostGone) {
           n->gone = true;
           s.Request(WindowRequest::Kind::End, n->hwnd);
+        } else {
+          s.AskToFollowHost(*n);  // when it changed size before the view was shown
         }
       } else if (n->saver) {
         CreateSaver(s, *n, v);

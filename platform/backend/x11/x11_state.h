@@ -194,6 +194,13 @@ struct X11::State {
   void Upload(Native& n);
   // Window mode: the host window's part beyond the layer's screen, black.
   void FillBeyond(const gdi::Box& exposed);
+  // Window mode: the host window took a new size. The view shown in it is
+  // asked to follow (a Resize request); the screen takes the size only as
+  // the layer takes that request, so that no scene sees a screen its saver
+  // window no longer covers.
+  void HostResized(int width, int height, size_t* added);
+  void AskToFollowHost(const Native& n);
+  gdi::Box HostScreen() const;
 };
 
 // The primary monitor and the root's rectangle, asked of the server.
