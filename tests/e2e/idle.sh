@@ -43,11 +43,13 @@ source "$here/../../scripts/xvfb.sh"
 scratch=$(mktemp -d /tmp/marvisto-idle.XXXXXX)
 cleanup() {
   local p
+  # The X server first, asked to end, so that it takes its display lock
+  # with it; then the rest, killed if they do not end.
+  stop_xvfb
   for p in $(jobs -p); do kill "$p" 2>/dev/null; done
   sleep 0.2
   for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
   wait 2>/dev/null
-  stop_xvfb
   rm -rf "$scratch"
 }
 trap cleanup EXIT

@@ -30,8 +30,10 @@ scratch=$(mktemp -d /tmp/marvisto-once.XXXXXX)
 servers=()
 cleanup() {
   local p
+  # The X servers first, asked to end, so that they take their display
+  # locks with them; whatever else is left is killed.
+  for p in "${servers[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
   for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
-  for p in "${servers[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$scratch"
 }
