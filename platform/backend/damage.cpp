@@ -20,15 +20,26 @@ void DamageGrid::Reset(int width, int height, bool black) {
   rows_ = (height_ + kCell - 1) / kCell;
   const size_t cells = static_cast<size_t>(cols_) * static_cast<size_t>(rows_);
   dirty_.assign(cells, false);
-  ink_.assign(cells, gdi::Box{});
+  ink_.assign(cells, Part{});
   shown_.resize(cells);
   for (int y = 0; y < rows_; ++y) {
-    for (int x = 0; x < cols_; ++x) shown_[static_cast<size_t>(y * cols_ + x)] = black ? gdi::Box{} : CellBox(x, y);
+    for (int x = 0; x < cols_; ++x) shown_[static_cast<size_t>(y * cols_ + x)] = black ? Part{} : Pack(CellBox(x, y), x, y);
   }
 }
 
 gdi::Box DamageGrid::CellBox(int x, int y) const {
   return {x * kCell, y * kCell, std::min(width_, (x + 1) * kCell), std::min(height_, (y + 1) * kCell)};
+}
+
+gdi::Box DamageGrid::Unpack(const Part& p, int x, int y) const {
+  if (p.Empty()) return {};
+  return {x * kCell + p.left, y * kCell + p.top, x * kCell + p.right, y * kCell + p.bottom};
+}
+
+DamageGrid::Part DamageGrid::Pack(const gdi::Box& b, int x, int y) {
+  if (b.Empty()) return {};
+  return {static_cast<uint8_t>(b.left - x * kCell), static_cast<uint8_t>(b.top - y * kCell),
+          static_cast<uint8_t>(b.right - x * kCell), static_cast<uint8_t>(b.bottom - y * kCell)};
 }
 
 bool DamageGrid::Empty() const { return std::none_of(dirty_.begin(), dirty_.end(), [](bool d) { return d; }); }
@@ -40,7 +51,7 @@ void DamageGrid::Mark(const gdi::Box& box, bool unknown) {
     for (int x = b.left / kCell; x <= (b.right - 1) / kCell; ++x) {
       const size_t at = static_cast<size_t>(y * cols_ + x);
       dirty_[at] = true;
-      if (unknown) shown_[at] = CellBox(x, y);
+      if (unknown) shown_[at] = Pack(CellBox(x, y), x, y);
     }
   }
 }
@@ -61,30 +72,33 @@ void DamageGrid::Light(const gdi::Surface& surface, int dx, int dy, const gdi::B
     for (int y = b.top / kCell; y <= (b.bottom - 1) / kCell; ++y) {
       for (int x = b.left / kCell; x <= (b.right - 1) / kCell; ++x) {
         const size_t at = static_cast<size_t>(y * cols_ + x);
-        ink_[at] = Union(ink_[at], b.Intersect(CellBox(x, y)));
+        ink_[at] = Pack(Union(Unpack(ink_[at], x, y), b.Intersect(CellBox(x, y))), x, y);
       }
     }
   });
 }
 
 std::vector<DamageGrid::Rect> DamageGrid::Take() {
-  // Each dirty cell's part to send: where it is lit now and where it showed
-  // ink before (that must go black); nothing when it neither is nor was.
-  std::vector<Rect> part(dirty_.size());
-  for (size_t at = 0; at < dirty_.size(); ++at) {
-    if (!dirty_[at]) continue;
-    const bool lit = !ink_[at].Empty();
-    part[at] = {Union(ink_[at], shown_[at]), lit};
-    shown_[at] = ink_[at];
-  }
   std::vector<Rect> done;
   // Rects still open at the row above: they grow down while the next row
   // has the same run.
   std::vector<Rect> open, next;
+  // Each dirty cell's part to send, a row at a time: where it is lit now and
+  // where it showed ink before (that must go black); nothing when it
+  // neither is nor was.
+  std::vector<Rect> part(static_cast<size_t>(cols_));
   for (int y = 0; y <= rows_; ++y) {
     next.clear();
+    for (int x = 0; y < rows_ && x < cols_; ++x) {
+      const size_t at = static_cast<size_t>(y * cols_ + x);
+      part[static_cast<size_t>(x)] = {};
+      if (!dirty_[at]) continue;
+      const gdi::Box ink = Unpack(ink_[at], x, y);
+      part[static_cast<size_t>(x)] = {Union(ink, Unpack(shown_[at], x, y)), !ink.Empty()};
+      shown_[at] = ink_[at];
+    }
     for (int x = 0; y < rows_ && x < cols_;) {
-      const Rect& first = part[static_cast<size_t>(y * cols_ + x)];
+      const Rect& first = part[static_cast<size_t>(x)];
       if (first.box.Empty()) {
         ++x;
         continue;
@@ -92,7 +106,7 @@ std::vector<DamageGrid::Rect> DamageGrid::Take() {
       Rect run = first;
       int end = x + 1;
       for (; end < cols_; ++end) {
-        const Rect& r = part[static_cast<size_t>(y * cols_ + end)];
+        const Rect& r = part[static_cast<size_t>(end)];
         if (r.box.Empty() || r.lit != run.lit) break;
         run.box = Union(run.box, r.box);
       }
@@ -111,7 +125,7 @@ std::vector<DamageGrid::Rect> DamageGrid::Take() {
     open.swap(next);
   }
   std::fill(dirty_.begin(), dirty_.end(), false);
-  std::fill(ink_.begin(), ink_.end(), gdi::Box{});
+  std::fill(ink_.begin(), ink_.end(), Part{});
   return done;
 }
 

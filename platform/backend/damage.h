@@ -7,6 +7,7 @@
 // before, not the whole cells.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/gdi/surface.h"
@@ -43,7 +44,17 @@ class DamageGrid {
   std::vector<Rect> Take();
 
  private:
+  // A box within one cell, in the cell's own coordinates: four bytes, for
+  // a screen has thousands of cells.
+  struct Part {
+    uint8_t left = 0, top = 0, right = 0, bottom = 0;
+    bool Empty() const { return right <= left || bottom <= top; }
+  };
+  static_assert(kCell <= 255, "a cell's coordinates are kept in a byte");
+
   gdi::Box CellBox(int x, int y) const;
+  gdi::Box Unpack(const Part& p, int x, int y) const;
+  static Part Pack(const gdi::Box& b, int x, int y);
   void Mark(const gdi::Box& box, bool unknown);
 
   int width_ = 0;
@@ -51,8 +62,8 @@ class DamageGrid {
   int cols_ = 0;
   int rows_ = 0;
   std::vector<bool> dirty_;
-  std::vector<gdi::Box> ink_;    // where the layers may hold anything but black
-  std::vector<gdi::Box> shown_;  // where the target may show anything but black
+  std::vector<Part> ink_;    // where the layers may hold anything but black
+  std::vector<Part> shown_;  // where the target may show anything but black
 };
 
 }  // namespace win16::backend

@@ -205,21 +205,20 @@ std::unique_ptr<uint8_t[]> Surface::Reuse(std::vector<Spare>& spare, size_t pixe
 
 void Surface::LightOne(Tile& t, uint32_t colour) {
   t.data = Reuse(spareOne_, 1);
-  t.one = true;
   t.colour = colour;
   t.ink = {};
 }
 
 uint32_t* Surface::LightRgb(Tile& t) {
   t.data = Reuse(spareRgb_, 4);
-  t.one = false;
+  t.colour = kFullColour;
   t.ink = {};
   return t.Rgb();
 }
 
 uint32_t* Surface::Rgb(Tile& t) {
   if (!t.data) return LightRgb(t);
-  if (!t.one) return t.Rgb();
+  if (!t.One()) return t.Rgb();
   // Something else than its colour comes: each pixel as its colour mixed
   // over black, which is what it showed.
   Spare one{std::move(t.data), t.ink};
@@ -235,7 +234,7 @@ uint32_t* Surface::Rgb(Tile& t) {
 }
 
 void Surface::Unlit(Tile& t) {
-  std::vector<Spare>& spare = t.one ? spareOne_ : spareRgb_;
+  std::vector<Spare>& spare = t.One() ? spareOne_ : spareRgb_;
   if (t.data && spare.size() < kSpare) spare.push_back({std::move(t.data), t.ink});
   t.data.reset();
   t.ink = {};
@@ -247,8 +246,9 @@ void Surface::Inked(Tile& t, const Box& box, int tileLeft, int tileTop) {
     t.ink = b;
     return;
   }
-  t.ink = {std::min(t.ink.left, b.left), std::min(t.ink.top, b.top), std::max(t.ink.right, b.right),
-           std::max(t.ink.bottom, b.bottom)};
+  const Box ink = t.ink;
+  t.ink = Box{std::min(ink.left, b.left), std::min(ink.top, b.top), std::max(ink.right, b.right),
+              std::max(ink.bottom, b.bottom)};
 }
 
 uint32_t Surface::Pixel(int x, int y) const {
@@ -256,7 +256,7 @@ uint32_t Surface::Pixel(int x, int y) const {
   const Tile& t = TileAt(x, y);
   if (!t.data) return 0;
   const size_t i = static_cast<size_t>((y % kTile) * kTile + x % kTile);
-  if (!t.one) return t.Rgb()[i];
+  if (!t.One()) return t.Rgb()[i];
   const uint8_t a = t.data[i];
   return a == 0 ? 0 : a == 255 ? t.colour : Mix(0, t.colour, a);
 }
@@ -270,7 +270,7 @@ void Surface::SetPixel(int x, int y, uint32_t xrgb) {
     LightOne(t, xrgb);
   }
   const size_t i = static_cast<size_t>((y % kTile) * kTile + x % kTile);
-  if (t.one && (xrgb == 0 || xrgb == t.colour)) t.data[i] = xrgb ? 255 : 0;
+  if (t.One() && (xrgb == 0 || xrgb == t.colour)) t.data[i] = xrgb ? 255 : 0;
   else Rgb(t)[i] = xrgb;
   if (xrgb) Inked(t, {x, y, x + 1, y + 1}, x - x % kTile, y - y % kTile);
   Changed(t);
@@ -294,12 +294,12 @@ void Surface::Fill(const Box& box, uint32_t xrgb) {
           Changed(t);
           continue;
         }
-      } else if (!t.data || (whole && !(t.one && t.colour == xrgb))) {
+      } else if (!t.data || (whole && !(t.One() && t.colour == xrgb))) {
         if (t.data) Unlit(t);  // all of it this colour now, whatever it held
         LightOne(t, xrgb);
       }
       const int w = part.right - part.left;
-      if (t.one && (xrgb == 0 || xrgb == t.colour)) {
+      if (t.One() && (xrgb == 0 || xrgb == t.colour)) {
         for (int y = part.top; y < part.bottom; ++y) {
           std::memset(t.data.get() + (y - tile.top) * kTile + (part.left - tile.left), xrgb ? 255 : 0,
                       static_cast<size_t>(w));
@@ -330,12 +330,12 @@ bool Surface::BlendInto(Tile& t, const Box& tile, const Box& part, const uint8_t
   for (int y = part.top; y < part.bottom; ++y, rows += stride) {
     const size_t row = static_cast<size_t>(y - tile.top) * kTile + at;
     int ink = -1;
-    if (t.one && t.colour == colour && (besideLit || y < lit.top || y >= lit.bottom)) {
+    if (t.One() && t.colour == colour && (besideLit || y < lit.top || y >= lit.bottom)) {
       std::memcpy(t.data.get() + row, rows, static_cast<size_t>(n));
       ink = AnyInk(rows, n);
-    } else if (t.one && t.colour == colour) {
+    } else if (t.One() && t.colour == colour) {
       ink = MergeOne(t.data.get() + row, rows, n);
-    } else if (t.one && !AnyInk(rows, n)) {
+    } else if (t.One() && !AnyInk(rows, n)) {
       ink = 0;  // another colour, but none of it in this row
     }
     if (ink < 0) ink = BlendSpan(Rgb(t) + row, rows, n, colour);
@@ -404,11 +404,11 @@ void Surface::Read(const Box& box, uint32_t* out, size_t stride) const {
       const Box tile = TileBox(tx, ty);
       const Box part = b.Intersect(tile);
       // A one-colour tile's ink, mixed over the black it is read as.
-      const Box ink = t.data && t.one ? t.ink.Offset(tile.left, tile.top).Intersect(part) : Box{};
+      const Box ink = t.data && t.One() ? t.ink.Offset(tile.left, tile.top).Intersect(part) : Box{};
       for (int y = part.top; y < part.bottom; ++y) {
         uint32_t* to = out + static_cast<size_t>(y - b.top + dy) * stride + (part.left - b.left + dx);
         const size_t n = static_cast<size_t>(part.right - part.left);
-        if (t.data && !t.one) {
+        if (t.data && !t.One()) {
           std::memcpy(to, t.Rgb() + (y - tile.top) * kTile + (part.left - tile.left), n * 4);
           continue;
         }

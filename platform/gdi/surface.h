@@ -87,23 +87,40 @@ class Surface {
   size_t LitTiles() const;
 
  private:
-  struct Tile {
-    // None: black. Else kTile x kTile pixels: 0x00RRGGBB, or when `one`
-    // a byte each, the pixel being `colour` mixed over black by it.
-    std::unique_ptr<uint8_t[]> data;
-    bool one = false;
-    uint32_t colour = 0;
-    // Tile coordinates: every pixel outside it is black. It only grows while
-    // the tile is lit, so a display sends, and a tile taken again clears,
-    // just the part where something was drawn.
-    Box ink;
-    uint64_t stamp = 0;  // the generation it last changed in
+  // A box within one tile, in the tile's coordinates: four bytes, for a
+  // screen has thousands of tiles.
+  struct TileBox8 {
+    uint8_t left = 0, top = 0, right = 0, bottom = 0;
+    TileBox8() = default;
+    TileBox8(const Box& b)  // from a box within the tile
+        : left(static_cast<uint8_t>(b.left)),
+          top(static_cast<uint8_t>(b.top)),
+          right(static_cast<uint8_t>(b.right)),
+          bottom(static_cast<uint8_t>(b.bottom)) {}
+    operator Box() const { return {left, top, right, bottom}; }
+    bool Empty() const { return right <= left || bottom <= top; }
+    Box Offset(int dx, int dy) const { return Box(*this).Offset(dx, dy); }
+  };
+  static_assert(kTile <= 255, "a tile's coordinates are kept in a byte");
+  static constexpr uint32_t kFullColour = 0xFF000000u;
 
+  struct Tile {
+    // None: black. Else kTile x kTile pixels: 0x00RRGGBB, or when One() a
+    // byte each, the pixel being `colour` mixed over black by it.
+    std::unique_ptr<uint8_t[]> data;
+    uint64_t stamp = 0;  // the generation it last changed in
+    uint32_t colour = kFullColour;
+    // Every pixel outside it is black. It only grows while the tile is lit,
+    // so a display sends, and a tile taken again clears, just the part where
+    // something was drawn.
+    TileBox8 ink;
+
+    bool One() const { return colour != kFullColour; }
     uint32_t* Rgb() const { return reinterpret_cast<uint32_t*>(data.get()); }
   };
   struct Spare {
     std::unique_ptr<uint8_t[]> data;
-    Box ink;  // what is left of the frame it last held
+    TileBox8 ink;  // what is left of the frame it last held
   };
 
   Box TileBox(int tx, int ty) const;
