@@ -3,15 +3,6 @@
 #include <algorithm>
 
 namespace win16::backend {
-namespace {
-
-gdi::Box Union(const gdi::Box& a, const gdi::Box& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
-}  // namespace
 
 void DamageGrid::Reset(int width, int height, bool black) {
   width_ = std::max(0, width);
@@ -72,7 +63,7 @@ void DamageGrid::Light(const gdi::Surface& surface, int dx, int dy, const gdi::B
     for (int y = b.top / kCell; y <= (b.bottom - 1) / kCell; ++y) {
       for (int x = b.left / kCell; x <= (b.right - 1) / kCell; ++x) {
         const size_t at = static_cast<size_t>(y * cols_ + x);
-        ink_[at] = Pack(Union(Unpack(ink_[at], x, y), b.Intersect(CellBox(x, y))), x, y);
+        ink_[at] = Pack(Unpack(ink_[at], x, y).Union(b.Intersect(CellBox(x, y))), x, y);
       }
     }
   });
@@ -94,7 +85,7 @@ std::vector<DamageGrid::Rect> DamageGrid::Take() {
       part[static_cast<size_t>(x)] = {};
       if (!dirty_[at]) continue;
       const gdi::Box ink = Unpack(ink_[at], x, y);
-      part[static_cast<size_t>(x)] = {Union(ink, Unpack(shown_[at], x, y)), !ink.Empty()};
+      part[static_cast<size_t>(x)] = {ink.Union(Unpack(shown_[at], x, y)), !ink.Empty()};
       shown_[at] = ink_[at];
     }
     for (int x = 0; y < rows_ && x < cols_;) {
@@ -108,7 +99,7 @@ std::vector<DamageGrid::Rect> DamageGrid::Take() {
       for (; end < cols_; ++end) {
         const Rect& r = part[static_cast<size_t>(end)];
         if (r.box.Empty() || r.lit != run.lit) break;
-        run.box = Union(run.box, r.box);
+        run.box = run.box.Union(r.box);
       }
       const auto same = std::find_if(open.begin(), open.end(), [&](const Rect& o) {
         return o.lit == run.lit && o.box.left == run.box.left && o.box.right == run.box.right &&

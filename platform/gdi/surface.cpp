@@ -180,6 +180,12 @@ Box Box::Intersect(const Box& o) const {
   return r;
 }
 
+Box Box::Union(const Box& o) const {
+  if (Empty()) return o;
+  if (o.Empty()) return *this;
+  return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
+}
+
 Surface::Surface(int width, int height)
     : width_(ClampSide(width)),
       height_(ClampSide(height)),
@@ -241,14 +247,7 @@ void Surface::Unlit(Tile& t) {
 }
 
 void Surface::Inked(Tile& t, const Box& box, int tileLeft, int tileTop) {
-  const Box b = box.Offset(-tileLeft, -tileTop);
-  if (t.ink.Empty()) {
-    t.ink = b;
-    return;
-  }
-  const Box ink = t.ink;
-  t.ink = Box{std::min(ink.left, b.left), std::min(ink.top, b.top), std::max(ink.right, b.right),
-              std::max(ink.bottom, b.bottom)};
+  t.ink = Box(t.ink).Union(box.Offset(-tileLeft, -tileTop));
 }
 
 uint32_t Surface::Pixel(int x, int y) const {

@@ -20,6 +20,8 @@ struct Box {
   bool Empty() const { return right <= left || bottom <= top; }
   bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
   Box Intersect(const Box& o) const;
+  // The smallest box holding both; an empty one adds nothing.
+  Box Union(const Box& o) const;
   Box Offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
 };
 

@@ -29,6 +29,14 @@ const char kPage[] = "<HTML>\n<BODY>\n<UL>\n<li>zero\n<li>one\n<li>two\n</UL>\n<
 
 class SaverRun : public ::testing::Test {
  protected:
+  // The saver started as its WinMain starts it with no arguments: its
+  // instance, its name, then AppInit.
+  static BOOL StartSaver() {
+    hMainInstance = 1;
+    LoadString(1, 1007, szAppName, sizeof szAppName);
+    char cmd[] = "";
+    return AppInit(1, 0, SW_SHOWNORMAL, cmd);
+  }
   void Settings(const std::string& host, const std::string& more = "") {
     dir.Write("[ScreenSaver.Marvisto]\nQuoteHost=" + host + "\n" + more);
   }
@@ -107,10 +115,7 @@ TEST_P(SaverRunAtSpeed, TheTimerFollowsSpeedAndTicksDrawOnlyOnceTheNetworkIsActi
   UseVirtualClock();
   Server server;  // accepts, never sends
   Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/", std::string("Speed=") + r.speed + "\n");
-  hMainInstance = 1;
-  LoadString(1, 1007, szAppName, sizeof szAppName);
-  char cmd[] = "";
-  ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+  ASSERT_TRUE(StartSaver());
   ASSERT_NE(s, INVALID_SOCKET);
   EXPECT_NE(wTimer, 0);
   // The first tick comes when the interval is up, not before.
@@ -135,10 +140,7 @@ TEST_F(SaverRun, TicksBeforeAnyNetworkMessageDrawNothing) {
   UseVirtualClock();
   Server server;  // accepts, never sends
   Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/", "Speed=2\n");
-  hMainInstance = 1;
-  LoadString(1, 1007, szAppName, sizeof szAppName);
-  char cmd[] = "";
-  ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+  ASSERT_TRUE(StartSaver());
   ASSERT_NE(s, INVALID_SOCKET);
   ASSERT_EQ(WSAAsyncSelect(s, hMainWindow, 0, 0), 0);  // no event will ever be posted
   for (int tick = 0; tick < 3; ++tick) {
@@ -163,10 +165,7 @@ TEST_F(SaverRun, TheRedrawTimerIsNumber200AndDestructionKillsIt) {
   UseVirtualClock();
   Server server;
   Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/", "Speed=3\n");
-  hMainInstance = 1;
-  LoadString(1, 1007, szAppName, sizeof szAppName);
-  char cmd[] = "";
-  ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+  ASSERT_TRUE(StartSaver());
   AdvanceClock(3000);
   MSG msg;
   ASSERT_TRUE(PeekMessage(&msg, hMainWindow, WM_TIMER, WM_TIMER, PM_REMOVE));
@@ -191,11 +190,8 @@ TEST_F(SaverRun, AFailedSetTimerDrawsNothingAndKillsNoTimer) {
   UseVirtualClock();
   Server server;
   Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/", "Speed=1\n");
-  hMainInstance = 1;
-  LoadString(1, 1007, szAppName, sizeof szAppName);
   FailSetTimer(true);
-  char cmd[] = "";
-  ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+  ASSERT_TRUE(StartSaver());
   FailSetTimer(false);
   ASSERT_NE(s, INVALID_SOCKET);
   EXPECT_EQ(wTimer, 0);
@@ -236,10 +232,7 @@ TEST_P(SaverRunStartedAt, TheFirstFrameIsTheOneTheTimesLow16BitsSeed) {
   UseVirtualClock(0, r.calendar);
   Server server;
   Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/", "Speed=1\n");
-  hMainInstance = 1;
-  LoadString(1, 1007, szAppName, sizeof szAppName);
-  char cmd[] = "";
-  ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+  ASSERT_TRUE(StartSaver());
   ASSERT_TRUE(PumpUntil([] { return is_connected != 0; }, 5000));
   AdvanceClock(1000);
   PumpPending();
@@ -266,16 +259,13 @@ TEST_F(SaverRun, AConnectEventCarryingAnErrorRunsTheConnectStepsAndStartsTheStar
   const uint16_t port = server.Port();
   server.StopListening();
   Settings("http://127.0.0.1:" + std::to_string(port) + "/quotes.html", "Speed=1\n");
-  hMainInstance = 1;
-  LoadString(1, 1007, szAppName, sizeof szAppName);
   // Leftovers that the connect steps must clear.
   iQuoteCnt = 5;
   iCurQuoteFound = 1;
   done_reading = 1;
   profile_written = 1;
   std::strcpy(szQuote, "Earlier");
-  char cmd[] = "";
-  ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+  ASSERT_TRUE(StartSaver());
   ASSERT_NE(s, INVALID_SOCKET);
   ASSERT_NE(hostpath, nullptr);
   MSG msg{};
@@ -303,10 +293,7 @@ TEST_F(SaverRun, AConnectEventCarryingAnErrorRunsTheConnectStepsAndStartsTheStar
 
 TEST_F(SaverRun, NetworkEventsOtherThanReadAndConnectOnlyMarkTheNetworkActive) {
   Settings("ftp://nowhere/");  // the fetch fails to start: no timer, no socket
-  hMainInstance = 1;
-  LoadString(1, 1007, szAppName, sizeof szAppName);
-  char cmd[] = "";
-  ASSERT_TRUE(AppInit(1, 0, SW_SHOWNORMAL, cmd));
+  ASSERT_TRUE(StartSaver());
   EXPECT_EQ(s, INVALID_SOCKET);
   EXPECT_EQ(wTimer, 0);
   EXPECT_EQ(SendMessage(hMainWindow, WM_ERASEBKGND, 0, 0), 0);

@@ -28,12 +28,6 @@ bool SamePlace(const Piece& a, const Piece& b) {
          a.rect.right == b.rect.right && a.rect.bottom == b.rect.bottom;
 }
 
-gdi::Box Union(const gdi::Box& a, const gdi::Box& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 bool Inside(const gdi::Box& inner, const gdi::Box& outer) {
   return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
          inner.bottom <= outer.bottom;
@@ -100,7 +94,7 @@ void AddBox(std::vector<gdi::Box>* boxes, const gdi::Box& box) {
   boxes->push_back(box);
   if (boxes->size() <= kMaxBoxes) return;
   gdi::Box all{};
-  for (const gdi::Box& b : *boxes) all = Union(all, b);
+  for (const gdi::Box& b : *boxes) all = all.Union(b);
   boxes->assign(1, all);
 }
 
