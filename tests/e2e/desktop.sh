@@ -96,7 +96,9 @@ start_witness() {
   mkfifo "$dir/$n.cmd"
   "$witness" "$dir/$n.log" "$dir/$n.cmd" >"$dir/$n.out" 2>"$dir/$n.err" &
   eval "wpid_$n=$!"
-  for k in $(seq 50); do grep -q '^ready' "$dir/$n.out" && break; sleep 0.1; done
+  # Up to 10 s: the first window a window manager meets just after its own
+  # start can wait seconds on a loaded machine before it is mapped.
+  for k in $(seq 100); do grep -q '^ready' "$dir/$n.out" && break; sleep 0.1; done
   eval "$n=\$(sed -n 's/^ready //p' \"\$dir/\$n.out\")"
 }
 stop_witness() {
