@@ -99,7 +99,13 @@ bool BlendSpan(uint32_t* row, const uint8_t* coverage, int count, uint32_t colou
 }
 
 bool AnyInk(const uint8_t* coverage, int count) {
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {  // eight at once: most rows of a glyph's box hold ink
+    uint64_t word;
+    std::memcpy(&word, coverage + i, sizeof word);
+    if (word) return true;
+  }
+  for (; i < count; ++i) {
     if (coverage[i]) return true;
   }
   return false;
@@ -197,8 +203,19 @@ Box Surface::TileBox(int tx, int ty) const {
   return Box{tx * kTile, ty * kTile, std::min(width_, (tx + 1) * kTile), std::min(height_, (ty + 1) * kTile)};
 }
 
+const uint8_t* Surface::RowOf(const Tile& t, int y) {
+  const uint8_t* band = (*t.bands)[static_cast<size_t>(y / kBand)].get();
+  return band ? band + static_cast<size_t>((y % kBand) * kTile) * t.PixelBytes() : nullptr;
+}
+
+uint8_t* Surface::MakeRow(Tile& t, int y) {
+  std::unique_ptr<uint8_t[]>& band = (*t.bands)[static_cast<size_t>(y / kBand)];
+  if (!band) band = Reuse(t.One() ? spareOne_ : spareRgb_, t.PixelBytes());
+  return band.get() + static_cast<size_t>((y % kBand) * kTile) * t.PixelBytes();
+}
+
 std::unique_ptr<uint8_t[]> Surface::Reuse(std::vector<Spare>& spare, size_t pixelBytes) {
-  if (spare.empty()) return std::unique_ptr<uint8_t[]>(new uint8_t[kTilePixels * pixelBytes]());
+  if (spare.empty()) return std::unique_ptr<uint8_t[]>(new uint8_t[kTilePixels / kBands * pixelBytes]());
   Spare s = std::move(spare.back());
   spare.pop_back();
   // Only its old ink can be other than black.
@@ -209,40 +226,51 @@ std::unique_ptr<uint8_t[]> Surface::Reuse(std::vector<Spare>& spare, size_t pixe
   return std::move(s.data);
 }
 
+void Surface::Spend(std::array<std::unique_ptr<uint8_t[]>, kBands>& bands, const TileBox8& ink,
+                    std::vector<Spare>& spare) {
+  for (int b = 0; b < kBands; ++b) {
+    std::unique_ptr<uint8_t[]>& band = bands[static_cast<size_t>(b)];
+    if (!band || spare.size() >= kSpare) continue;
+    // The tile's ink within the band's rows.
+    const Box part = Box(ink).Intersect({0, b * kBand, kTile, (b + 1) * kBand}).Offset(0, -b * kBand);
+    spare.push_back({std::move(band), part});
+  }
+}
+
 void Surface::LightOne(Tile& t, uint32_t colour) {
-  t.data = Reuse(spareOne_, 1);
+  t.bands = std::make_unique<std::array<std::unique_ptr<uint8_t[]>, kBands>>();
   t.colour = colour;
   t.ink = {};
 }
 
-uint32_t* Surface::LightRgb(Tile& t) {
-  t.data = Reuse(spareRgb_, 4);
+void Surface::LightRgb(Tile& t) {
+  t.bands = std::make_unique<std::array<std::unique_ptr<uint8_t[]>, kBands>>();
   t.colour = kFullColour;
   t.ink = {};
-  return t.Rgb();
 }
 
-uint32_t* Surface::Rgb(Tile& t) {
-  if (!t.data) return LightRgb(t);
-  if (!t.One()) return t.Rgb();
+void Surface::ToRgb(Tile& t) {
+  if (!t.bands) return LightRgb(t);
+  if (!t.One()) return;
   // Something else than its colour comes: each pixel as its colour mixed
   // over black, which is what it showed.
-  Spare one{std::move(t.data), t.ink};
+  std::unique_ptr<std::array<std::unique_ptr<uint8_t[]>, kBands>> one = std::move(t.bands);
   const uint32_t colour = t.colour;
-  uint32_t* px = LightRgb(t);
-  t.ink = one.ink;
-  for (int y = one.ink.top; y < one.ink.bottom; ++y) {
-    BlendSpan(px + y * kTile + one.ink.left, one.data.get() + y * kTile + one.ink.left, one.ink.right - one.ink.left,
-              colour);
+  const TileBox8 ink = t.ink;
+  LightRgb(t);
+  t.ink = ink;
+  const int w = ink.right - ink.left;
+  for (int y = ink.top; y < ink.bottom; ++y) {
+    const uint8_t* band = (*one)[static_cast<size_t>(y / kBand)].get();
+    if (!band) continue;
+    BlendSpan(MakeRgbRow(t, y) + ink.left, band + (y % kBand) * kTile + ink.left, w, colour);
   }
-  if (spareOne_.size() < kSpare) spareOne_.push_back(std::move(one));
-  return px;
+  Spend(*one, ink, spareOne_);
 }
 
 void Surface::Unlit(Tile& t) {
-  std::vector<Spare>& spare = t.One() ? spareOne_ : spareRgb_;
-  if (t.data && spare.size() < kSpare) spare.push_back({std::move(t.data), t.ink});
-  t.data.reset();
+  if (t.bands) Spend(*t.bands, t.ink, t.One() ? spareOne_ : spareRgb_);
+  t.bands.reset();
   t.ink = {};
 }
 
@@ -253,10 +281,11 @@ void Surface::Inked(Tile& t, const Box& box, int tileLeft, int tileTop) {
 uint32_t Surface::Pixel(int x, int y) const {
   if (!Bounds().Contains(x, y)) return 0;
   const Tile& t = TileAt(x, y);
-  if (!t.data) return 0;
-  const size_t i = static_cast<size_t>((y % kTile) * kTile + x % kTile);
-  if (!t.One()) return t.Rgb()[i];
-  const uint8_t a = t.data[i];
+  if (!t.bands) return 0;
+  const uint8_t* row = RowOf(t, y % kTile);
+  if (!row) return 0;
+  if (!t.One()) return reinterpret_cast<const uint32_t*>(row)[x % kTile];
+  const uint8_t a = row[x % kTile];
   return a == 0 ? 0 : a == 255 ? t.colour : Mix(0, t.colour, a);
 }
 
@@ -264,14 +293,17 @@ void Surface::SetPixel(int x, int y, uint32_t xrgb) {
   if (!Bounds().Contains(x, y)) return;
   Tile& t = TileAt(x, y);
   xrgb &= 0xFFFFFFu;
-  if (!t.data) {
+  if (!t.bands) {
     if (xrgb == 0) return;  // black already
     LightOne(t, xrgb);
   }
-  const size_t i = static_cast<size_t>((y % kTile) * kTile + x % kTile);
-  if (t.One() && (xrgb == 0 || xrgb == t.colour)) t.data[i] = xrgb ? 255 : 0;
-  else Rgb(t)[i] = xrgb;
-  if (xrgb) Inked(t, {x, y, x + 1, y + 1}, x - x % kTile, y - y % kTile);
+  const int ty = y % kTile, tx = x % kTile;
+  if (!(t.One() && (xrgb == 0 || xrgb == t.colour))) ToRgb(t);
+  if (xrgb == 0 && !RowOf(t, ty)) return;  // black already
+  uint8_t* row = MakeRow(t, ty);
+  if (t.One()) row[tx] = xrgb ? 255 : 0;
+  else reinterpret_cast<uint32_t*>(row)[tx] = xrgb;
+  if (xrgb) Inked(t, {x, y, x + 1, y + 1}, x - tx, y - ty);
   Changed(t);
 }
 
@@ -287,28 +319,24 @@ void Surface::Fill(const Box& box, uint32_t xrgb) {
       const bool whole =
           part.left == tile.left && part.top == tile.top && part.right == tile.right && part.bottom == tile.bottom;
       if (xrgb == 0) {
-        if (!t.data) continue;  // black over black: nothing to do
+        if (!t.bands) continue;  // black over black: nothing to do
         if (whole) {
           Unlit(t);  // all black again: the tile holds no memory
           Changed(t);
           continue;
         }
-      } else if (!t.data || (whole && !(t.One() && t.colour == xrgb))) {
-        if (t.data) Unlit(t);  // all of it this colour now, whatever it held
+      } else if (!t.bands || (whole && !(t.One() && t.colour == xrgb))) {
+        if (t.bands) Unlit(t);  // all of it this colour now, whatever it held
         LightOne(t, xrgb);
       }
+      if (!(t.One() && (xrgb == 0 || xrgb == t.colour))) ToRgb(t);
       const int w = part.right - part.left;
-      if (t.One() && (xrgb == 0 || xrgb == t.colour)) {
-        for (int y = part.top; y < part.bottom; ++y) {
-          std::memset(t.data.get() + (y - tile.top) * kTile + (part.left - tile.left), xrgb ? 255 : 0,
-                      static_cast<size_t>(w));
-        }
-      } else {
-        uint32_t* px = Rgb(t);
-        for (int y = part.top; y < part.bottom; ++y) {
-          uint32_t* row = px + (y - tile.top) * kTile + (part.left - tile.left);
-          std::fill(row, row + w, xrgb);
-        }
+      const size_t at = static_cast<size_t>(part.left - tile.left);
+      for (int y = part.top - tile.top; y < part.bottom - tile.top; ++y) {
+        if (xrgb == 0 && !RowOf(t, y)) continue;  // a band that holds nothing is black
+        uint8_t* row = MakeRow(t, y);
+        if (t.One()) std::memset(row + at, xrgb ? 255 : 0, static_cast<size_t>(w));
+        else std::fill_n(reinterpret_cast<uint32_t*>(row) + at, w, xrgb);
       }
       if (xrgb) Inked(t, part, tile.left, tile.top);
       Changed(t);
@@ -327,17 +355,23 @@ bool Surface::BlendInto(Tile& t, const Box& tile, const Box& part, const uint8_t
   const bool besideLit = t.ink.Empty() || part.right <= lit.left || part.left >= lit.right;
   bool any = false;
   for (int y = part.top; y < part.bottom; ++y, rows += stride) {
-    const size_t row = static_cast<size_t>(y - tile.top) * kTile + at;
+    // No ink in the row changes nothing, and makes no band.
+    if (!AnyInk(rows, n)) continue;
+    const int row = y - tile.top;
     int ink = -1;
-    if (t.One() && t.colour == colour && (besideLit || y < lit.top || y >= lit.bottom)) {
-      std::memcpy(t.data.get() + row, rows, static_cast<size_t>(n));
-      ink = AnyInk(rows, n);
-    } else if (t.One() && t.colour == colour) {
-      ink = MergeOne(t.data.get() + row, rows, n);
-    } else if (t.One() && !AnyInk(rows, n)) {
-      ink = 0;  // another colour, but none of it in this row
+    if (t.One() && t.colour == colour) {
+      uint8_t* into = const_cast<uint8_t*>(RowOf(t, row));
+      if (!into || besideLit || y < lit.top || y >= lit.bottom) {
+        std::memcpy(MakeRow(t, row) + at, rows, static_cast<size_t>(n));
+        ink = 1;
+      } else {
+        ink = MergeOne(into + at, rows, n);
+      }
     }
-    if (ink < 0) ink = BlendSpan(Rgb(t) + row, rows, n, colour);
+    if (ink < 0) {
+      ToRgb(t);
+      ink = BlendSpan(MakeRgbRow(t, row) + at, rows, n, colour);
+    }
     if (!ink) continue;
     if (*first < 0) *first = y;
     *last = y;
@@ -358,7 +392,7 @@ void Surface::BlendMask(const Box& box, const uint8_t* mask, size_t stride, uint
       Box part = b.Intersect(tile);
       const int n = part.right - part.left;
       const uint8_t* rows = mask + static_cast<size_t>(part.top - b.top) * stride + static_cast<size_t>(part.left - b.left);
-      if (!t.data) {
+      if (!t.bands) {
         // A black tile is made only for ink: the rows above the first are skipped.
         while (part.top < part.bottom && !AnyInk(rows, n)) {
           ++part.top;
@@ -403,21 +437,21 @@ void Surface::Read(const Box& box, uint32_t* out, size_t stride) const {
       const Box tile = TileBox(tx, ty);
       const Box part = b.Intersect(tile);
       // A one-colour tile's ink, mixed over the black it is read as.
-      const Box ink = t.data && t.One() ? t.ink.Offset(tile.left, tile.top).Intersect(part) : Box{};
+      const Box ink = t.bands && t.One() ? t.ink.Offset(tile.left, tile.top).Intersect(part) : Box{};
       for (int y = part.top; y < part.bottom; ++y) {
         uint32_t* to = out + static_cast<size_t>(y - b.top + dy) * stride + (part.left - b.left + dx);
         const size_t n = static_cast<size_t>(part.right - part.left);
-        if (t.data && !t.One()) {
-          std::memcpy(to, t.Rgb() + (y - tile.top) * kTile + (part.left - tile.left), n * 4);
+        const uint8_t* row = t.bands ? RowOf(t, y - tile.top) : nullptr;
+        if (row && !t.One()) {
+          std::memcpy(to, reinterpret_cast<const uint32_t*>(row) + (part.left - tile.left), n * 4);
           continue;
         }
-        if (y < ink.top || y >= ink.bottom) {
+        if (!row || y < ink.top || y >= ink.bottom) {
           std::memset(to, 0, n * 4);
           continue;
         }
         std::memset(to, 0, static_cast<size_t>(ink.left - part.left) * 4);
-        Shade(to + (ink.left - part.left), t.data.get() + (y - tile.top) * kTile + (ink.left - tile.left),
-              ink.right - ink.left, Shades(t.colour));
+        Shade(to + (ink.left - part.left), row + (ink.left - tile.left), ink.right - ink.left, Shades(t.colour));
         std::memset(to + (ink.right - part.left), 0, static_cast<size_t>(part.right - ink.right) * 4);
       }
     }
@@ -435,8 +469,18 @@ const uint32_t* Surface::Shades(uint32_t colour) const {
 
 size_t Surface::LitTiles() const {
   size_t n = 0;
-  for (size_t i = 0; i < static_cast<size_t>(cols_) * static_cast<size_t>(rows_); ++i) n += tiles_[i].data != nullptr;
+  for (size_t i = 0; i < static_cast<size_t>(cols_) * static_cast<size_t>(rows_); ++i) n += tiles_[i].bands != nullptr;
   return n;
+}
+
+size_t Surface::PixelBytes() const {
+  size_t bytes = 0;
+  for (size_t i = 0; i < static_cast<size_t>(cols_) * static_cast<size_t>(rows_); ++i) {
+    const Tile& t = tiles_[i];
+    if (!t.bands) continue;
+    for (const std::unique_ptr<uint8_t[]>& band : *t.bands) bytes += band ? kTilePixels / kBands * t.PixelBytes() : 0;
+  }
+  return bytes;
 }
 
 }  // namespace win16::gdi

@@ -29,11 +29,13 @@ struct Box {
 // other than black was drawn: a tile never drawn, or filled black whole,
 // holds no memory and reads as black. So a screen-sized surface that shows
 // one line of text costs the text's tiles, and a black fill over black
-// pixels costs nothing. A tile that holds one colour over black, as text
-// does, keeps a byte a pixel (how much of the colour) instead of four, and
-// turns into a full-colour tile the moment it holds anything else. Every
-// tile remembers when it last changed, so a display sends only what changed
-// since it last looked.
+// pixels costs nothing. Within a lit tile only the bands of rows where ink
+// lies hold memory, so a line of text costs its own height, not its tiles'.
+// A tile that holds one colour over black, as text does, keeps a byte a
+// pixel (how much of the colour) instead of four, and turns into a
+// full-colour tile the moment it holds anything else. Every tile remembers
+// when it last changed, so a display sends only what changed since it last
+// looked.
 class Surface {
  public:
   static constexpr int kTile = 64;  // pixels a side
@@ -78,15 +80,16 @@ class Surface {
         const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
         if (t.stamp <= since) continue;
         const Box tile = TileBox(tx, ty);
-        fn(tile, t.data ? t.ink.Offset(tile.left, tile.top) : Box{});
+        fn(tile, t.bands ? t.ink.Offset(tile.left, tile.top) : Box{});
       }
     }
   }
   // Copies `box` (clipped to the surface) into `out`, whose rows are
   // `stride` pixels apart; (box.left, box.top) goes to out[0].
   void Read(const Box& box, uint32_t* out, size_t stride) const;
-  // Tiles that hold memory.
+  // Tiles that hold memory, and the bytes their pixels take.
   size_t LitTiles() const;
+  size_t PixelBytes() const;
 
  private:
   // A box within one tile, in the tile's coordinates: four bytes, for a
@@ -106,35 +109,48 @@ class Surface {
   static_assert(kTile <= 255, "a tile's coordinates are kept in a byte");
   static constexpr uint32_t kFullColour = 0xFF000000u;
 
+  static constexpr int kBand = 16;  // rows of a tile that hold memory together
+  static constexpr int kBands = kTile / kBand;
+
   struct Tile {
-    // None: black. Else kTile x kTile pixels: 0x00RRGGBB, or when One() a
-    // byte each, the pixel being `colour` mixed over black by it.
-    std::unique_ptr<uint8_t[]> data;
+    // None: black. Else the tile's rows, kBand at a time, each band only
+    // once ink lands in it (none: its rows are black): kTile pixels a row
+    // of 0x00RRGGBB, or when One() a byte each, the pixel being `colour`
+    // mixed over black by it.
+    std::unique_ptr<std::array<std::unique_ptr<uint8_t[]>, kBands>> bands;
     uint64_t stamp = 0;  // the generation it last changed in
     uint32_t colour = kFullColour;
     // Every pixel outside it is black. It only grows while the tile is lit,
-    // so a display sends, and a tile taken again clears, just the part where
+    // so a display sends, and a band taken again clears, just the part where
     // something was drawn.
     TileBox8 ink;
 
     bool One() const { return colour != kFullColour; }
-    uint32_t* Rgb() const { return reinterpret_cast<uint32_t*>(data.get()); }
+    size_t PixelBytes() const { return One() ? 1 : 4; }
   };
   struct Spare {
     std::unique_ptr<uint8_t[]> data;
-    TileBox8 ink;  // what is left of the frame it last held
+    TileBox8 ink;  // in the band's own rows: what is left of the frame it last held
   };
 
   Box TileBox(int tx, int ty) const;
   Tile& TileAt(int x, int y) { return tiles_[static_cast<size_t>((y / kTile) * cols_ + x / kTile)]; }
   const Tile& TileAt(int x, int y) const { return tiles_[static_cast<size_t>((y / kTile) * cols_ + x / kTile)]; }
-  // A block for a tile: one of `spare` with its old ink cleared, or a new one.
+  // Row `y` (the tile's own) of a lit tile; none when its band holds nothing.
+  static const uint8_t* RowOf(const Tile& t, int y);
+  // The same, its band made (black) if it had none.
+  uint8_t* MakeRow(Tile& t, int y);
+  uint32_t* MakeRgbRow(Tile& t, int y) { return reinterpret_cast<uint32_t*>(MakeRow(t, y)); }
+  // A band's block: one of `spare` with its old ink cleared, or a new one.
   static std::unique_ptr<uint8_t[]> Reuse(std::vector<Spare>& spare, size_t pixelBytes);
+  // The bands of a tile that goes, to `spare`.
+  static void Spend(std::array<std::unique_ptr<uint8_t[]>, kBands>& bands, const TileBox8& ink,
+                    std::vector<Spare>& spare);
   // A black tile made lit, black still: of one colour, or full colour.
   void LightOne(Tile& t, uint32_t colour);
-  uint32_t* LightRgb(Tile& t);
-  // The tile's pixels in full colour, made so (black) if it had none.
-  uint32_t* Rgb(Tile& t);
+  void LightRgb(Tile& t);
+  // Makes the tile full colour, lighting it (black) if it was not.
+  void ToRgb(Tile& t);
   // Surface coordinates: `box` of the tile at (tileLeft, tileTop) may hold ink now.
   static void Inked(Tile& t, const Box& box, int tileLeft, int tileTop);
   // Lets the tile's pixels go: it is black again.
@@ -152,11 +168,11 @@ class Surface {
   int rows_;
   std::unique_ptr<Tile[]> tiles_;
   uint64_t generation_ = 0;
-  // Memory of tiles that went black, for the next ones drawn: a frame that
+  // Memory of bands that went black, for the next ones drawn: a frame that
   // clears the screen and draws its text elsewhere takes it again, where
   // freeing and allocating would have the pages of the memory go back to
   // the system and come again every frame. A few frames' text at most.
-  static constexpr size_t kSpare = 256;
+  static constexpr size_t kSpare = 1024;
   // The colour mixed over black by each coverage: a one-colour tile read.
   const uint32_t* Shades(uint32_t colour) const;
   mutable std::array<uint32_t, 256> shades_{};

@@ -305,6 +305,59 @@ TEST(SurfaceTiles, EachChangedTileTellsWhereItsInkLies) {
   s.ForEachChange(0, [&](const Box&, const Box& in) { EXPECT_TRUE(in.Empty()); });
 }
 
+TEST(SurfaceTiles, OnlyTheBandsOfRowsWhereInkLiesHoldMemory) {
+  // A lit tile holds its rows sixteen at a time, and only where ink landed;
+  // what is read stays what mixing each step pixel by pixel gives.
+  constexpr size_t kBand = 16 * T;  // bytes of a one-colour band
+  constexpr int W = 4 * T, H = 2 * T;
+  Surface s(W, H);
+  std::vector<uint32_t> want(static_cast<size_t>(W * H), 0);
+  auto blend = [&](const Box& b, uint32_t colour) {
+    const int w = b.right - b.left;
+    std::vector<uint8_t> mask(static_cast<size_t>(w * (b.bottom - b.top)));
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>(i % 9 == 0 ? 255 : i * 7 + 1);
+    s.BlendMask(b, mask.data(), static_cast<size_t>(w), colour);
+    for (int y = b.top; y < b.bottom; ++y) {
+      for (int x = b.left; x < b.right; ++x) {
+        uint32_t& p = want[static_cast<size_t>(y * W + x)];
+        p = Expected(p, colour, mask[static_cast<size_t>((y - b.top) * w + x - b.left)]);
+      }
+    }
+  };
+  auto check = [&](const char* step) {
+    std::vector<uint32_t> got(want.size(), 1u);
+    s.Read(s.Bounds(), got.data(), W);
+    for (size_t i = 0; i < want.size(); ++i) {
+      const int x = static_cast<int>(i % W), y = static_cast<int>(i / W);
+      ASSERT_EQ(got[i], want[i]) << step << ": read, x " << x << " y " << y;
+      ASSERT_EQ(s.Pixel(x, y), want[i]) << step << ": pixel, x " << x << " y " << y;
+    }
+  };
+  // A line of text 18 rows high over four tiles: rows 3 to 20, two bands each.
+  blend({T / 2, 3, 3 * T + T / 2, 21}, 0x3366CC);
+  EXPECT_EQ(s.LitTiles(), 4u);
+  EXPECT_EQ(s.PixelBytes(), 4 * 2 * kBand);
+  check("a line");
+  // Ink far below in the same tiles: its band only.
+  s.SetPixel(T + 5, 60, 0x3366CC);
+  want[static_cast<size_t>(60 * W + T + 5)] = 0x3366CC;
+  EXPECT_EQ(s.PixelBytes(), 4 * 2 * kBand + kBand);
+  // Ink between, in the band that held nothing though the tile's ink spans it.
+  blend({T, 34, 2 * T, 44}, 0x3366CC);
+  EXPECT_EQ(s.PixelBytes(), 4 * 2 * kBand + 2 * kBand);
+  check("ink above and below an empty band");
+  // Another colour makes that tile four bytes a pixel, in the bands it had.
+  blend({T + 10, 30, T + 20, 40}, 0x00FF00);
+  EXPECT_EQ(s.PixelBytes(), 3 * 2 * kBand + 4 * 4 * kBand);
+  check("another colour");
+  // Black whole again, and the bands come back clean for the next frame.
+  s.Fill(s.Bounds(), 0);
+  std::fill(want.begin(), want.end(), 0u);
+  EXPECT_EQ(s.PixelBytes(), 0u);
+  blend({0, T + 40, W, T + 50}, 0xFFFFFF);
+  check("the next frame");
+}
+
 TEST(SurfaceTiles, ATileLitAgainAfterABlackFillIsBlackButForWhatIsDrawn) {
   // The memory of tiles that went black is taken again by the next ones
   // drawn: none of the old frame may show in them.
