@@ -50,7 +50,7 @@ struct Atoms {
 // changed parts of a frame are composed into it a piece at a time.
 class Segment {
  public:
-  static constexpr size_t kPixels = 256 * 1024;  // 1 MiB
+  static constexpr size_t kPixels = 128 * 1024;  // 512 KiB
   // Null when the server will not attach the memory.
   static std::unique_ptr<Segment> Make(xcb_connection_t* c);
   ~Segment();
