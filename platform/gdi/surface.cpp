@@ -155,14 +155,22 @@ int MergeOne(uint8_t* row, const uint8_t* coverage, int count) {
   return ink != 0;
 }
 
-// A one-colour tile's row read: coverage a as shade[a], sixteen pixels of
-// nothing or of solid ink at once.
+// A one-colour tile's row read: coverage a as shade[a] (Mix over black),
+// sixteen pixels of nothing or of solid ink at once, the rest worked out
+// four at a time with Mix's own arithmetic.
 void Shade(uint32_t* out, const uint8_t* coverage, int count, const uint32_t* shade) {
   int i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i solid = _mm_set1_epi8(static_cast<char>(0xFF));
   const __m128i colour = _mm_set1_epi32(static_cast<int>(shade[255]));
+  const __m128i src = _mm_unpacklo_epi8(colour, zero);
+  const __m128i half = _mm_set1_epi16(127);
+  const __m128i one = _mm_set1_epi16(1);
+  auto mix = [&](__m128i a) {  // a: each pixel's coverage in its four 16-bit lanes
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(src, a), half);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+  };
   for (; i + 16 <= count; i += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i));
     const __m128i* fill = nullptr;
@@ -172,7 +180,13 @@ void Shade(uint32_t* out, const uint8_t* coverage, int count, const uint32_t* sh
       for (int k = 0; k < 16; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + k), *fill);
       continue;
     }
-    for (int k = 0; k < 16; ++k) out[i + k] = shade[coverage[i + k]];
+    const __m128i lo = _mm_unpacklo_epi8(a, a), hi = _mm_unpackhi_epi8(a, a);  // each byte twice
+    const __m128i quads[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
+                              _mm_unpackhi_epi16(hi, hi)};  // each byte four times: once a channel
+    for (int k = 0; k < 4; ++k) {
+      const __m128i p = _mm_packus_epi16(mix(_mm_unpacklo_epi8(quads[k], zero)), mix(_mm_unpackhi_epi8(quads[k], zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4 * k), p);
+    }
   }
 #endif
   for (; i < count; ++i) out[i] = shade[coverage[i]];

@@ -62,6 +62,21 @@ TEST(SurfaceBlend, EveryCoverageOverEveryKindOfPixelRoundsToTheNearest) {
   }
 }
 
+TEST(SurfaceBlend, TextReadBackGivesEveryCoverageRoundedToTheNearest) {
+  // Text over black is kept as coverage and mixed only when read: every
+  // coverage of colours that reach every channel's values, read whole.
+  std::vector<uint8_t> coverage(256);
+  for (int i = 0; i < 256; ++i) coverage[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 97 + 3);  // every value
+  for (uint32_t n = 0; n < 300; ++n) {
+    const uint32_t colour = n < 256 ? n * 0x010101u : Colour(n);
+    Surface s(256, 1);
+    s.BlendRow(0, 0, coverage.data(), 256, colour);
+    std::vector<uint32_t> got(256, 1u);
+    s.Read(s.Bounds(), got.data(), got.size());
+    for (size_t x = 0; x < 256; ++x) ASSERT_EQ(got[x], Expected(0, colour, coverage[x])) << "colour " << colour << " x " << x;
+  }
+}
+
 TEST(SurfaceBlend, ARowIsWhatBlendingItsPixelsOneByOneGives) {
   // Rows of every length from 1 to 19 at every start from -5 to the far
   // edge: clipped at both ends, in groups of four and in the odd ones left.
