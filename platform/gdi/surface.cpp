@@ -472,6 +472,44 @@ void Surface::Read(const Box& box, uint32_t* out, size_t stride) const {
   }
 }
 
+bool Surface::OneColour(const Box& box, uint32_t* colour) const {
+  const Box b = box.Intersect(Bounds());
+  *colour = 0;
+  bool found = false;
+  for (int ty = b.top / kTile; !b.Empty() && ty <= (b.bottom - 1) / kTile; ++ty) {
+    for (int tx = b.left / kTile; tx <= (b.right - 1) / kTile; ++tx) {
+      const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
+      const Box tile = TileBox(tx, ty);
+      if (!t.bands || t.ink.Offset(tile.left, tile.top).Intersect(b).Empty()) continue;  // black here
+      if (!t.One() || (found && t.colour != *colour)) return false;
+      *colour = t.colour;
+      found = true;
+    }
+  }
+  return true;
+}
+
+void Surface::ReadCoverage(const Box& box, uint8_t* out, size_t stride) const {
+  const Box b = box.Intersect(Bounds());
+  if (b.Empty()) return;
+  const int dx = b.left - box.left;
+  const int dy = b.top - box.top;
+  for (int ty = b.top / kTile; ty <= (b.bottom - 1) / kTile; ++ty) {
+    for (int tx = b.left / kTile; tx <= (b.right - 1) / kTile; ++tx) {
+      const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
+      const Box tile = TileBox(tx, ty);
+      const Box part = b.Intersect(tile);
+      const size_t n = static_cast<size_t>(part.right - part.left);
+      for (int y = part.top; y < part.bottom; ++y) {
+        uint8_t* to = out + static_cast<size_t>(y - b.top + dy) * stride + (part.left - b.left + dx);
+        const uint8_t* row = t.bands && t.One() ? RowOf(t, y - tile.top) : nullptr;
+        if (row) std::memcpy(to, row + (part.left - tile.left), n);
+        else std::memset(to, 0, n);  // black, or (by OneColour) no ink in the box
+      }
+    }
+  }
+}
+
 const uint32_t* Surface::Shades(uint32_t colour) const {
   if (!shadesMade_ || shadesOf_ != colour) {
     for (uint32_t a = 0; a < 256; ++a) shades_[a] = Mix(0, colour, a);

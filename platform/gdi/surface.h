@@ -87,6 +87,13 @@ class Surface {
   // Copies `box` (clipped to the surface) into `out`, whose rows are
   // `stride` pixels apart; (box.left, box.top) goes to out[0].
   void Read(const Box& box, uint32_t* out, size_t stride) const;
+  // Whether every pixel of `box` is one colour mixed over black by some
+  // coverage (black being none of it): then `*colour` is that colour (0
+  // when all is black) and ReadCoverage gives the box's coverage, a byte a
+  // pixel, in rows `stride` bytes apart. Reading that mixed as Blend mixes
+  // gives what Read gives.
+  bool OneColour(const Box& box, uint32_t* colour) const;
+  void ReadCoverage(const Box& box, uint8_t* out, size_t stride) const;
   // Tiles that hold memory, and the bytes their pixels take.
   size_t LitTiles() const;
   size_t PixelBytes() const;

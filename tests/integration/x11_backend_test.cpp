@@ -497,6 +497,52 @@ TEST_F(X11Backend, FrameAfterFrameTheScreenIsWhatTheSurfaceHolds) {
   Present();
 }
 
+TEST_F(X11Backend, TextMixedByTheServerIsWhatTheSurfaceHolds) {
+  // Text holds one colour over black: it goes as coverage and the server
+  // mixes the colour in. Glyph-like masks of every coverage, in a new
+  // colour each frame at places off the tiles' grid, at last partly under a
+  // window drawn into the saver; after each frame the screen must be the surface,
+  // pixel for pixel, as it is when the frames go in full colour.
+  std::vector<uint8_t> glyph(150 * 40);
+  for (size_t i = 0; i < glyph.size(); ++i) glyph[i] = static_cast<uint8_t>(i % 11 < 3 ? 0 : i % 11 < 6 ? 255 : i * 29);
+  for (const bool coverage : {true, false}) {
+    X11::Options options;
+    options.coverage = coverage;
+    auto backend = std::make_unique<X11>(options);
+    x11_ = backend.get();
+    win16::backend::Select(std::move(backend));
+    const HWND saver = MakeSaver();
+    const HWND popup = MakePopup("", 0, 600, 300, 120, 90, saver);  // the last frame's text reaches it
+    Fill(popup, {0, 0, 120, 90}, RGB(40, 200, 90));
+    const auto surface = win16::gdi::SurfaceOf(saver);
+    const auto over = win16::gdi::SurfaceOf(popup);
+    for (int frame = 0; frame < 5; ++frame) {
+      Fill(saver, {0, 0, width_, height_}, RGB(0, 0, 0));
+      const uint32_t colour = 0x010101u * static_cast<uint32_t>(frame * 50 + 5) ^ 0x3F7A00u;
+      for (int word = 0; word < 3; ++word) {
+        const int left = 130 + frame * 37 + word * 161, top = 170 + frame * 23 + word * 9;
+        surface->BlendMask({left, top, left + 150, top + 40}, glyph.data(), 150, colour);
+      }
+      Present();
+      if (frame == 0) {
+        ASSERT_EQ(x11_->Coverage(), coverage);
+      }
+      const Screenshot shot = Shoot(width_, height_);
+      int wrong = 0;
+      for (int y = 0; y < height_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+          const bool under = x >= 600 && x < 720 && y >= 300 && y < 390;
+          wrong += shot.At(x, y) != (under ? over->Pixel(x - 600, y - 300) : surface->Pixel(x, y));
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "frame " << frame << (coverage ? ", as coverage" : ", in full colour");
+    }
+    DestroyWindow(popup);
+    DestroyWindow(saver);
+    Present();
+  }
+}
+
 TEST_F(X11Backend, FramesThatCannotGoThroughSharedMemoryGoInPiecesBelowTheLargestRequest) {
   EXPECT_TRUE(x11_->SharedMemory()) << "Xvfb on a local socket has MIT-SHM";
   // Requests of 4 KiB: less than a row of the screen each, so rows go in

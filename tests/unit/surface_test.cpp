@@ -373,6 +373,43 @@ TEST(SurfaceTiles, OnlyTheBandsOfRowsWhereInkLiesHoldMemory) {
   check("the next frame");
 }
 
+TEST(SurfaceTiles, APartInOneColourOverBlackReadsBackAsItsCoverage) {
+  // Tile 0: text of one colour; tile 1: the same colour; tile 2: another
+  // colour; tile 3: full colour, its ink in its last rows only.
+  Surface s(4 * T, T);
+  std::vector<uint8_t> mask(static_cast<size_t>(2 * T) * 10);
+  for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>(i * 37);
+  s.BlendMask({0, 5, 2 * T, 15}, mask.data(), static_cast<size_t>(2 * T), 0x2080F0);
+  s.Fill({2 * T + 3, 3, 2 * T + 9, 9}, 0x00FF00);
+  s.Fill({3 * T, T - 4, 4 * T, T}, 0x00FF00);
+  s.SetPixel(3 * T + 5, T - 2, 0x123456);
+  struct Case {
+    Box box;
+    bool one;
+    uint32_t colour;
+  };
+  for (const Case& c : std::vector<Case>{{{0, 0, 2 * T, T}, true, 0x2080F0},
+                                         {{T + 10, 0, 2 * T + 3, T}, true, 0x2080F0},  // beside the other colour
+                                         {{T + 10, 0, 2 * T + 4, T}, false, 0},
+                                         {{2 * T, 0, 4 * T, T - 4}, true, 0x00FF00},   // above the full colour
+                                         {{3 * T, 0, 4 * T, T - 3}, false, 0},
+                                         {{2 * T + 10, 20, 3 * T + 5, 40}, true, 0}}) {  // all black
+    uint32_t colour = 1;
+    ASSERT_EQ(s.OneColour(c.box, &colour), c.one) << c.box.left << "," << c.box.right;
+    if (!c.one) continue;
+    EXPECT_EQ(colour, c.colour);
+    const int w = c.box.right - c.box.left, h = c.box.bottom - c.box.top;
+    std::vector<uint8_t> coverage(static_cast<size_t>(w * h), 1);
+    s.ReadCoverage(c.box, coverage.data(), static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        ASSERT_EQ(Expected(0, colour, coverage[static_cast<size_t>(y * w + x)]), s.Pixel(c.box.left + x, c.box.top + y))
+            << "x " << c.box.left + x << " y " << c.box.top + y;
+      }
+    }
+  }
+}
+
 TEST(SurfaceTiles, ATileLitAgainAfterABlackFillIsBlackButForWhatIsDrawn) {
   // The memory of tiles that went black is taken again by the next ones
   // drawn: none of the old frame may show in them.

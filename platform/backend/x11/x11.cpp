@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 #include <xcb/randr.h>
+#include <xcb/render.h>
 #include <xcb/shm.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/backend/display_scale.h"
 #include "platform/backend/x11/local_socket.h"
@@ -65,6 +67,26 @@ struct Freed {
   explicit operator bool() const { return p != nullptr; }
 };
 
+// RENDER's formats for 8-bit alpha and for `visual`'s pixels, or 0s.
+std::pair<xcb_render_pictformat_t, xcb_render_pictformat_t> Formats(const xcb_render_query_pict_formats_reply_t& r,
+                                                                    xcb_visualid_t visual) {
+  xcb_render_pictformat_t a8 = 0, rgb = 0;
+  for (auto f = xcb_render_query_pict_formats_formats_iterator(&r); f.rem; xcb_render_pictforminfo_next(&f)) {
+    const xcb_render_directformat_t& d = f.data->direct;
+    if (f.data->type == XCB_RENDER_PICT_TYPE_DIRECT && f.data->depth == 8 && d.alpha_mask == 0xFF &&
+        d.alpha_shift == 0 && d.red_mask == 0 && d.green_mask == 0 && d.blue_mask == 0)
+      a8 = f.data->id;
+  }
+  for (auto s = xcb_render_query_pict_formats_screens_iterator(&r); s.rem; xcb_render_pictscreen_next(&s)) {
+    for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem; xcb_render_pictdepth_next(&d)) {
+      for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v)) {
+        if (v.data->visual == visual) rgb = v.data->format;
+      }
+    }
+  }
+  return {a8, rgb};
+}
+
 }  // namespace
 
 // ---- The connection ----
@@ -98,6 +120,7 @@ X11::State::State(const Options& options)
   // in all, before anything is shown.
   xcb_prefetch_extension_data(c, &xcb_randr_id);
   xcb_prefetch_extension_data(c, &xcb_shm_id);
+  if (options.coverage) xcb_prefetch_extension_data(c, &xcb_render_id);
   static constexpr const char* kNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME",    "UTF8_STRING",
                                            "_NET_WM_PID",  "_NET_ACTIVE_WINDOW", "_MOTIF_WM_HINTS"};
   xcb_atom_t* const slots[] = {&atoms.protocols, &atoms.deleteWindow, &atoms.netWmName,     &atoms.utf8,
@@ -115,6 +138,15 @@ X11::State::State(const Options& options)
   const bool shmWanted =
       options.sharedMemory && shmExt && shmExt->present && LocalSocket(xcb_get_file_descriptor(c));
   if (shmWanted) shmVersion = xcb_shm_query_version(c);
+  // Coverage goes through shared memory only; RENDER 0.10 makes solid fills.
+  const xcb_query_extension_reply_t* renderExt = shmWanted ? xcb_get_extension_data(c, &xcb_render_id) : nullptr;
+  const bool renderWanted = options.coverage && renderExt && renderExt->present;
+  xcb_render_query_version_cookie_t renderVersion{};
+  xcb_render_query_pict_formats_cookie_t renderFormats{};
+  if (renderWanted) {
+    renderVersion = xcb_render_query_version(c, 0, 11);
+    renderFormats = xcb_render_query_pict_formats(c);
+  }
   for (size_t i = 0; i < std::size(kNames); ++i) {
     if (Freed<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(c, cookies[i], nullptr)}) *slots[i] = r->atom;
   }
@@ -128,8 +160,21 @@ X11::State::State(const Options& options)
     }
   }
   if (shmWanted) {
-    if (Freed<xcb_shm_query_version_reply_t> v{xcb_shm_query_version_reply(c, shmVersion, nullptr)})
+    if (Freed<xcb_shm_query_version_reply_t> v{xcb_shm_query_version_reply(c, shmVersion, nullptr)}) {
       shm = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 2);  // memory as a descriptor
+      shmPixmaps = shm && v->shared_pixmaps && v->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
+    }
+  }
+  if (renderWanted) {
+    Freed<xcb_render_query_version_reply_t> v{xcb_render_query_version_reply(c, renderVersion, nullptr)};
+    Freed<xcb_render_query_pict_formats_reply_t> f{xcb_render_query_pict_formats_reply(c, renderFormats, nullptr)};
+    if (v && f && (v->major_version > 0 || v->minor_version >= 10) && shmPixmaps) {
+      const auto [alpha, pixels] = Formats(*f.p, visual);
+      if (alpha && pixels) {
+        a8 = alpha;
+        rgb24 = pixels;
+      }
+    }
   }
   int px = 0, py = 0;
   if (Freed<xcb_query_pointer_reply_t> p{xcb_query_pointer_reply(c, where, nullptr)}) {

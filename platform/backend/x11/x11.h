@@ -91,6 +91,7 @@ class X11 final : public Backend {
     bool sharedMemory = true;      // MIT-SHM when the server has it
     uint32_t maxRequestBytes = 0;  // PutImage pieces at most this big; 0: the server's largest
     HostWindow host;               // window mode: the window to draw the saver in
+    bool coverage = true;          // one-colour parts as coverage, mixed by RENDER, when the server can
   };
 
   // Connects to $DISPLAY. Throws std::runtime_error with the reason when
@@ -123,13 +124,15 @@ class X11 final : public Backend {
   // The X window that shows `hwnd` as a view; nothing for a window drawn
   // inside the saver window or not presented.
   std::optional<NativeView> NativeOf(HWND hwnd) const;
-  // The primary monitor in root coordinates, and whether frames go through
-  // MIT-SHM.
+  // The primary monitor in root coordinates, whether frames go through
+  // MIT-SHM, and whether one-colour parts of them go as coverage (known
+  // from the first frame on).
   struct Area {
     int left = 0, top = 0, right = 0, bottom = 0;
   };
   Area Monitor() const;
   bool SharedMemory() const;
+  bool Coverage() const;
   // Window mode: the host window, and its size as last heard; 0 otherwise.
   uint32_t Host() const;
   Area HostSize() const;

@@ -1,6 +1,7 @@
 // Internal: the X11 backend's state, in one struct, shared by its files.
 #pragma once
 
+#include <xcb/render.h>
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -47,23 +48,33 @@ struct Atoms {
 
 // Memory that the server reads pixels from itself (MIT-SHM over a memfd):
 // small, whatever the screen's size, and used again for every upload; the
-// changed parts of a frame are composed into it a piece at a time.
+// changed parts of a frame are composed into it a piece at a time. When
+// the server mixes colours for us, the same memory is also an 8-bit
+// pixmap of kCoverageWidth columns, for coverage (a byte a pixel).
 class Segment {
  public:
   static constexpr size_t kPixels = 128 * 1024;  // 512 KiB
-  // Null when the server will not attach the memory.
-  static std::unique_ptr<Segment> Make(xcb_connection_t* c);
+  static constexpr int kCoverageWidth = 4096;  // a line of text across a 4K screen in one piece
+  static constexpr int kCoverageRows = static_cast<int>(kPixels * 4 / kCoverageWidth);
+  // Null when the server will not attach the memory. With `a8`, a format
+  // for 8-bit alpha, the coverage pixmap is made when the server can.
+  static std::unique_ptr<Segment> Make(xcb_connection_t* c, xcb_window_t root, xcb_render_pictformat_t a8);
   ~Segment();
   Segment(const Segment&) = delete;
   Segment& operator=(const Segment&) = delete;
   uint32_t* Data() const { return data_; }
+  uint8_t* Bytes() const { return reinterpret_cast<uint8_t*>(data_); }
   uint32_t Id() const { return id_; }
+  // The coverage pixmap's picture; 0 without one.
+  xcb_render_picture_t Coverage() const { return coverage_; }
 
  private:
   Segment() = default;
   xcb_connection_t* c_ = nullptr;
   uint32_t* data_ = nullptr;
   uint32_t id_ = 0;
+  xcb_pixmap_t pixmap_ = 0;
+  xcb_render_picture_t coverage_ = 0;
 };
 
 // The saver window as a screen lock: the keyboard and pointer grabs it
@@ -139,6 +150,11 @@ struct X11::State {
   xcb_visualid_t visual = 0;
   Atoms atoms;
   bool shm = false;
+  bool shmPixmaps = false;  // the server takes pixmaps in shared memory
+  // RENDER's formats for 8-bit alpha and for our windows' pixels; 0 when
+  // the server has no RENDER (or coverage is not wanted).
+  xcb_render_pictformat_t a8 = 0;
+  xcb_render_pictformat_t rgb24 = 0;
   uint8_t randrEvent = 0;  // first event of RandR; 0 without it
   uint8_t xkbEvent = 0;    // first event of XKB, once the keymap is loaded
   Wake wake;
@@ -192,6 +208,8 @@ struct X11::State {
   void SetCursorOf(xcb_window_t w);
   // Sends what `n.damage` holds, and empties it.
   void Upload(Native& n);
+  // The parts of `rects` that hold something, through the segment.
+  void UploadShared(const Native& n, const std::vector<DamageGrid::Rect>& rects);
   // Window mode: the host window's part beyond the layer's screen, black.
   void FillBeyond(const gdi::Box& exposed);
   // Window mode: the host window took a new size. The view shown in it is

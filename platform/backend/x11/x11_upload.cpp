@@ -3,9 +3,12 @@
 // the server fills itself; the others are composed back to front from the
 // layers over them and put, with MIT-SHM through one small segment when the
 // server reads our memory, else with PutImage in pieces that fit its
-// largest request.
+// largest request. A rectangle that shows one layer only, holding one
+// colour over black as text does, goes as its coverage, a byte a pixel,
+// and the server mixes the colour in (RENDER), the way Blend mixes it.
 #include <sys/mman.h>
 #include <unistd.h>
+#include <xcb/render.h>
 #include <xcb/shm.h>
 
 #include <algorithm>
@@ -51,6 +54,17 @@ void Compose(const Native& n, const gdi::Box& box, uint32_t* to, size_t stride) 
   }
 }
 
+// The one layer that shows in `box` (window coordinates), if only one does.
+const Layer* OnlyLayer(const Native& n, const gdi::Box& box) {
+  for (size_t i = n.drawn.size(); i > 0; --i) {
+    const Layer& l = n.drawn[i - 1];
+    const gdi::Box at = Placed(n, l);
+    if (Inside(box, at)) return &l;
+    if (!at.Intersect(box).Empty()) return nullptr;  // over part of it only
+  }
+  return nullptr;
+}
+
 // Blocks until the server has carried out every request sent so far: then
 // it has read the segment, which may be written again.
 void Sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
@@ -59,7 +73,7 @@ void Sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_
 
 // ---- Shared memory ----
 
-std::unique_ptr<Segment> Segment::Make(xcb_connection_t* c) {
+std::unique_ptr<Segment> Segment::Make(xcb_connection_t* c, xcb_window_t root, xcb_render_pictformat_t a8) {
   const size_t bytes = kPixels * 4;
   const int fd = memfd_create("marvisto-upload", MFD_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -82,10 +96,23 @@ std::unique_ptr<Segment> Segment::Make(xcb_connection_t* c) {
   s->c_ = c;
   s->data_ = static_cast<uint32_t*>(data);
   s->id_ = id;
+  if (a8) {
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    error = xcb_request_check(c, xcb_shm_create_pixmap_checked(c, pixmap, root, kCoverageWidth, kCoverageRows, 8, id, 0));
+    if (error) {
+      std::free(error);  // no 8-bit pixmaps here: every part goes in full colour
+    } else {
+      s->pixmap_ = pixmap;
+      s->coverage_ = xcb_generate_id(c);
+      xcb_render_create_picture(c, s->coverage_, pixmap, a8, 0, nullptr);
+    }
+  }
   return s;
 }
 
 Segment::~Segment() {
+  if (coverage_) xcb_render_free_picture(c_, coverage_);
+  if (pixmap_) xcb_free_pixmap(c_, pixmap_);
   xcb_shm_detach(c_, id_);
   munmap(data_, kPixels * 4);
 }
@@ -115,34 +142,11 @@ void X11::State::Upload(Native& n) {
   if (!black.empty()) xcb_poly_fill_rectangle(c, n.window, gc, static_cast<uint32_t>(black.size()), black.data());
 
   if (shm && !segment) {
-    segment = Segment::Make(c);
+    segment = Segment::Make(c, root, a8);
     if (!segment) shm = false;  // the server refused our memory: PutImage from now on
   }
   if (segment) {
-    // Pieces one after another in the segment; once it is full, the server
-    // reads what is there before the next piece goes over it.
-    size_t used = 0;
-    for (const DamageGrid::Rect& r : rects) {
-      if (!r.lit) continue;
-      const int w = r.box.right - r.box.left;
-      const int rows = std::max(1, static_cast<int>(Segment::kPixels / static_cast<size_t>(w)));
-      for (int y = r.box.top; y < r.box.bottom; y += rows) {
-        const int h = std::min(rows, r.box.bottom - y);
-        const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
-        if (used + pixels > Segment::kPixels) {
-          Sync(c);
-          used = 0;
-        }
-        Compose(n, {r.box.left, y, r.box.right, y + h}, segment->Data() + used, static_cast<size_t>(w));
-        xcb_shm_put_image(c, n.window, gc, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, 0,
-                          static_cast<uint16_t>(w), static_cast<uint16_t>(h), static_cast<int16_t>(r.box.left),
-                          static_cast<int16_t>(y), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment->Id(),
-                          static_cast<uint32_t>(used * 4));
-        used += pixels;
-      }
-    }
-    // The next frame writes the segment again.
-    if (used > 0) Sync(c);
+    UploadShared(n, rects);
     return;
   }
 
@@ -171,6 +175,116 @@ void X11::State::Upload(Native& n) {
       }
     }
   }
+}
+
+void X11::State::UploadShared(const Native& n, const std::vector<DamageGrid::Rect>& rects) {
+  // The parts that go as coverage, neighbours merged while their box is
+  // not much bigger than they are: each is a request of its own, and the
+  // server's cost for one is far more than for the few pixels between them.
+  // What lies between shows the same layer in the same colour, and the
+  // screen shows it already, so sending it again changes nothing.
+  struct Part {
+    gdi::Box box;
+    const Layer* layer;
+    uint32_t colour;
+  };
+  std::vector<Part> parts;
+  std::vector<bool> full(rects.size(), true);
+  auto area = [](const gdi::Box& b) { return static_cast<int64_t>(b.right - b.left) * (b.bottom - b.top); };
+  for (size_t i = 0; segment->Coverage() && !n.hosted && i < rects.size(); ++i) {
+    const gdi::Box& b = rects[i].box;
+    const Layer* only = rects[i].lit ? OnlyLayer(n, b) : nullptr;
+    uint32_t colour = 0;
+    const gdi::Box at = only ? Placed(n, *only) : gdi::Box{};
+    if (!only || !only->surface->OneColour(b.Offset(-at.left, -at.top), &colour)) continue;
+    full[i] = false;
+    if (!parts.empty()) {
+      Part& last = parts.back();
+      const gdi::Box both = last.box.Union(b);
+      uint32_t joint = 0;
+      if (last.layer == only && area(both) * 4 <= (area(last.box) + area(b)) * 5 && OnlyLayer(n, both) == only &&
+          only->surface->OneColour(both.Offset(-at.left, -at.top), &joint)) {
+        last.box = both;
+        last.colour = joint;
+        continue;
+      }
+    }
+    parts.push_back({b, only, colour});
+  }
+
+  // Coverage first, in shelves of the coverage pixmap: pieces side by side
+  // while they fit its width, a shelf as high as its highest piece. Once
+  // the pixmap is full, the server reads what is there before the next
+  // piece goes over it.
+  int shelf = 0, shelfRows = 0, x = 0;
+  xcb_render_picture_t window = 0, solid = 0;
+  uint32_t solidOf = 0;
+  for (const Part& part : parts) {
+    const gdi::Box& b = part.box;
+    const Layer* only = part.layer;
+    const uint32_t colour = part.colour;
+    const gdi::Box at = Placed(n, *only);
+    if (!window) {
+      window = xcb_generate_id(c);
+      xcb_render_create_picture(c, window, n.window, rgb24, 0, nullptr);
+    }
+    if (!solid || solidOf != colour) {
+      if (solid) xcb_render_free_picture(c, solid);
+      solid = xcb_generate_id(c);
+      const auto channel = [&](int shift) { return static_cast<uint16_t>(((colour >> shift) & 0xFF) * 257); };
+      xcb_render_create_solid_fill(c, solid, {channel(16), channel(8), channel(0), 0xFFFF});
+      solidOf = colour;
+    }
+    for (int left = b.left; left < b.right; left += Segment::kCoverageWidth) {
+      const int w = std::min(Segment::kCoverageWidth, b.right - left);
+      for (int top = b.top; top < b.bottom; top += Segment::kCoverageRows) {
+        const int h = std::min(Segment::kCoverageRows, b.bottom - top);
+        if (x + w > Segment::kCoverageWidth) {
+          shelf += shelfRows;
+          shelfRows = x = 0;
+        }
+        if (shelf + h > Segment::kCoverageRows) {
+          Sync(c);
+          shelf = shelfRows = x = 0;
+        }
+        only->surface->ReadCoverage({left - at.left, top - at.top, left + w - at.left, top + h - at.top},
+                                    segment->Bytes() + static_cast<size_t>(shelf) * Segment::kCoverageWidth + x,
+                                    Segment::kCoverageWidth);
+        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, solid, segment->Coverage(), window, 0, 0,
+                             static_cast<int16_t>(x), static_cast<int16_t>(shelf), static_cast<int16_t>(left),
+                             static_cast<int16_t>(top), static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+        x += w;
+        shelfRows = std::max(shelfRows, h);
+      }
+    }
+  }
+  if (solid) xcb_render_free_picture(c, solid);
+  if (window) xcb_render_free_picture(c, window);
+
+  // The rest in full colour, pieces one after another after the shelves.
+  size_t used = static_cast<size_t>(shelf + shelfRows) * Segment::kCoverageWidth / 4;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const DamageGrid::Rect& r = rects[i];
+    if (!r.lit || !full[i]) continue;
+    const int w = r.box.right - r.box.left;
+    const int rows = std::max(1, static_cast<int>(Segment::kPixels / static_cast<size_t>(w)));
+    for (int y = r.box.top; y < r.box.bottom; y += rows) {
+      const int h = std::min(rows, r.box.bottom - y);
+      const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+      if (used + pixels > Segment::kPixels) {
+        Sync(c);
+        used = 0;
+      }
+      Compose(n, {r.box.left, y, r.box.right, y + h}, segment->Data() + used, static_cast<size_t>(w));
+      xcb_shm_put_image(c, n.window, gc, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, 0,
+                        static_cast<uint16_t>(w), static_cast<uint16_t>(h), static_cast<int16_t>(r.box.left),
+                        static_cast<int16_t>(y), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment->Id(),
+                        static_cast<uint32_t>(used * 4));
+      used += pixels;
+    }
+  }
+  // The next frame writes the segment again.
+  if (used > 0) Sync(c);
 }
 
 }  // namespace win16::backend::x11
