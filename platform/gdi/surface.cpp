@@ -440,36 +440,41 @@ void Surface::Resize(int width, int height) {
   for (size_t i = 0; i < static_cast<size_t>(cols_) * static_cast<size_t>(rows_); ++i) tiles_[i].stamp = generation_;
 }
 
-void Surface::Read(const Box& box, uint32_t* out, size_t stride) const {
+template <typename Fn>
+void Surface::ForEachRow(const Box& box, size_t stride, Fn&& fn) const {
   const Box b = box.Intersect(Bounds());
   if (b.Empty()) return;
-  const int dx = b.left - box.left;
-  const int dy = b.top - box.top;
   for (int ty = b.top / kTile; ty <= (b.bottom - 1) / kTile; ++ty) {
     for (int tx = b.left / kTile; tx <= (b.right - 1) / kTile; ++tx) {
       const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
       const Box tile = TileBox(tx, ty);
       const Box part = b.Intersect(tile);
-      // A one-colour tile's ink, mixed over the black it is read as.
-      const Box ink = t.bands && t.One() ? t.ink.Offset(tile.left, tile.top).Intersect(part) : Box{};
       for (int y = part.top; y < part.bottom; ++y) {
-        uint32_t* to = out + static_cast<size_t>(y - b.top + dy) * stride + (part.left - b.left + dx);
-        const size_t n = static_cast<size_t>(part.right - part.left);
-        const uint8_t* row = t.bands ? RowOf(t, y - tile.top) : nullptr;
-        if (row && !t.One()) {
-          std::memcpy(to, reinterpret_cast<const uint32_t*>(row) + (part.left - tile.left), n * 4);
-          continue;
-        }
-        if (!row || y < ink.top || y >= ink.bottom) {
-          std::memset(to, 0, n * 4);
-          continue;
-        }
-        std::memset(to, 0, static_cast<size_t>(ink.left - part.left) * 4);
-        Shade(to + (ink.left - part.left), row + (ink.left - tile.left), ink.right - ink.left, Shades(t.colour));
-        std::memset(to + (ink.right - part.left), 0, static_cast<size_t>(part.right - ink.right) * 4);
+        const size_t at = static_cast<size_t>(y - box.top) * stride + static_cast<size_t>(part.left - box.left);
+        fn(t, tile, part, y, t.bands ? RowOf(t, y - tile.top) : nullptr, at);
       }
     }
   }
+}
+
+void Surface::Read(const Box& box, uint32_t* out, size_t stride) const {
+  ForEachRow(box, stride, [&](const Tile& t, const Box& tile, const Box& part, int y, const uint8_t* row, size_t at) {
+    uint32_t* to = out + at;
+    const size_t n = static_cast<size_t>(part.right - part.left);
+    if (row && !t.One()) {
+      std::memcpy(to, reinterpret_cast<const uint32_t*>(row) + (part.left - tile.left), n * 4);
+      return;
+    }
+    // A one-colour tile's ink, mixed over the black it is read as.
+    const Box ink = row ? t.ink.Offset(tile.left, tile.top).Intersect(part) : Box{};
+    if (y < ink.top || y >= ink.bottom) {
+      std::memset(to, 0, n * 4);
+      return;
+    }
+    std::memset(to, 0, static_cast<size_t>(ink.left - part.left) * 4);
+    Shade(to + (ink.left - part.left), row + (ink.left - tile.left), ink.right - ink.left, Shades(t.colour));
+    std::memset(to + (ink.right - part.left), 0, static_cast<size_t>(part.right - ink.right) * 4);
+  });
 }
 
 bool Surface::OneColour(const Box& box, uint32_t* colour) const {
@@ -490,24 +495,11 @@ bool Surface::OneColour(const Box& box, uint32_t* colour) const {
 }
 
 void Surface::ReadCoverage(const Box& box, uint8_t* out, size_t stride) const {
-  const Box b = box.Intersect(Bounds());
-  if (b.Empty()) return;
-  const int dx = b.left - box.left;
-  const int dy = b.top - box.top;
-  for (int ty = b.top / kTile; ty <= (b.bottom - 1) / kTile; ++ty) {
-    for (int tx = b.left / kTile; tx <= (b.right - 1) / kTile; ++tx) {
-      const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
-      const Box tile = TileBox(tx, ty);
-      const Box part = b.Intersect(tile);
-      const size_t n = static_cast<size_t>(part.right - part.left);
-      for (int y = part.top; y < part.bottom; ++y) {
-        uint8_t* to = out + static_cast<size_t>(y - b.top + dy) * stride + (part.left - b.left + dx);
-        const uint8_t* row = t.bands && t.One() ? RowOf(t, y - tile.top) : nullptr;
-        if (row) std::memcpy(to, row + (part.left - tile.left), n);
-        else std::memset(to, 0, n);  // black, or (by OneColour) no ink in the box
-      }
-    }
-  }
+  ForEachRow(box, stride, [&](const Tile& t, const Box& tile, const Box& part, int, const uint8_t* row, size_t at) {
+    const size_t n = static_cast<size_t>(part.right - part.left);
+    if (row && t.One()) std::memcpy(out + at, row + (part.left - tile.left), n);
+    else std::memset(out + at, 0, n);  // black, or (by OneColour) no ink in the box
+  });
 }
 
 const uint32_t* Surface::Shades(uint32_t colour) const {

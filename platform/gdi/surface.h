@@ -160,6 +160,12 @@ class Surface {
   void ToRgb(Tile& t);
   // Surface coordinates: `box` of the tile at (tileLeft, tileTop) may hold ink now.
   static void Inked(Tile& t, const Box& box, int tileLeft, int tileTop);
+  // fn(tile, its box, the part of `box` in it, y, the tile's row y (none
+  // when black), where that row's part goes in an output whose rows are
+  // `stride` apart, `box`'s top-left first), for each row of each tile
+  // under `box` clipped to the surface.
+  template <typename Fn>
+  void ForEachRow(const Box& box, size_t stride, Fn&& fn) const;
   // Lets the tile's pixels go: it is black again.
   void Unlit(Tile& t);
   void Changed(Tile& t) { t.stamp = ++generation_; }
