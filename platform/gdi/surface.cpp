@@ -218,14 +218,15 @@ Box Surface::TileBox(int tx, int ty) const {
 }
 
 const uint8_t* Surface::RowOf(const Tile& t, int y) {
+  if (!t.bands) return nullptr;
   const uint8_t* band = (*t.bands)[static_cast<size_t>(y / kBand)].get();
-  return band ? band + static_cast<size_t>((y % kBand) * kTile) * t.PixelBytes() : nullptr;
+  return band ? band + static_cast<size_t>((y % kBand) * kTile) * t.BytesPerPixel() : nullptr;
 }
 
 uint8_t* Surface::MakeRow(Tile& t, int y) {
   std::unique_ptr<uint8_t[]>& band = (*t.bands)[static_cast<size_t>(y / kBand)];
-  if (!band) band = Reuse(t.One() ? spareOne_ : spareRgb_, t.PixelBytes());
-  return band.get() + static_cast<size_t>((y % kBand) * kTile) * t.PixelBytes();
+  if (!band) band = Reuse(t.One() ? spareOne_ : spareRgb_, t.BytesPerPixel());
+  return band.get() + static_cast<size_t>((y % kBand) * kTile) * t.BytesPerPixel();
 }
 
 std::unique_ptr<uint8_t[]> Surface::Reuse(std::vector<Spare>& spare, size_t pixelBytes) {
@@ -295,7 +296,6 @@ void Surface::Inked(Tile& t, const Box& box, int tileLeft, int tileTop) {
 uint32_t Surface::Pixel(int x, int y) const {
   if (!Bounds().Contains(x, y)) return 0;
   const Tile& t = TileAt(x, y);
-  if (!t.bands) return 0;
   const uint8_t* row = RowOf(t, y % kTile);
   if (!row) return 0;
   if (!t.One()) return reinterpret_cast<const uint32_t*>(row)[x % kTile];
@@ -374,7 +374,7 @@ bool Surface::BlendInto(Tile& t, const Box& tile, const Box& part, const uint8_t
     const int row = y - tile.top;
     int ink = -1;
     if (t.One() && t.colour == colour) {
-      uint8_t* into = const_cast<uint8_t*>(RowOf(t, row));
+      uint8_t* into = RowOf(t, row);
       if (!into || besideLit || y < lit.top || y >= lit.bottom) {
         std::memcpy(MakeRow(t, row) + at, rows, static_cast<size_t>(n));
         ink = 1;
@@ -451,7 +451,7 @@ void Surface::ForEachRow(const Box& box, size_t stride, Fn&& fn) const {
       const Box part = b.Intersect(tile);
       for (int y = part.top; y < part.bottom; ++y) {
         const size_t at = static_cast<size_t>(y - box.top) * stride + static_cast<size_t>(part.left - box.left);
-        fn(t, tile, part, y, t.bands ? RowOf(t, y - tile.top) : nullptr, at);
+        fn(t, tile, part, y, RowOf(t, y - tile.top), at);
       }
     }
   }
@@ -522,7 +522,7 @@ size_t Surface::PixelBytes() const {
   for (size_t i = 0; i < static_cast<size_t>(cols_) * static_cast<size_t>(rows_); ++i) {
     const Tile& t = tiles_[i];
     if (!t.bands) continue;
-    for (const std::unique_ptr<uint8_t[]>& band : *t.bands) bytes += band ? kTilePixels / kBands * t.PixelBytes() : 0;
+    for (const std::unique_ptr<uint8_t[]>& band : *t.bands) bytes += band ? kTilePixels / kBands * t.BytesPerPixel() : 0;
   }
   return bytes;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace win16::gdi {
@@ -133,7 +134,7 @@ class Surface {
     TileBox8 ink;
 
     bool One() const { return colour != kFullColour; }
-    size_t PixelBytes() const { return One() ? 1 : 4; }
+    size_t BytesPerPixel() const { return One() ? 1 : 4; }
   };
   struct Spare {
     std::unique_ptr<uint8_t[]> data;
@@ -143,8 +144,10 @@ class Surface {
   Box TileBox(int tx, int ty) const;
   Tile& TileAt(int x, int y) { return tiles_[static_cast<size_t>((y / kTile) * cols_ + x / kTile)]; }
   const Tile& TileAt(int x, int y) const { return tiles_[static_cast<size_t>((y / kTile) * cols_ + x / kTile)]; }
-  // Row `y` (the tile's own) of a lit tile; none when its band holds nothing.
+  // Row `y` (the tile's own) of a tile; none when it is black or its band
+  // holds nothing.
   static const uint8_t* RowOf(const Tile& t, int y);
+  static uint8_t* RowOf(Tile& t, int y) { return const_cast<uint8_t*>(RowOf(std::as_const(t), y)); }
   // The same, its band made (black) if it had none.
   uint8_t* MakeRow(Tile& t, int y);
   uint32_t* MakeRgbRow(Tile& t, int y) { return reinterpret_cast<uint32_t*>(MakeRow(t, y)); }
