@@ -96,8 +96,8 @@ start_witness() {
   mkfifo "$dir/$n.cmd"
   "$witness" "$dir/$n.log" "$dir/$n.cmd" >"$dir/$n.out" 2>"$dir/$n.err" &
   eval "wpid_$n=$!"
-  # Up to 10 s: the first window a window manager meets just after its own
-  # start can wait seconds on a loaded machine before it is mapped.
+  # Up to 10 s: on a loaded machine a window manager just started can take
+  # seconds to map its first window (the witness asks again meanwhile).
   for k in $(seq 100); do grep -q '^ready' "$dir/$n.out" && break; sleep 0.1; done
   eval "$n=\$(sed -n 's/^ready //p' \"\$dir/\$n.out\")"
 }

@@ -91,11 +91,23 @@ unsigned long Magenta() {
   const ::Window win = XCreateWindow(dpy, DefaultRootWindow(dpy), x, y, w, h, 0, CopyFromParent, InputOutput,
                                      CopyFromParent, CWBackPixel | CWEventMask, &a);
   XStoreName(dpy, win, name);
+  // Mapped before anyone is told it is there. A window manager that is
+  // still starting may drop the map request (openbox was seen to, though it
+  // already answered as running): it is asked again every second.
   XMapRaised(dpy, win);
-  // Mapped before anyone is told it is there.
-  for (XEvent e;;) {
-    XWindowEvent(dpy, win, StructureNotifyMask, &e);
-    if (e.type == MapNotify) break;
+  for (long long asked = NowMs();;) {
+    XEvent e;
+    if (XCheckWindowEvent(dpy, win, StructureNotifyMask, &e)) {
+      if (e.type == MapNotify) break;
+      continue;
+    }
+    if (NowMs() - asked >= 1000) {
+      XMapRaised(dpy, win);
+      XFlush(dpy);
+      asked = NowMs();
+    }
+    pollfd wait{ConnectionNumber(dpy), POLLIN, 0};
+    poll(&wait, 1, 100);
   }
   return win;
 }
