@@ -169,6 +169,16 @@ for size in 1920x1080 3840x2160 7680x4320; do
   if [ "$size" != 7680x4320 ]; then
     run run --speed 0 --items 1000 --after-ms 2000 --idle-seconds "$fast_s" --xserver-pid "$XVFB_PID" \
       >"$out/process-speed0-$size.json"
+    # The X server's cost for the least any program could ask of it for
+    # such frames: the text's box filled black where it was and in a colour
+    # where it goes.
+    read -r bw bh < <(jq -r '.idle.text_box // [0, 0] | "\(.[0]) \(.[1])"' "$out/process-speed0-$size.json")
+    if [ "$bw" -gt 0 ]; then
+      "$probe" floor --width "$bw" --height "$bh" --seconds "$fast_s" --xserver-pid "$XVFB_PID" \
+        >"$out/process-floor-$size.json"
+    else
+      rm -f "$out/process-floor-$size.json"
+    fi
   fi
   if [ "$size" = 3840x2160 ]; then
     run run --speed 5 --items 1000 --whole-seconds "$whole_s" --xserver-pid "$XVFB_PID" >"$out/process-whole-$size.json"
@@ -184,7 +194,12 @@ f1="$out/process-speed0-1920x1080.json" f4="$out/process-speed0-3840x2160.json"
 if [ "$(num .served "$f1")" = true ] && [ "$(num .served "$f4")" = true ]; then
   c1=$(num .idle.with_xserver_fraction "$f1") c4=$(num .idle.with_xserver_fraction "$f4")
   for f in "$f1" "$f4"; do
-    echo "  Speed 0, $(basename "$f" .json | sed 's/process-speed0-//'), $(fmt "$(num .idle.wall_s "$f")" %.0f) s: program $(pct "$(num .idle.cpu_fraction "$f")") % + X server $(pct "$(awk -v a="$(num .idle.xserver_cpu_s "$f")" -v w="$(num .idle.wall_s "$f")" 'BEGIN { print a / w }')") % = $(pct "$(num .idle.with_xserver_fraction "$f")") % of a core (schedstat: $(pct "$(num .idle.with_xserver_sched_fraction "$f")") %)"
+    size=$(basename "$f" .json | sed 's/process-speed0-//')
+    echo "  Speed 0, $size, $(fmt "$(num .idle.wall_s "$f")" %.0f) s: program $(pct "$(num .idle.cpu_fraction "$f")") % + X server $(pct "$(awk -v a="$(num .idle.xserver_cpu_s "$f")" -v w="$(num .idle.wall_s "$f")" 'BEGIN { print a / w }')") % = $(pct "$(num .idle.with_xserver_fraction "$f")") % of a core (schedstat: $(pct "$(num .idle.with_xserver_sched_fraction "$f")") %)"
+    fl="$out/process-floor-$size.json"
+    if [ -f "$fl" ]; then
+      echo "    the least an X server can be asked for such frames (the text's box, $(num '.box | join("x")' "$fl"), filled black where it was and in a colour where it goes, a round trip, every 55 ms): X server alone $(pct "$(num .xserver_sched_fraction "$fl")") % (schedstat; the saver's X server: $(pct "$(awk -v a="$(num .idle.xserver_sched_cpu_s "$f")" -v w="$(num .idle.wall_s "$f")" 'BEGIN { print a / w }')") %)"
+    fi
   done
   r=$(awk -v a="$c4" -v b="$c1" 'BEGIN { printf "%.3g", (b > 0) ? a / b : 999 }')
   echo "Speed 0, CPU with the X server at 3840x2160 / at 1920x1080: $r (target at most 1.5) $(verdict "$r" "<=" 1.5)"

@@ -10,6 +10,11 @@
 // --whole-seconds measures the first T seconds from the exec, start-up
 // included.
 //   process_probe input-to-exit --saver BIN --windir DIR --runs N
+//   process_probe floor --width W --height H --seconds T --xserver-pid PID
+// floor is what the X server costs for the least any program could ask of
+// it for frames like Speed 0's: a box of the text's size (a Speed 0 run's
+// idle figures give it as text_box) filled black where it was and in a
+// colour where it goes, a frame every 55 ms, each waited for.
 //
 // Times are CLOCK_MONOTONIC, which every process on the machine shares.
 #include <X11/Xlib.h>
@@ -415,6 +420,31 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
 
   size_t Monitors() const { return monitors_.size(); }
+  // The box around every pixel that is not black, as {width, height}: read
+  // a few times, the largest kept, since a read may come between the old
+  // text going black and the new being drawn.
+  std::pair<int, int> LitBox() const {
+    std::pair<int, int> best{0, 0};
+    for (int k = 0; k < 5; ++k, usleep(70000)) {
+      XImage* img = XGetImage(dpy_, root_, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
+                              AllPlanes, ZPixmap);
+      if (!img) continue;
+      const unsigned long mask = img->red_mask | img->green_mask | img->blue_mask;
+      int x0 = width_, y0 = height_, x1 = 0, y1 = 0;
+      for (int y = 0; y < height_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+          if (!(XGetPixel(img, x, y) & mask)) continue;
+          x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+        }
+      }
+      XDestroyImage(img);
+      if (x1 > x0 && (x1 - x0) * (y1 - y0) > best.first * best.second) best = {x1 - x0, y1 - y0};
+    }
+    return best;
+  }
+  Display* Connection() const { return dpy_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
   // Pixels of the desktop's colour in rectangle (x, y, w, h).
   long Uncovered(int x, int y, int w, int h) const {
     XImage* img = XGetImage(dpy_, root_, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
@@ -611,6 +641,8 @@ int Run(const Args& a) {
           << ",\"xserver_sched_cpu_s\":" << static_cast<double>(q1.cpuNs - q0.cpuNs) / 1e9
           << ",\"with_xserver_sched_fraction\":"
           << static_cast<double>(p1.cpuNs - p0.cpuNs + q1.cpuNs - q0.cpuNs) / 1e9 / wall;
+      const auto [w, h] = Screen().LitBox();
+      out << ",\"text_box\":[" << w << "," << h << "]";
     }
     out << "}";
   }
@@ -696,15 +728,60 @@ int InputToExit(const Args& a) {
   return failures == 0 ? 0 : 1;
 }
 
+// The least any program could ask of the X server for a frame that moves
+// a box of w x h: two fills and a round trip, 18 frames a second, on a
+// window over the whole screen.
+int Floor(const Args& a) {
+  const int w = static_cast<int>(a.Num("width", 0)), h = static_cast<int>(a.Num("height", 0));
+  const long seconds = a.Num("seconds", 15);
+  const pid_t xserver = static_cast<pid_t>(a.Num("xserver-pid", 0));
+  if (w <= 0 || h <= 0 || !xserver) Die("floor needs --width, --height and --xserver-pid");
+  Screen screen;
+  Display* dpy = screen.Connection();
+  const int sw = screen.Width(), sh = screen.Height();
+  XSetWindowAttributes attrs{};
+  attrs.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
+  attrs.override_redirect = True;
+  const ::Window win = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, static_cast<unsigned>(sw),
+                                     static_cast<unsigned>(sh), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWBackPixel | CWOverrideRedirect, &attrs);
+  XMapRaised(dpy, win);
+  const GC black = XCreateGC(dpy, win, 0, nullptr), ink = XCreateGC(dpy, win, 0, nullptr);
+  XSetForeground(dpy, black, BlackPixel(dpy, DefaultScreen(dpy)));
+  XSync(dpy, False);
+  usleep(500000);
+  unsigned seed = 1;
+  int ox = -1, oy = 0;
+  const ProcStatus q0 = ReadProc(xserver);
+  const int64_t t0 = NowNs();
+  for (int64_t next = t0; next < t0 + seconds * 1000000000LL; next += 55000000) {
+    const int x = static_cast<int>(rand_r(&seed) % static_cast<unsigned>(std::max(1, sw - w + 1)));
+    const int y = static_cast<int>(rand_r(&seed) % static_cast<unsigned>(std::max(1, sh - h + 1)));
+    if (ox >= 0) XFillRectangle(dpy, win, black, ox, oy, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XSetForeground(dpy, ink, (rand_r(&seed) & 0xFFFFFF) | 0x010101);
+    XFillRectangle(dpy, win, ink, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XSync(dpy, False);
+    ox = x, oy = y;
+    const timespec at{static_cast<time_t>(next / 1000000000), static_cast<long>(next % 1000000000)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+  }
+  const ProcStatus q1 = ReadProc(xserver);
+  const double wall = static_cast<double>(NowNs() - t0) / 1e9;
+  std::printf("{\"box\":[%d,%d],\"wall_s\":%.3f,\"xserver_sched_cpu_s\":%.4f,\"xserver_sched_fraction\":%.6f}\n", w, h,
+              wall, static_cast<double>(q1.cpuNs - q0.cpuNs) / 1e9, static_cast<double>(q1.cpuNs - q0.cpuNs) / 1e9 / wall);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) Die("usage: process_probe exec-to-covered|run|input-to-exit --name value ...");
+  if (argc < 2) Die("usage: process_probe exec-to-covered|run|input-to-exit|floor --name value ...");
   signal(SIGPIPE, SIG_IGN);
   const std::string cmd = argv[1];
   const Args a = Parse(argc, argv, 2);
   if (cmd == "exec-to-covered") return ExecToCovered(a);
   if (cmd == "run") return Run(a);
   if (cmd == "input-to-exit") return InputToExit(a);
+  if (cmd == "floor") return Floor(a);
   Die("no command " + cmd);
 }
