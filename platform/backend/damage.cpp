@@ -11,6 +11,8 @@ void DamageGrid::Reset(int width, int height, bool black) {
   rows_ = (height_ + kCell - 1) / kCell;
   const size_t cells = static_cast<size_t>(cols_) * static_cast<size_t>(rows_);
   dirty_.assign(cells, false);
+  dirtyRow_.assign(static_cast<size_t>(rows_), false);
+  anyDirty_ = false;
   ink_.assign(cells, Part{});
   shown_.resize(cells);
   for (int y = 0; y < rows_; ++y) {
@@ -33,12 +35,12 @@ DamageGrid::Part DamageGrid::Pack(const gdi::Box& b, int x, int y) {
           static_cast<uint8_t>(b.right - x * kCell), static_cast<uint8_t>(b.bottom - y * kCell)};
 }
 
-bool DamageGrid::Empty() const { return std::none_of(dirty_.begin(), dirty_.end(), [](bool d) { return d; }); }
-
 void DamageGrid::Mark(const gdi::Box& box, bool unknown) {
   const gdi::Box b = box.Intersect({0, 0, width_, height_});
   if (b.Empty()) return;
+  anyDirty_ = true;
   for (int y = b.top / kCell; y <= (b.bottom - 1) / kCell; ++y) {
+    dirtyRow_[static_cast<size_t>(y)] = true;
     for (int x = b.left / kCell; x <= (b.right - 1) / kCell; ++x) {
       const size_t at = static_cast<size_t>(y * cols_ + x);
       dirty_[at] = true;
@@ -56,7 +58,7 @@ void DamageGrid::AddChanges(const gdi::Surface& surface, uint64_t since, int dx,
 }
 
 void DamageGrid::Light(const gdi::Surface& surface, int dx, int dy, const gdi::Box& clip) {
-  surface.ForEachChange(0, [&](const gdi::Box&, const gdi::Box& ink) {
+  surface.ForEachInk([&](const gdi::Box&, const gdi::Box& ink) {
     const gdi::Box b = ink.Offset(dx, dy).Intersect(clip).Intersect({0, 0, width_, height_});
     if (b.Empty()) return;
     // A tile of a layer placed off the cells' grid ink in up to four cells.
@@ -80,7 +82,8 @@ std::vector<DamageGrid::Rect> DamageGrid::Take() {
   std::vector<Rect> part(static_cast<size_t>(cols_));
   for (int y = 0; y <= rows_; ++y) {
     next.clear();
-    for (int x = 0; y < rows_ && x < cols_; ++x) {
+    const bool row = y < rows_ && dirtyRow_[static_cast<size_t>(y)];
+    for (int x = 0; row && x < cols_; ++x) {
       const size_t at = static_cast<size_t>(y * cols_ + x);
       part[static_cast<size_t>(x)] = {};
       if (!dirty_[at]) continue;
@@ -88,7 +91,7 @@ std::vector<DamageGrid::Rect> DamageGrid::Take() {
       part[static_cast<size_t>(x)] = {ink.Union(Unpack(shown_[at], x, y)), !ink.Empty()};
       shown_[at] = ink_[at];
     }
-    for (int x = 0; y < rows_ && x < cols_;) {
+    for (int x = 0; row && x < cols_;) {
       const Rect& first = part[static_cast<size_t>(x)];
       if (first.box.Empty()) {
         ++x;
@@ -116,6 +119,8 @@ std::vector<DamageGrid::Rect> DamageGrid::Take() {
     open.swap(next);
   }
   std::fill(dirty_.begin(), dirty_.end(), false);
+  std::fill(dirtyRow_.begin(), dirtyRow_.end(), false);
+  anyDirty_ = false;
   std::fill(ink_.begin(), ink_.end(), Part{});
   return done;
 }

@@ -28,7 +28,7 @@ class DamageGrid {
   void Reset(int width, int height, bool black = false);
   int Width() const { return width_; }
   int Height() const { return height_; }
-  bool Empty() const;
+  bool Empty() const { return !anyDirty_; }
   // `box` (target coordinates) is to be sent again, whatever the target
   // shows there now.
   void Add(const gdi::Box& box);
@@ -62,6 +62,8 @@ class DamageGrid {
   int cols_ = 0;
   int rows_ = 0;
   std::vector<bool> dirty_;
+  std::vector<bool> dirtyRow_;  // some cell of the row is dirty: the others are skipped whole
+  bool anyDirty_ = false;
   std::vector<Part> ink_;    // where the layers may hold anything but black
   std::vector<Part> shown_;  // where the target may show anything but black
 };

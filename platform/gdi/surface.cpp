@@ -211,7 +211,9 @@ Surface::Surface(int width, int height)
       height_(ClampSide(height)),
       cols_((width_ + kTile - 1) / kTile),
       rows_((height_ + kTile - 1) / kTile),
-      tiles_(std::make_unique<Tile[]>(static_cast<size_t>(cols_) * static_cast<size_t>(rows_))) {}
+      tiles_(std::make_unique<Tile[]>(static_cast<size_t>(cols_) * static_cast<size_t>(rows_))),
+      rowStamp_(static_cast<size_t>(rows_), 0),
+      rowLit_(static_cast<size_t>(rows_), 0) {}
 
 Box Surface::TileBox(int tx, int ty) const {
   return Box{tx * kTile, ty * kTile, std::min(width_, (tx + 1) * kTile), std::min(height_, (ty + 1) * kTile)};
@@ -252,28 +254,23 @@ void Surface::Spend(std::array<std::unique_ptr<uint8_t[]>, kBands>& bands, const
   }
 }
 
-void Surface::LightOne(Tile& t, uint32_t colour) {
+void Surface::Light(Tile& t, uint32_t colour) {
   t.bands = std::make_unique<std::array<std::unique_ptr<uint8_t[]>, kBands>>();
   t.colour = colour;
   t.ink = {};
-}
-
-void Surface::LightRgb(Tile& t) {
-  t.bands = std::make_unique<std::array<std::unique_ptr<uint8_t[]>, kBands>>();
-  t.colour = kFullColour;
-  t.ink = {};
+  ++rowLit_[TileRow(t)];
 }
 
 void Surface::ToRgb(Tile& t) {
-  if (!t.bands) return LightRgb(t);
+  if (!t.bands) return Light(t, kFullColour);
   if (!t.One()) return;
   // Something else than its colour comes: each pixel as its colour mixed
   // over black, which is what it showed.
   std::unique_ptr<std::array<std::unique_ptr<uint8_t[]>, kBands>> one = std::move(t.bands);
   const uint32_t colour = t.colour;
+  t.bands = std::make_unique<std::array<std::unique_ptr<uint8_t[]>, kBands>>();  // lit still
+  t.colour = kFullColour;
   const TileBox8 ink = t.ink;
-  LightRgb(t);
-  t.ink = ink;
   const int w = ink.right - ink.left;
   for (int y = ink.top; y < ink.bottom; ++y) {
     const uint8_t* band = (*one)[static_cast<size_t>(y / kBand)].get();
@@ -284,7 +281,10 @@ void Surface::ToRgb(Tile& t) {
 }
 
 void Surface::Unlit(Tile& t) {
-  if (t.bands) Spend(*t.bands, t.ink, t.One() ? spareOne_ : spareRgb_);
+  if (t.bands) {
+    Spend(*t.bands, t.ink, t.One() ? spareOne_ : spareRgb_);
+    --rowLit_[TileRow(t)];
+  }
   t.bands.reset();
   t.ink = {};
 }
@@ -309,7 +309,7 @@ void Surface::SetPixel(int x, int y, uint32_t xrgb) {
   xrgb &= 0xFFFFFFu;
   if (!t.bands) {
     if (xrgb == 0) return;  // black already
-    LightOne(t, xrgb);
+    Light(t, xrgb);
   }
   const int ty = y % kTile, tx = x % kTile;
   if (!(t.One() && (xrgb == 0 || xrgb == t.colour))) ToRgb(t);
@@ -326,14 +326,15 @@ void Surface::Fill(const Box& box, uint32_t xrgb) {
   if (b.Empty()) return;
   xrgb &= 0xFFFFFFu;
   for (int ty = b.top / kTile; ty <= (b.bottom - 1) / kTile; ++ty) {
+    if (xrgb == 0 && rowLit_[static_cast<size_t>(ty)] == 0) continue;  // black over black: nothing to do
     for (int tx = b.left / kTile; tx <= (b.right - 1) / kTile; ++tx) {
       Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
+      if (xrgb == 0 && !t.bands) continue;
       const Box tile = TileBox(tx, ty);
       const Box part = b.Intersect(tile);
       const bool whole =
           part.left == tile.left && part.top == tile.top && part.right == tile.right && part.bottom == tile.bottom;
       if (xrgb == 0) {
-        if (!t.bands) continue;  // black over black: nothing to do
         if (whole) {
           Unlit(t);  // all black again: the tile holds no memory
           Changed(t);
@@ -341,7 +342,7 @@ void Surface::Fill(const Box& box, uint32_t xrgb) {
         }
       } else if (!t.bands || (whole && !(t.One() && t.colour == xrgb))) {
         if (t.bands) Unlit(t);  // all of it this colour now, whatever it held
-        LightOne(t, xrgb);
+        Light(t, xrgb);
       }
       if (!(t.One() && (xrgb == 0 || xrgb == t.colour))) ToRgb(t);
       const int w = part.right - part.left;
@@ -413,7 +414,7 @@ void Surface::BlendMask(const Box& box, const uint8_t* mask, size_t stride, uint
           rows += stride;
         }
         if (part.Empty()) continue;
-        LightOne(t, colour);
+        Light(t, colour);
       }
       int first = -1, last = -1;
       if (!BlendInto(t, tile, part, rows, stride, colour, &first, &last)) continue;
@@ -426,7 +427,7 @@ void Surface::BlendMask(const Box& box, const uint8_t* mask, size_t stride, uint
 void Surface::Resize(int width, int height) {
   Surface next(width, height);
   const Box keep = Bounds().Intersect(next.Bounds());
-  ForEachChange(0, [&](const Box&, const Box& ink) {
+  ForEachInk([&](const Box&, const Box& ink) {
     const Box part = ink.Intersect(keep);
     if (part.Empty()) return;
     for (int y = part.top; y < part.bottom; ++y) {
@@ -438,6 +439,7 @@ void Surface::Resize(int width, int height) {
   generation_ = generation + 1;
   // Every tile is new to a display that showed the old size.
   for (size_t i = 0; i < static_cast<size_t>(cols_) * static_cast<size_t>(rows_); ++i) tiles_[i].stamp = generation_;
+  std::fill(rowStamp_.begin(), rowStamp_.end(), generation_);
 }
 
 template <typename Fn>

@@ -77,11 +77,26 @@ class Surface {
   template <typename Fn>
   void ForEachChange(uint64_t since, Fn&& fn) const {
     for (int ty = 0; ty < rows_; ++ty) {
+      if (rowStamp_[static_cast<size_t>(ty)] <= since) continue;
       for (int tx = 0; tx < cols_; ++tx) {
         const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
         if (t.stamp <= since) continue;
         const Box tile = TileBox(tx, ty);
         fn(tile, t.bands ? t.ink.Offset(tile.left, tile.top) : Box{});
+      }
+    }
+  }
+  // The same for each tile that is not black, whenever it changed: a
+  // screen's worth of tiles costs only the rows that hold some.
+  template <typename Fn>
+  void ForEachInk(Fn&& fn) const {
+    for (int ty = 0; ty < rows_; ++ty) {
+      if (rowLit_[static_cast<size_t>(ty)] == 0) continue;
+      for (int tx = 0; tx < cols_; ++tx) {
+        const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
+        if (!t.bands) continue;
+        const Box tile = TileBox(tx, ty);
+        fn(tile, t.ink.Offset(tile.left, tile.top));
       }
     }
   }
@@ -156,9 +171,11 @@ class Surface {
   // The bands of a tile that goes, to `spare`.
   static void Spend(std::array<std::unique_ptr<uint8_t[]>, kBands>& bands, const TileBox8& ink,
                     std::vector<Spare>& spare);
-  // A black tile made lit, black still: of one colour, or full colour.
-  void LightOne(Tile& t, uint32_t colour);
-  void LightRgb(Tile& t);
+  // The row of tiles `t` is in.
+  size_t TileRow(const Tile& t) const { return static_cast<size_t>(&t - tiles_.get()) / static_cast<size_t>(cols_); }
+  // A black tile made lit, black still: of one colour, or full colour
+  // (kFullColour).
+  void Light(Tile& t, uint32_t colour);
   // Makes the tile full colour, lighting it (black) if it was not.
   void ToRgb(Tile& t);
   // Surface coordinates: `box` of the tile at (tileLeft, tileTop) may hold ink now.
@@ -171,7 +188,10 @@ class Surface {
   void ForEachRow(const Box& box, size_t stride, Fn&& fn) const;
   // Lets the tile's pixels go: it is black again.
   void Unlit(Tile& t);
-  void Changed(Tile& t) { t.stamp = ++generation_; }
+  void Changed(Tile& t) {
+    t.stamp = ++generation_;
+    rowStamp_[TileRow(t)] = generation_;
+  }
   // Blends `part` (surface coordinates, within the tile at `tile`) by the
   // mask rows from `rows`; whether any ink was there, the rows holding it
   // in first..last.
@@ -184,6 +204,10 @@ class Surface {
   int rows_;
   std::unique_ptr<Tile[]> tiles_;
   uint64_t generation_ = 0;
+  // Each row of tiles: the last generation a tile of it changed in, and how
+  // many of its tiles are lit. A frame's walks skip the rows of black.
+  std::vector<uint64_t> rowStamp_;
+  std::vector<int> rowLit_;
   // Memory of bands that went black, for the next ones drawn: a frame that
   // clears the screen and draws its text elsewhere takes it again, where
   // freeing and allocating would have the pages of the memory go back to

@@ -3,9 +3,11 @@
 // where something is lit, and the changes a display asks for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <utility>
+#include <functional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/surface.h"
@@ -286,6 +288,47 @@ TEST(SurfaceTiles, DrawingLightsTheTilesUnderItAndABlackFillGivesThemBack) {
   ASSERT_EQ(cleared.size(), 3u);  // only the tiles that were lit
   for (const auto& c : cleared) EXPECT_FALSE(c.second);
   EXPECT_EQ(s.Pixel(2 * T + T / 2, T + 3), 0u);
+}
+
+// Every way a tile gets lit, in tile rows of their own and twice over, so
+// that the rows' bookkeeping of lit tiles is tried: a whole black fill must
+// leave every pixel black, and until then the lit tiles are what is told.
+TEST(SurfaceTiles, EveryWayOfLightingATileIsUndoneByAWholeBlackFill) {
+  Surface s(6 * T, 7 * T);
+  std::vector<uint8_t> ink(static_cast<size_t>(3 * T), 200);
+  const std::vector<std::function<void()>> ways = {
+      [&] { s.Fill({0, 0, T, T}, 0x00FF00); },                               // a whole tile
+      [&] { s.Fill({T + 3, T + 3, 3 * T, T + 9}, 0x0000FF); },               // parts of tiles
+      [&] { s.SetPixel(2 * T + 5, 2 * T + 40, 0x123456); },                  // one pixel
+      [&] { s.BlendRow(T / 2, 3 * T + 7, ink.data(), 3 * T, 0x3366CC); },    // text
+      [&] {                                                                  // text, then another colour over it
+        s.BlendRow(T / 2, 4 * T + 20, ink.data(), 3 * T, 0x3366CC);
+        s.BlendRow(T, 4 * T + 20, ink.data(), T, 0xCC6633);
+      },
+      [&] {                                                                  // text over a full-colour tile
+        s.SetPixel(4 * T + 1, 5 * T + 1, 0x808080);
+        s.SetPixel(4 * T + 2, 5 * T + 1, 0x404040);
+        s.BlendRow(4 * T, 5 * T + 30, ink.data(), 2 * T, 0xFFFFFF);
+      },
+      [&] { s.Fill({5 * T, 6 * T, 6 * T, 7 * T}, 0x00FF00); s.Fill({5 * T, 6 * T, 5 * T + 4, 6 * T + 4}, 0); },
+  };
+  for (int frame = 0; frame < 2; ++frame) {
+    for (const auto& light : ways) light();
+    size_t inked = 0;
+    s.ForEachInk([&](const Box&, const Box& in) { inked += !in.Empty(); });
+    size_t changed = 0;
+    s.ForEachChange(0, [&](const Box&, const Box& in) { changed += !in.Empty(); });
+    EXPECT_EQ(inked, s.LitTiles()) << "frame " << frame;
+    EXPECT_EQ(changed, s.LitTiles()) << "frame " << frame;
+    s.Fill(s.Bounds(), 0);
+    EXPECT_EQ(s.LitTiles(), 0u) << "frame " << frame;
+    inked = 0;
+    s.ForEachInk([&](const Box&, const Box&) { ++inked; });
+    EXPECT_EQ(inked, 0u);
+    std::vector<uint32_t> all(static_cast<size_t>(6 * T) * 7 * T, 1);
+    s.Read(s.Bounds(), all.data(), 6 * T);
+    EXPECT_EQ(std::count(all.begin(), all.end(), 0u), static_cast<long>(all.size())) << "frame " << frame;
+  }
 }
 
 TEST(SurfaceTiles, EachChangedTileTellsWhereItsInkLies) {
