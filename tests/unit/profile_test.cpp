@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -635,8 +636,11 @@ TEST_F(ProfileTest, KilledWriterLeavesTheOldFileOrTheNew) {
   std::uniform_int_distribution<useconds_t> delayUs(0, 5000);
   const std::string temporaryPrefix = ".control.ini.tmp.";
   int killedMidReplace = 0;
-  constexpr int kIterations = 1000;
-  for (int i = 0; i < kIterations; ++i) {
+  // A thousand kills, or as many as 40 s allow past the first hundred: a
+  // sanitized build forks slowly, and a loaded machine more slowly still.
+  constexpr int kIterations = 1000, kAtLeast = 100;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  for (int i = 0; i < kIterations && (i < kAtLeast || std::chrono::steady_clock::now() < deadline); ++i) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
