@@ -131,6 +131,12 @@ class Client {
     return win;
   }
   void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+  xcb_window_t Focus() {
+    auto* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+    const xcb_window_t f = r ? r->focus : 0;
+    std::free(r);
+    return f;
+  }
   // Both grabs tried and let go at once: true while another client holds both.
   bool SeesBothGrabbed() {
     const xcb_window_t w = screen_->root;
@@ -1089,6 +1095,27 @@ TEST_F(X11Backend, TheSaverHoldsBothGrabs) {
   DestroyWindow(GetActiveWindow());
   Present();
   EXPECT_FALSE(other.SeesBothGrabbed());
+}
+
+// Should the saver die, keys go to the focus until the guardian grabs: a
+// focus another client takes meanwhile (a window manager giving it to a
+// new window) comes back to the saver.
+TEST_F(X11Backend, TheFocusAnotherClientTakesDuringTheGrabComesBack) {
+  const HWND saver = MakeSaver();
+  Present();
+  const auto view = x11_->NativeOf(saver);
+  ASSERT_TRUE(view);
+  Client other;
+  ASSERT_TRUE(Until([&] { return other.SeesBothGrabbed(); }));
+  const xcb_window_t mine = other.Window(0, 0, 100, 100, 0xFF00FF, true);
+  for (const uint32_t to : {mine, uint32_t{XCB_INPUT_FOCUS_POINTER_ROOT}}) {
+    ASSERT_TRUE(Until([&] { return other.Focus() == view->window; }));
+    xcb_set_input_focus(other.c(), XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME);
+    other.Sync();
+    // Taken back at most ten times a second.
+    win16::testing::PumpUntil([] { return false; }, 150);
+    EXPECT_TRUE(Until([&] { return other.Focus() == view->window; })) << "focus given to " << to;
+  }
 }
 
 TEST_F(X11Backend, AGrabAnotherClientHoldsIsAskedForAgainUntilItIsLetGo) {

@@ -189,9 +189,14 @@ bool Lock::Seen(const xcb_generic_event_t* e) {
       return true;
     }
     case XCB_FOCUS_OUT: {
-      // The server ended the keyboard grab (made-up ones do not count).
       const auto& f = *reinterpret_cast<const xcb_focus_out_event_t*>(e);
-      if ((e->response_type & 0x80) || f.event != saver_ || f.mode != XCB_NOTIFY_MODE_UNGRAB || !keyboard_) return false;
+      if ((e->response_type & 0x80) || f.event != saver_ || !keyboard_) return false;
+      if (f.mode == XCB_NOTIFY_MODE_WHILE_GRABBED) {
+        TakeFocusBack();
+        return false;
+      }
+      if (f.mode != XCB_NOTIFY_MODE_UNGRAB) return false;
+      // The server ended the keyboard grab (made-up ones do not count).
       keyboard_ = false;
       schedule_.Start(NowMs());
       return true;
@@ -199,6 +204,24 @@ bool Lock::Seen(const xcb_generic_event_t* e) {
     default:
       return false;
   }
+}
+
+void Lock::TakeFocusBack() {
+  // While the grab holds, the focus decides nothing; but if this process
+  // dies, keys go to the focus until the guardian's grab comes, and a
+  // window manager may have given it to another program's window. Should
+  // one keep taking it, it is taken back at most ten times a second.
+  const uint64_t now = NowMs();
+  if (now - focusTakenAt_ < 100) return;
+  xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+  const uint32_t mask = xcb_get_setup(c_)->resource_id_mask;
+  // Our own windows (a dialog of the run) keep it.
+  const bool ours = r && r->focus > XCB_INPUT_FOCUS_POINTER_ROOT && (r->focus & ~mask) == (saver_ & ~mask);
+  std::free(r);
+  if (ours) return;
+  xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, saver_, XCB_CURRENT_TIME);
+  xcb_flush(c_);
+  focusTakenAt_ = now;
 }
 
 void Lock::Arm() {

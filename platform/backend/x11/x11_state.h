@@ -109,6 +109,8 @@ class Lock {
   void Raise();
   void Grab();
   void Arm();
+  // Another client moved the focus while the grab holds: back to the saver.
+  void TakeFocusBack();
 
   xcb_connection_t* c_ = nullptr;
   xcb_window_t root_ = 0;
@@ -122,6 +124,7 @@ class Lock {
   LockSchedule schedule_;
   int timer_ = -1;
   std::optional<uint64_t> armedAt_;
+  uint64_t focusTakenAt_ = 0;
 };
 
 // One top-level view on the screen.
