@@ -1112,6 +1112,8 @@ TEST_F(X11Backend, TheFocusAnotherClientTakesDuringTheGrabComesBack) {
     ASSERT_TRUE(Until([&] { return other.Focus() == view->window; }));
     xcb_set_input_focus(other.c(), XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME);
     other.Sync();
+    // Taken back at most ten times a second.
+    win16::testing::PumpUntil([] { return false; }, 150);
     EXPECT_TRUE(Until([&] { return other.Focus() == view->window; })) << "focus given to " << to;
   }
 }

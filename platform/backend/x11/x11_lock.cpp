@@ -210,11 +210,9 @@ void Lock::TakeFocusBack() {
   // While the grab holds, the focus decides nothing; but if this process
   // dies, keys go to the focus until the guardian's grab comes, and a
   // window manager may have given it to another program's window. Should
-  // one keep taking it, it is taken back at most ten times a second (a
-  // second take soon after the first still counts: only a fight is cut).
+  // one keep taking it, it is taken back at most ten times a second.
   const uint64_t now = NowMs();
-  if (now - focusSince_ >= 1000) focusSince_ = now, focusTakes_ = 0;
-  if (focusTakes_ >= 10) return;
+  if (now - focusTakenAt_ < 100) return;
   xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
   const uint32_t mask = xcb_get_setup(c_)->resource_id_mask;
   // Our own windows (a dialog of the run) keep it.
@@ -223,7 +221,7 @@ void Lock::TakeFocusBack() {
   if (ours) return;
   xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, saver_, XCB_CURRENT_TIME);
   xcb_flush(c_);
-  ++focusTakes_;
+  focusTakenAt_ = now;
 }
 
 void Lock::Arm() {

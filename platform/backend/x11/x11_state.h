@@ -124,8 +124,7 @@ class Lock {
   LockSchedule schedule_;
   int timer_ = -1;
   std::optional<uint64_t> armedAt_;
-  uint64_t focusSince_ = 0;  // the second in which focusTakes_ were made
-  int focusTakes_ = 0;
+  uint64_t focusTakenAt_ = 0;
 };
 
 // One top-level view on the screen.
