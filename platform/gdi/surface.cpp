@@ -297,7 +297,7 @@ uint32_t Surface::Pixel(int x, int y) const {
   if (!Bounds().Contains(x, y)) return 0;
   const Tile& t = TileAt(x, y);
   const uint8_t* row = RowOf(t, y % kTile);
-  if (!row) return 0;
+  if (!row || !t.ink.Offset(x - x % kTile, y - y % kTile).Contains(x, y)) return 0;  // as every read: black outside the ink
   if (!t.One()) return reinterpret_cast<const uint32_t*>(row)[x % kTile];
   const uint8_t a = row[x % kTile];
   return a == 0 ? 0 : a == 255 ? t.colour : Mix(0, t.colour, a);
@@ -362,7 +362,7 @@ void Surface::Fill(const Box& box, uint32_t xrgb) {
 void Surface::Blend(int x, int y, uint32_t xrgb, uint8_t coverage) { BlendMask({x, y, x + 1, y + 1}, &coverage, 1, xrgb); }
 
 bool Surface::BlendInto(Tile& t, const Box& tile, const Box& part, const uint8_t* rows, size_t stride,
-                        uint32_t colour, int* first, int* last) {
+                        uint32_t colour) {
   const int n = part.right - part.left;
   const size_t at = static_cast<size_t>(part.left - tile.left);
   // Where the tile is black still, the mask is what it holds after.
@@ -388,8 +388,9 @@ bool Surface::BlendInto(Tile& t, const Box& tile, const Box& part, const uint8_t
       ink = BlendSpan(MakeRgbRow(t, row) + at, rows, n, colour);
     }
     if (!ink) continue;
-    if (*first < 0) *first = y;
-    *last = y;
+    // Told at once, not after the last row: a later row may turn the tile to
+    // full colour, which converts only what the ink box holds.
+    Inked(t, {part.left, y, part.right, y + 1}, tile.left, tile.top);
     any = true;
   }
   return any;
@@ -416,10 +417,7 @@ void Surface::BlendMask(const Box& box, const uint8_t* mask, size_t stride, uint
         if (part.Empty()) continue;
         Light(t, colour);
       }
-      int first = -1, last = -1;
-      if (!BlendInto(t, tile, part, rows, stride, colour, &first, &last)) continue;
-      Inked(t, {part.left, first, part.right, last + 1}, tile.left, tile.top);
-      Changed(t);
+      if (BlendInto(t, tile, part, rows, stride, colour)) Changed(t);
     }
   }
 }
@@ -443,7 +441,7 @@ void Surface::Resize(int width, int height) {
 }
 
 template <typename Fn>
-void Surface::ForEachRow(const Box& box, size_t stride, Fn&& fn) const {
+void Surface::ForEachSpan(const Box& box, size_t stride, Fn&& fn) const {
   const Box b = box.Intersect(Bounds());
   if (b.Empty()) return;
   for (int ty = b.top / kTile; ty <= (b.bottom - 1) / kTile; ++ty) {
@@ -451,31 +449,29 @@ void Surface::ForEachRow(const Box& box, size_t stride, Fn&& fn) const {
       const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
       const Box tile = TileBox(tx, ty);
       const Box part = b.Intersect(tile);
+      const Box ink = t.bands ? t.ink.Offset(tile.left, tile.top).Intersect(part) : Box{};
+      const int n = part.right - part.left;
       for (int y = part.top; y < part.bottom; ++y) {
         const size_t at = static_cast<size_t>(y - box.top) * stride + static_cast<size_t>(part.left - box.left);
-        fn(t, tile, part, y, RowOf(t, y - tile.top), at);
+        const uint8_t* row = y >= ink.top && y < ink.bottom ? RowOf(t, y - tile.top) : nullptr;
+        if (!row) {
+          fn(t, nullptr, at, n, 0, 0);
+          continue;
+        }
+        fn(t, row + static_cast<size_t>(ink.left - tile.left) * t.BytesPerPixel(), at, n, ink.left - part.left,
+           ink.right - part.left);
       }
     }
   }
 }
 
 void Surface::Read(const Box& box, uint32_t* out, size_t stride) const {
-  ForEachRow(box, stride, [&](const Tile& t, const Box& tile, const Box& part, int y, const uint8_t* row, size_t at) {
-    uint32_t* to = out + at;
-    const size_t n = static_cast<size_t>(part.right - part.left);
-    if (row && !t.One()) {
-      std::memcpy(to, reinterpret_cast<const uint32_t*>(row) + (part.left - tile.left), n * 4);
-      return;
-    }
-    // A one-colour tile's ink, mixed over the black it is read as.
-    const Box ink = row ? t.ink.Offset(tile.left, tile.top).Intersect(part) : Box{};
-    if (y < ink.top || y >= ink.bottom) {
-      std::memset(to, 0, n * 4);
-      return;
-    }
-    std::memset(to, 0, static_cast<size_t>(ink.left - part.left) * 4);
-    Shade(to + (ink.left - part.left), row + (ink.left - tile.left), ink.right - ink.left, Shades(t.colour));
-    std::memset(to + (ink.right - part.left), 0, static_cast<size_t>(part.right - ink.right) * 4);
+  ForEachSpan(box, stride, [&](const Tile& t, const uint8_t* ink, size_t at, int n, int from, int to) {
+    uint32_t* row = out + at;
+    std::memset(row, 0, static_cast<size_t>(from) * 4);
+    if (ink && t.One()) Shade(row + from, ink, to - from, Shades(t.colour));
+    else if (ink) std::memcpy(row + from, ink, static_cast<size_t>(to - from) * 4);
+    std::memset(row + to, 0, static_cast<size_t>(n - to) * 4);
   });
 }
 
@@ -497,10 +493,13 @@ bool Surface::OneColour(const Box& box, uint32_t* colour) const {
 }
 
 void Surface::ReadCoverage(const Box& box, uint8_t* out, size_t stride) const {
-  ForEachRow(box, stride, [&](const Tile& t, const Box& tile, const Box& part, int, const uint8_t* row, size_t at) {
-    const size_t n = static_cast<size_t>(part.right - part.left);
-    if (row && t.One()) std::memcpy(out + at, row + (part.left - tile.left), n);
-    else std::memset(out + at, 0, n);  // black, or (by OneColour) no ink in the box
+  ForEachSpan(box, stride, [&](const Tile& t, const uint8_t* ink, size_t at, int n, int from, int to) {
+    uint8_t* row = out + at;
+    // A full-colour tile's ink is none of one colour: by OneColour, never asked for.
+    if (!ink || !t.One()) from = to = 0;
+    std::memset(row, 0, static_cast<size_t>(from));
+    if (to > from) std::memcpy(row + from, ink, static_cast<size_t>(to - from));
+    std::memset(row + to, 0, static_cast<size_t>(n - to));
   });
 }
 

@@ -180,12 +180,15 @@ class Surface {
   void ToRgb(Tile& t);
   // Surface coordinates: `box` of the tile at (tileLeft, tileTop) may hold ink now.
   static void Inked(Tile& t, const Box& box, int tileLeft, int tileTop);
-  // fn(tile, its box, the part of `box` in it, y, the tile's row y (none
-  // when black), where that row's part goes in an output whose rows are
-  // `stride` apart, `box`'s top-left first), for each row of each tile
-  // under `box` clipped to the surface.
+  // The one walk every read goes through, so that all of them agree on what
+  // lies outside a tile's ink: black, whatever the band's bytes hold there.
+  // fn(tile, the row's bytes from its first pixel of ink, where the row's
+  // part of `box` goes in an output whose rows are `stride` apart (`box`'s
+  // top-left first), its width n, [from, to) of it in the ink (bytes none
+  // and from == to when there is none)), for each row of each tile under
+  // `box` clipped to the surface.
   template <typename Fn>
-  void ForEachRow(const Box& box, size_t stride, Fn&& fn) const;
+  void ForEachSpan(const Box& box, size_t stride, Fn&& fn) const;
   // Lets the tile's pixels go: it is black again.
   void Unlit(Tile& t);
   void Changed(Tile& t) {
@@ -193,10 +196,9 @@ class Surface {
     rowStamp_[TileRow(t)] = generation_;
   }
   // Blends `part` (surface coordinates, within the tile at `tile`) by the
-  // mask rows from `rows`; whether any ink was there, the rows holding it
-  // in first..last.
-  bool BlendInto(Tile& t, const Box& tile, const Box& part, const uint8_t* rows, size_t stride, uint32_t colour,
-                 int* first, int* last);
+  // mask rows from `rows`, growing the tile's ink by each row that held
+  // some; whether any did.
+  bool BlendInto(Tile& t, const Box& tile, const Box& part, const uint8_t* rows, size_t stride, uint32_t colour);
 
   int width_;
   int height_;
