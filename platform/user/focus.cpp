@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/layer.h"
+#include "platform/user/input.h"
 #include "platform/user/paint.h"
 #include "platform/user/windows.h"
 
@@ -130,6 +131,7 @@ BOOL ShowWindow(HWND hwnd, INT cmd) {
   if (show) {
     paint::InvalidateTree(hwnd);
     if (!w->parent && cmd == SW_SHOWNORMAL) SetActiveWindow(hwnd);
+    input::Appeared(hwnd);
   } else {
     paint::InvalidateBehind(hwnd);
     if (GetFocus() && windows::IsSelfOrDescendant(GetFocus(), hwnd)) SetFocus(0);

@@ -128,6 +128,15 @@ void Convert(const backend::InputEvent& e) {
 
 }  // namespace
 
+void Appeared(HWND hwnd) {
+  // As a move would: the window under the pointer sets its cursor now, not
+  // when the pointer first moves.
+  const POINT pt = backend::Current().CursorPos();
+  const HWND target = GetCapture() ? GetCapture() : WindowFromPoint(pt);
+  if (!target || !windows::IsSelfOrDescendant(target, hwnd) || !windows::IsEnabledChain(target)) return;
+  Queue(target, WM_SETCURSOR, target, 0, pt);
+}
+
 bool Take(MSG* out, HWND hwnd, UINT first, UINT last, bool remove) {
   State& s = state();
   backend::InputEvent e;

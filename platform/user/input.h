@@ -11,6 +11,10 @@ namespace win16::input {
 // pulled from the backend.
 bool Take(MSG* out, HWND hwnd, UINT first, UINT last, bool remove);
 
+// A window shown: the one under the pointer, if it is of it, is told to
+// set its cursor, as the pointer's moves tell it.
+void Appeared(HWND hwnd);
+
 // Input converted to messages, and the keys and cursor it leaves.
 struct State {
   std::deque<MSG> pending;          // converted, not yet taken

@@ -12,6 +12,7 @@
 #include "platform/user/controls/controls.h"
 #include "platform/user/focus.h"
 #include "platform/user/icons.h"
+#include "platform/user/input.h"
 #include "platform/user/look.h"
 #include "platform/user/menu.h"
 #include "platform/user/paint.h"
@@ -238,7 +239,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     return 0;
   }
   // A top-level window that is visible from its creation becomes the active one.
-  if (!child && (style & WS_VISIBLE) && Find(h)) SetActiveWindow(h);
+  if (!child && (style & WS_VISIBLE) && Find(h)) {
+    SetActiveWindow(h);
+    input::Appeared(h);
+  }
   return Find(h) ? h : 0;
 }
 

@@ -72,10 +72,11 @@ TEST_F(SaverRun, ARunFetchesDrawsAStarThenTheQuoteAndEndsOnAMouseMove) {
   Server server({Step::Await("Content-length: 0\n")});
   Settings("http://127.0.0.1:" + std::to_string(server.Port()) + "/quotes.html", "Speed=5\nCurrent Quote=1\n");
   HWND saver = 0;
-  bool blackBeforeTick = false, starDrawn = false, quoteDrawn = false;
+  bool blackBeforeTick = false, starDrawn = false, quoteDrawn = false, cursorBeforeInput = true;
   WhenIdle([&] {
     saver = hMainWindow;
     blackBeforeTick = !AnyLit(saver);
+    cursorBeforeInput = CursorShown();
     ASSERT_TRUE(PumpUntil([] { return is_connected != 0; }, 5000));
     AdvanceClock(5000);
     PumpPending();
@@ -94,6 +95,7 @@ TEST_F(SaverRun, ARunFetchesDrawsAStarThenTheQuoteAndEndsOnAMouseMove) {
   char cmd[] = "/s";
   EXPECT_EQ(WINMAIN(1, 0, cmd, SW_SHOWNORMAL), 0);
   EXPECT_TRUE(blackBeforeTick);
+  EXPECT_FALSE(cursorBeforeInput) << "the cursor shows over the saver until the pointer first moves";
   EXPECT_TRUE(starDrawn);
   EXPECT_TRUE(quoteDrawn);
   EXPECT_STREQ(szQuote, "one");
