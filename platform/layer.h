@@ -7,6 +7,7 @@
 #include "platform/crt/guardian_link.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/objects.h"
+#include "platform/gdi/text_block.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/controls/state.h"
 #include "platform/user/dialog.h"
@@ -40,6 +41,7 @@ struct Layer {
   controls::State controls;
   gdi::objects::Table gdiObjects;
   gdi::dc::Table dcs;
+  gdi::text::BlockCache textBlocks;
   winsock::State winsock;
 };
 

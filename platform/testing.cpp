@@ -283,6 +283,8 @@ void Click(INT x, INT y) {
 
 bool CursorShown() { return Screen() && Screen()->CursorShown(); }
 
+uint64_t TextBlocksReused() { return layer().textBlocks.reused; }
+
 void RequestClose(HWND hwnd) {
   if (auto* h = Screen()) h->Queue(backend::WindowRequest{backend::WindowRequest::Kind::Close, hwnd});
 }

@@ -112,6 +112,8 @@ void MoveMouse(INT x, INT y);  // screen coordinates
 void MouseButton(int button, bool down);  // 0 left, 1 right, 2 middle, at the pointer
 void Click(INT x, INT y);  // move there, press and release the left button
 bool CursorShown();
+// Text draws served by the block the draw before composed.
+uint64_t TextBlocksReused();
 // The desktop asks to close `hwnd`, or the keyboard leaves all our windows.
 void RequestClose(HWND hwnd);
 void LoseKeyboard();

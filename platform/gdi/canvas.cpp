@@ -23,6 +23,17 @@ void Canvas::Plot(int x, int y, uint32_t xrgb) {
   if (CanDraw() && clip_.Contains(x + ox_, y + oy_)) surface_->SetPixel(x + ox_, y + oy_, xrgb);
 }
 
+bool Canvas::Black(const Box& box) const {
+  if (!CanDraw()) return true;
+  const Box b = box.Offset(ox_, oy_).Intersect(clip_);
+  uint32_t colour = 0;
+  return b.Empty() || (surface_->OneColour(b, &colour) && colour == 0);
+}
+
+void Canvas::Blend(int x, int y, uint32_t xrgb, uint8_t coverage) {
+  if (CanDraw() && clip_.Contains(x + ox_, y + oy_)) surface_->Blend(x + ox_, y + oy_, xrgb, coverage);
+}
+
 void Canvas::BlendMask(int x, int y, int width, int height, const uint8_t* mask, uint32_t xrgb) {
   if (!CanDraw() || !mask) return;
   const Box area = Box{x, y, x + width, y + height}.Offset(ox_, oy_).Intersect(clip_);

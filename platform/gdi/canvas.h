@@ -22,6 +22,9 @@ class Canvas {
   // Context coordinates from here on.
   void Fill(const Box& box, uint32_t xrgb);
   void Plot(int x, int y, uint32_t xrgb);
+  void Blend(int x, int y, uint32_t xrgb, uint8_t coverage);
+  // Whether every pixel of `box` that it may touch is black.
+  bool Black(const Box& box) const;
   // A coverage mask of `width` x `height` bytes, its top left at (x, y).
   void BlendMask(int x, int y, int width, int height, const uint8_t* mask, uint32_t xrgb);
 

@@ -75,13 +75,15 @@ const FontObject* FindFont(HGDIOBJ h) {
   return o ? std::get_if<FontObject>(o) : nullptr;
 }
 
-fonts::Font& Realized(HGDIOBJ h) {
+std::shared_ptr<fonts::Font> RealizedShared(HGDIOBJ h) {
   Object* o = Find(h);
   auto* f = o ? std::get_if<FontObject>(o) : nullptr;
   if (!f) f = std::get_if<FontObject>(Find(Stock(SYSTEM_FONT)));
   if (!f->realized) f->realized = fonts::Realize(f->lf);
-  return *f->realized;
+  return f->realized;
 }
+
+fonts::Font& Realized(HGDIOBJ h) { return *RealizedShared(h); }
 
 HGDIOBJ Stock(INT index) {
   if (index < 0 || index >= kFirstMade - kStockBase) return 0;

@@ -35,6 +35,7 @@ const Pen* FindPen(HGDIOBJ h);
 const FontObject* FindFont(HGDIOBJ h);
 // The font realized for `h`; the system font's when `h` is no font.
 fonts::Font& Realized(HGDIOBJ h);
+std::shared_ptr<fonts::Font> RealizedShared(HGDIOBJ h);
 // The stock object of that GetStockObject index; 0 for none.
 HGDIOBJ Stock(INT index);
 bool Exists(HGDIOBJ h);

@@ -6,7 +6,9 @@
 #include "platform/gdi/colour.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/objects.h"
+#include "platform/gdi/text_block.h"
 #include "platform/gdi/text_layout.h"
+#include "platform/layer.h"
 #include "platform/gdi/text_paint.h"
 
 namespace win16 {
@@ -88,14 +90,33 @@ INT DrawText(HDC hdc, LPCSTR text, INT count, RECT* rect, UINT format) {
   gdi::Canvas canvas = c->Paint();
   if (!(format & DT_NOCLIP)) canvas = canvas.Clipped({rect->left, rect->top, rect->right, rect->bottom});
   const gdi::text::Colours colours = ColoursOf(*c);
+  std::vector<gdi::text::Placed> placed;
   for (const gdi::text::Line& line : lines) {
     int x = rect->left;
     if (format & DT_CENTER) x = rect->left + (rect->right - rect->left - line.width) / 2;
     else if (format & DT_RIGHT) x = rect->right - line.width;
-    gdi::text::PaintLine(canvas, font, x, y, line, colours);
+    placed.push_back({&line, x - rect->left, y - rect->top});
     y += lineHeight;
   }
-  return static_cast<INT>(std::clamp(offset + total, 0, 32767));
+  const INT result = static_cast<INT>(std::clamp(offset + total, 0, 32767));
+  if (!canvas.CanDraw() || placed.empty()) return result;
+
+  // The same words in the same font and box as the last draw: over black,
+  // its kept mask is what the glyphs would give.
+  gdi::text::BlockCache& cache = layer().textBlocks;
+  const gdi::text::Block& block =
+      gdi::text::BlockFor(cache,
+                          {gdi::objects::RealizedShared(c->font), std::string(text, static_cast<size_t>(n)), format,
+                           rect->right - rect->left, rect->bottom - rect->top, colours.opaque},
+                          font, placed);
+  if (colours.opaque) {
+    for (const gdi::text::Placed& p : placed)
+      canvas.Fill({rect->left + p.x, rect->top + p.y, rect->left + p.x + p.line->width, rect->top + p.y + font.Height()},
+                  colours.background);
+  }
+  if (gdi::text::DrawKept(cache, block, canvas, rect->left, rect->top, colours.text)) return result;
+  for (const gdi::text::Placed& p : placed) gdi::text::PaintLine(canvas, font, rect->left + p.x, rect->top + p.y, *p.line, colours);
+  return result;
 }
 
 }  // namespace win16

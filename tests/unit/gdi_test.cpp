@@ -18,6 +18,7 @@
 #include "platform/win16.h"
 #include "tests/unit/pixels.h"
 #include "tests/unit/png_read.h"
+#include "tests/table.h"
 
 namespace {
 
@@ -935,3 +936,76 @@ TEST_F(Gdi, WritePngDumpsTheWindowsSurface) {
 }
 
 }  // namespace
+
+// ---- Text drawn again ----
+
+// A text drawn again in the same font and box, elsewhere and in another
+// colour (as the saver does at every tick), is drawn from the mask the
+// first draw composed: it must give, pixel for pixel, what drawing its
+// glyphs one by one gives, which TextOut does line by line.
+struct Again {
+  const char* name;
+  const char* face;
+  INT height;
+  const char* lines[3];
+  bool opaque;
+  bool overPaint;  // drawn over a fill: the mask serves only over black
+};
+const Again kAgain[] = {
+    {"one line", "Arial", -23, {"Hello World, the quick brown fox"}, false, false},
+    {"two lines opaque", "Times New Roman", -31, {"Whether you think you can", "or think you can't, you're right"}, true, false},
+    {"descenders into the next line", "Arial", -43, {"gjpqy", "ATAV"}, true, false},
+    // Edges of neighbouring glyphs overlap at small sizes and when leaning.
+    {"a small face", "Arial", -13, {"Whether you think you can, or you can't"}, false, false},
+    {"leaning glyphs that overlap", "Arial Italic", -40, {"ffffWAVAVA/////"}, false, false},
+    {"over a fill", "Arial Bold", -30, {"over what is there"}, false, true},
+};
+
+class TextAgain : public Gdi, public ::testing::WithParamInterface<Again> {};
+
+TEST_P(TextAgain, IsWhatItsGlyphsOneByOneGive) {
+  const Again& a = GetParam();
+  std::string text;
+  int count = 0;
+  for (const char* l : a.lines) {
+    if (!l) break;
+    text += (count++ ? "\n" : "") + std::string(l);
+  }
+  HDC dc = Open(900, 300, a.face, a.height);
+  SetBkColor(dc, RGB(0, 0, 0));
+  SetBkMode(dc, a.opaque ? OPAQUE : TRANSPARENT);
+  auto under = [&] {
+    Clear();
+    if (!a.overPaint) return;
+    const RECT r{100, 50, 200, 90};
+    const HBRUSH b = CreateSolidBrush(RGB(90, 90, 250));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  };
+  auto draw = [&](INT x, INT y, COLORREF colour) {
+    under();
+    SetTextColor(dc, colour);
+    RECT r{x, y, static_cast<INT>(x + 700), static_cast<INT>(y + 200)};
+    DrawText(dc, text.c_str(), -1, &r, 0);
+    return Capture(hwnd_);
+  };
+  draw(3, 7, RGB(200, 40, 90));
+  const uint64_t before = win16::testing::TextBlocksReused();
+  const Frame again = draw(61, 45, RGB(30, 220, 140));
+  EXPECT_EQ(win16::testing::TextBlocksReused() > before, !a.overPaint);
+
+  under();
+  SetTextColor(dc, RGB(30, 220, 140));
+  const int h = Metrics().tmHeight;
+  for (int i = 0; i < count; ++i) TextOut(dc, 61, static_cast<INT>(45 + i * h), a.lines[i], static_cast<INT>(std::strlen(a.lines[i])));
+  const Frame glyphs = Capture(hwnd_);
+  ASSERT_EQ(again.pixels.size(), glyphs.pixels.size());
+  int lit = 0;
+  for (size_t i = 0; i < glyphs.pixels.size(); ++i) {
+    lit += glyphs.pixels[i] != 0;
+    ASSERT_EQ(again.pixels[i], glyphs.pixels[i]) << "at " << i % 900 << "," << i / 900;
+  }
+  EXPECT_GT(lit, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextAgain, ::testing::ValuesIn(kAgain), ByName());

@@ -1,0 +1,94 @@
+#include "platform/gdi/text_block.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace win16::gdi::text {
+namespace {
+
+// What PaintLine does, in its order, over black: glyphs, each cell's rule,
+// then the line's rules, after an opaque line's cell is filled.
+void Compose(Block& b, fonts::Font& font, const std::vector<Placed>& lines) {
+  auto rule = [&](int x, int y, int width, const fonts::Rule& r) { return Box{x, y + r.top, x + width, y + r.top + r.thickness}; };
+  Box box;
+  for (const Placed& p : lines) {
+    box = box.Union({p.x, p.y, p.x + p.line->width, p.y + font.Height()});
+    for (const Cell& cell : p.line->cells) {
+      if (!cell.visible) continue;
+      const fonts::Glyph& g = font.GlyphOf(cell.ch);
+      const int gx = p.x + cell.x + g.left, gy = p.y + g.top;
+      box = box.Union({gx, gy, gx + g.width, gy + g.height});
+    }
+    // Rules lie within the cell, which is in already.
+  }
+  b.box = box;
+  const int stride = box.right - box.left;
+  b.mask.assign(static_cast<size_t>(stride) * static_cast<size_t>(box.bottom - box.top), 0);
+  // Each pixel's overlap, +1 (0: none), while composing.
+  std::vector<uint32_t> overlap(b.mask.size(), 0);
+  auto add = [&](int x, int y, uint8_t a) {
+    if (a == 0) return;
+    const size_t i = static_cast<size_t>((y - box.top) * stride + x - box.left);
+    if (overlap[i]) {
+      b.overlaps[overlap[i] - 1].coverage.push_back(a);
+    } else if (b.mask[i] != 0 && a != 255) {
+      b.overlaps.push_back({x, y, {b.mask[i], a}});
+      overlap[i] = static_cast<uint32_t>(b.overlaps.size());
+      b.mask[i] = 0;
+    } else {
+      b.mask[i] = a;
+    }
+  };
+  auto fill = [&](const Box& r, uint8_t a) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        const size_t i = static_cast<size_t>((y - box.top) * stride + x - box.left);
+        if (a == 0 && overlap[i]) {
+          b.overlaps[overlap[i] - 1].coverage.clear();  // what the glyphs before gave is gone
+          overlap[i] = 0;
+        }
+        if (a == 0) b.mask[i] = 0;
+        else add(x, y, a);
+      }
+    }
+  };
+  for (const Placed& p : lines) {
+    if (b.key.opaque) fill({p.x, p.y, p.x + p.line->width, p.y + font.Height()}, 0);
+    for (const Cell& cell : p.line->cells) {
+      if (!cell.visible) continue;
+      const fonts::Glyph& g = font.GlyphOf(cell.ch);
+      const int gx = p.x + cell.x + g.left, gy = p.y + g.top;
+      for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) add(gx + x, gy + y, g.coverage[static_cast<size_t>(y * g.width + x)]);
+      if (cell.underline && !font.Underlined()) fill(rule(p.x + cell.x, p.y, cell.advance, font.UnderlineRule()), 255);
+    }
+    if (font.Underlined()) fill(rule(p.x, p.y, p.line->width, font.UnderlineRule()), 255);
+    if (font.StruckOut()) fill(rule(p.x, p.y, p.line->width, font.StrikeRule()), 255);
+  }
+  std::erase_if(b.overlaps, [](const Block::Overlap& o) { return o.coverage.empty(); });
+}
+
+}  // namespace
+
+const Block& BlockFor(BlockCache& cache, BlockKey key, fonts::Font& font, const std::vector<Placed>& lines) {
+  if (!(cache.last.key == key)) {
+    cache.last = Block{};
+    cache.last.key = std::move(key);
+    Compose(cache.last, font, lines);
+  }
+  return cache.last;
+}
+
+bool DrawKept(BlockCache& cache, const Block& block, Canvas& canvas, int x, int y, uint32_t xrgb) {
+  if (block.box.Empty()) return false;
+  const Box where = block.box.Offset(x, y);
+  if (!canvas.Black(where)) return false;
+  canvas.BlendMask(where.left, where.top, where.right - where.left, where.bottom - where.top, block.mask.data(), xrgb);
+  for (const Block::Overlap& o : block.overlaps)
+    for (const uint8_t a : o.coverage) canvas.Blend(x + o.x, y + o.y, xrgb, a);
+  ++cache.reused;
+  return true;
+}
+
+}  // namespace win16::gdi::text
