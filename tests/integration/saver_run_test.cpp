@@ -65,6 +65,29 @@ TEST(Modes, ArgumentsAreComparedWholeAndInAnyCase) {
   for (const Row& r : rows) EXPECT_EQ(ChooseMode(r.arg), r.mode) << '"' << r.arg << '"';
 }
 
+// The window that desktops and other programs look for: the saver class's
+// one top-most pop-up, untitled, over the whole screen.
+TEST_F(SaverRun, TheSaverWindowIsAnUntitledTopMostPopUpOfTheSaverClass) {
+  SetScreenSize(800, 600);
+  Settings("ftp://nowhere/");  // no fetch: only the window is looked at
+  ASSERT_TRUE(StartSaver());
+  char title[40] = "<untouched>";
+  EXPECT_EQ(GetWindowText(hMainWindow, title, sizeof title), 0);
+  EXPECT_STREQ(title, "");
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "WindowsScreenSaverClass";
+  EXPECT_EQ(RegisterClass(&wc), 0) << "the saver's class goes by another name";
+  EXPECT_EQ(GetWindowLong(hMainWindow, GWL_STYLE) & (WS_POPUP | WS_VISIBLE | WS_CAPTION), WS_POPUP | WS_VISIBLE);
+  EXPECT_NE(GetWindowLong(hMainWindow, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  RECT rc{};
+  GetWindowRect(hMainWindow, &rc);
+  EXPECT_EQ(rc.left, 0);
+  EXPECT_EQ(rc.top, 0);
+  EXPECT_EQ(rc.right, 800);
+  EXPECT_EQ(rc.bottom, 600);
+}
+
 TEST_F(SaverRun, ARunFetchesDrawsAStarThenTheQuoteAndEndsOnAMouseMove) {
   UseVirtualClock();
   // The server sends the page only once a tick has drawn, so the tick comes
