@@ -4,6 +4,7 @@
 // every case.
 #pragma once
 
+#include <array>
 #include <cstring>
 
 #include "display/marvisto.h"
@@ -13,7 +14,30 @@
 #include "shell/password.h"
 #include "shell/skeleton.h"
 
+// The texts the program itself starts with (its key names and its title),
+// as they were before the first case: taken back from the program, not
+// written out again here, so a case sees what the program would write.
+struct StartTexts {
+  std::array<char, sizeof szSpeedName> speedName;
+  std::array<char, sizeof szCurQuoteNum> curQuoteNum;
+  std::array<char, sizeof szQuoteHostStr> quoteHostStr;
+  std::array<char, sizeof szName> name;
+};
+
+inline const StartTexts& ProgramStartTexts() {
+  static const StartTexts start = [] {
+    StartTexts t;
+    std::memcpy(t.speedName.data(), szSpeedName, sizeof szSpeedName);
+    std::memcpy(t.curQuoteNum.data(), szCurQuoteNum, sizeof szCurQuoteNum);
+    std::memcpy(t.quoteHostStr.data(), szQuoteHostStr, sizeof szQuoteHostStr);
+    std::memcpy(t.name.data(), szName, sizeof szName);
+    return t;
+  }();
+  return start;
+}
+
 inline void ResetSaverState() {
+  const StartTexts& start = ProgramStartTexts();
   // retrieval/network.h
   hglbHostname = 0;
   hostname = nullptr;
@@ -43,9 +67,9 @@ inline void ResetSaverState() {
   std::memset(szBadOldPW, 0, sizeof szBadOldPW);
   std::memset(szNoHelpMemory, 0, sizeof szNoHelpMemory);
   std::memset(szHelpFile, 0, sizeof szHelpFile);
-  std::strcpy(szSpeedName, "Speed");
-  std::strcpy(szCurQuoteNum, "Current Quote");
-  std::strcpy(szQuoteHostStr, "QuoteHost");
+  std::memcpy(szSpeedName, start.speedName.data(), sizeof szSpeedName);
+  std::memcpy(szCurQuoteNum, start.curQuoteNum.data(), sizeof szCurQuoteNum);
+  std::memcpy(szQuoteHostStr, start.quoteHostStr.data(), sizeof szQuoteHostStr);
   wElapse = 0;
   iCurQuoteNum = 0;
   bPassword = FALSE;
@@ -58,8 +82,7 @@ inline void ResetSaverState() {
   hMainWindow = 0;
   std::memset(szAppName, 0, sizeof szAppName);
   MyHelpMessage = 0;
-  std::memset(szName, 0, sizeof szName);
-  std::strcpy(szName, "Marvisto");
+  std::memcpy(szName, start.name.data(), sizeof szName);
   fpMessageFilter = nullptr;
   _fnNextMsgFilterHookFunc = nullptr;
   bAnchorSet = FALSE;

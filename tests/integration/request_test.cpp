@@ -10,21 +10,41 @@
 #include "tests/unit/loopback_server.h"
 #include "tests/table.h"
 
+// The version each start-up of the socket layer asks for. The linker hands
+// every call of WSAStartup in this test program to the wrapper first (see
+// the test's link options), which passes it on unchanged.
+std::vector<WORD> g_startupVersions;
+INT RealWSAStartup(WORD versionRequested, LPWSADATA data) __asm__("__real__ZN5win1610WSAStartupEtPNS_7WSADATAE");
+INT WrappedWSAStartup(WORD versionRequested, LPWSADATA data) __asm__("__wrap__ZN5win1610WSAStartupEtPNS_7WSADATAE");
+INT WrappedWSAStartup(WORD versionRequested, LPWSADATA data) {
+  g_startupVersions.push_back(versionRequested);
+  return RealWSAStartup(versionRequested, data);
+}
+
 namespace {
 
 using loopback::Server;
 using loopback::Step;
 
+std::vector<UINT> g_messages;  // the number of each network message
 std::vector<LPARAM> g_events;
 std::vector<WPARAM> g_sockets;
 SOCKET g_socket = INVALID_SOCKET;
+std::string g_page;  // what the read events took
 
-// What the saver window does with the connect event: send the request.
+// What the saver window does with the connect event: send the request; and
+// with a read event: take what is waiting.
 LRESULT SaverLike(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NETWORK) {
+    g_messages.push_back(msg);
     g_events.push_back(lParam);
     g_sockets.push_back(wParam);
     if (WSAGETSELECTEVENT(lParam) == FD_CONNECT) Network_Send(g_socket);
+    if (WSAGETSELECTEVENT(lParam) == FD_READ) {
+      char buf[512];
+      INT got;
+      while ((got = recv(g_socket, buf, sizeof buf, 0)) > 0) g_page.append(buf, static_cast<size_t>(got));
+    }
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -51,8 +71,11 @@ const std::string kLongestPath = [] {
 class Request : public ::testing::Test {
  protected:
   void SetUp() override {
+    g_startupVersions.clear();
+    g_messages.clear();
     g_events.clear();
     g_sockets.clear();
+    g_page.clear();
     WNDCLASS wc{};
     wc.lpfnWndProc = SaverLike;
     wc.lpszClassName = "Saver";
@@ -92,7 +115,11 @@ TEST_P(RequestForPath, IsSentExactlyOnce) {
   const Path& r = GetParam();
   Server server({}, r.listen);
   Fetch("http://" + r.host + ":" + std::to_string(server.Port()) + r.path);
+  // The layer was started as version 1.1, and the events come as the
+  // program's own message number.
+  EXPECT_EQ(g_startupVersions, std::vector<WORD>{0x0101});
   ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_messages[0], 0xD25Eu);
   EXPECT_EQ(WSAGETSELECTEVENT(g_events[0]), FD_CONNECT);
   EXPECT_EQ(WSAGETSELECTERROR(g_events[0]), 0);
   EXPECT_EQ(g_sockets[0], g_socket);
@@ -141,6 +168,23 @@ TEST_F(Request, ThePortTextChoosesThePortAndTheServerSeesOnlyRequestBytes) {
   // The page arrives as a read event on the same window.
   ASSERT_TRUE(win16::testing::PumpUntil([] { return g_events.size() >= 2; }, 5000));
   EXPECT_EQ(WSAGETSELECTEVENT(g_events[1]), FD_READ);
+}
+
+// The read, accept and connect events are asked for, and no others: the
+// end of the stream is never reported, not even once the page is all read.
+TEST_F(Request, TheEndOfTheStreamIsNeverReported) {
+  const std::string page = "<li>hi\n</BODY>\n</HTML>\n";
+  Server server({Step::Await("Content-length: 0\n"), Step::Send(page), Step::Close()});
+  Fetch("http://127.0.0.1:" + std::to_string(server.Port()) + "/quotes.html");
+  ASSERT_TRUE(server.WaitUntilScriptDone(5000));
+  ASSERT_TRUE(win16::testing::PumpUntil([&] { return g_page == page; }, 5000)) << g_page;
+  const auto other = [] {
+    for (const LPARAM e : g_events)
+      if (WSAGETSELECTEVENT(e) != FD_CONNECT && WSAGETSELECTEVENT(e) != FD_READ) return true;
+    return false;
+  };
+  EXPECT_FALSE(win16::testing::PumpUntil(other, 500)) << "event " << WSAGETSELECTEVENT(g_events.back());
+  EXPECT_EQ(WSAGETSELECTEVENT(g_events[0]), FD_CONNECT);
 }
 
 }  // namespace

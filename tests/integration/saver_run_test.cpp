@@ -2,6 +2,7 @@
 // the page fetch and the end of the run, as WINMAIN drives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -19,6 +20,18 @@
 #include "tests/unit/loopback_server.h"
 #include "tests/table.h"
 
+// The messages the saver window's procedure hands on to its default
+// handling. The linker sends the calls of DEFSCREENSAVERPROC in this test
+// program to the wrapper first (see the test's link options), which passes
+// each on unchanged.
+std::vector<UINT> g_handedOn;
+LRESULT RealDefSaverProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) __asm__("__real__Z18DEFSCREENSAVERPROCtttl");
+LRESULT WrappedDefSaverProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) __asm__("__wrap__Z18DEFSCREENSAVERPROCtttl");
+LRESULT WrappedDefSaverProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  g_handedOn.push_back(msg);
+  return RealDefSaverProc(hWnd, msg, wParam, lParam);
+}
+
 namespace {
 
 using namespace win16::testing;
@@ -29,6 +42,7 @@ const char kPage[] = "<HTML>\n<BODY>\n<UL>\n<li>zero\n<li>one\n<li>two\n</UL>\n<
 
 class SaverRun : public ::testing::Test {
  protected:
+  void SetUp() override { g_handedOn.clear(); }
   // The saver started as its WinMain starts it with no arguments: its
   // instance, its name, then AppInit.
   static BOOL StartSaver() {
@@ -63,6 +77,29 @@ TEST(Modes, ArgumentsAreComparedWholeAndInAnyCase) {
               {"", MODE_CONFIGURE}, {" /s", MODE_CONFIGURE}, {"/s ", MODE_CONFIGURE}, {"/s now", MODE_CONFIGURE},
               {"/p", MODE_CONFIGURE}, {"x", MODE_CONFIGURE}, {"//s", MODE_CONFIGURE}};
   for (const Row& r : rows) EXPECT_EQ(ChooseMode(r.arg), r.mode) << '"' << r.arg << '"';
+}
+
+// The window that desktops and other programs look for: the saver class's
+// one top-most pop-up, untitled, over the whole screen.
+TEST_F(SaverRun, TheSaverWindowIsAnUntitledTopMostPopUpOfTheSaverClass) {
+  SetScreenSize(800, 600);
+  Settings("ftp://nowhere/");  // no fetch: only the window is looked at
+  ASSERT_TRUE(StartSaver());
+  char title[40] = "<untouched>";
+  EXPECT_EQ(GetWindowText(hMainWindow, title, sizeof title), 0);
+  EXPECT_STREQ(title, "");
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "WindowsScreenSaverClass";
+  EXPECT_EQ(RegisterClass(&wc), 0) << "the saver's class goes by another name";
+  EXPECT_EQ(GetWindowLong(hMainWindow, GWL_STYLE) & (WS_POPUP | WS_VISIBLE | WS_CAPTION), WS_POPUP | WS_VISIBLE);
+  EXPECT_NE(GetWindowLong(hMainWindow, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  RECT rc{};
+  GetWindowRect(hMainWindow, &rc);
+  EXPECT_EQ(rc.left, 0);
+  EXPECT_EQ(rc.top, 0);
+  EXPECT_EQ(rc.right, 800);
+  EXPECT_EQ(rc.bottom, 600);
 }
 
 TEST_F(SaverRun, ARunFetchesDrawsAStarThenTheQuoteAndEndsOnAMouseMove) {
@@ -120,6 +157,7 @@ TEST_P(SaverRunAtSpeed, TheTimerFollowsSpeedAndTicksDrawOnlyOnceTheNetworkIsActi
   ASSERT_TRUE(StartSaver());
   ASSERT_NE(s, INVALID_SOCKET);
   EXPECT_NE(wTimer, 0);
+  EXPECT_EQ(std::count(g_handedOn.begin(), g_handedOn.end(), WM_CREATE), 1) << "the creation was not handed on";
   // The first tick comes when the interval is up, not before.
   AdvanceClock(r.intervalMs - 1);
   PumpPending();
@@ -303,6 +341,20 @@ TEST_F(SaverRun, NetworkEventsOtherThanReadAndConnectOnlyMarkTheNetworkActive) {
   EXPECT_EQ(is_connected, 1);
   EXPECT_EQ(iQuoteCnt, 0);
   EXPECT_STREQ(szQuote, "");
+}
+
+// The creation of a run whose fetch failed to start is the saver's own
+// business: answered with 0, it is never handed on to the default saver
+// behaviour, unlike the messages after it (and the creation of a run that
+// fetches, seen in the runs at each speed).
+TEST_F(SaverRun, TheCreationOfARunWhoseFetchFailedIsNotHandedOn) {
+  Settings("ftp://nowhere/");
+  ASSERT_TRUE(StartSaver());
+  ASSERT_EQ(s, INVALID_SOCKET);
+  EXPECT_EQ(std::count(g_handedOn.begin(), g_handedOn.end(), WM_CREATE), 0);
+  SendMessage(hMainWindow, WM_TIMER, 200, 0);
+  ASSERT_FALSE(g_handedOn.empty());
+  EXPECT_EQ(g_handedOn.back(), WM_TIMER);
 }
 
 TEST_F(SaverRun, AnotherCopyRunningEndsAtOnceAndConfigureEndsWithOne) {

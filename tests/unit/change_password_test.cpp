@@ -182,6 +182,9 @@ const Ok kOks[] = {
     {"the right old password and nothing new clears it", "Secret", "sECRET\t\t\r", nullptr, "", {}, ""},
     {"the right old password and the new one twice", "Secret", "SECRET\tNew1\tnew1\r", nullptr, "NEW1", {}, ""},
     {"none stored and the new one twice", nullptr, "Hello\thELLO\r", nullptr, "HELLO", {}, ""},
+    // The stored value is read whole, so the longest old password is right.
+    {"the right twenty-character old password", "Twenty-Char-Password", "twenty-char-password\tNew1\tnew1\r",
+     nullptr, "NEW1", {}, ""},
     {"a wrong old password", "Secret", "Secrets\tnew\tnew\r", szBadOldPW, "Secret", kAfterBadOld, ""},
     {"an empty old password", "Secret", "\r", szBadOldPW, "Secret", kAfterBadOld, ""},
     {"a retyped copy that differs", "Secret", "secret\tabc\tabd\r", szDifferentPW, "Secret", kAfterDifferentStored,

@@ -76,6 +76,8 @@ const Shown kShown[] = {
     {"every key", "[ScreenSaver.Marvisto]\nSpeed=12\nPWProtected=1\nQuoteHost=http://q.test:81/x\n", "12",
      "http://q.test:81/x", 1, true},
     {"speed 0 and protection off", "[ScreenSaver.Marvisto]\nSpeed=0\nPWProtected=0\n", "0", kDefaultHost, 0, false},
+    // Shown as the unsigned number it is, not as -1.
+    {"speed 65535", "[ScreenSaver.Marvisto]\nSpeed=65535\n", "65535", kDefaultHost, 0, false},
 };
 
 class ConfigureShows : public Configure, public ::testing::WithParamInterface<Shown> {};
@@ -92,6 +94,10 @@ TEST_P(ConfigureShows, WhatTheSettingsFileHolds) {
     EXPECT_EQ(IsDlgButtonChecked(dlg, 108), r.checked);
     EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, 109)) != 0, r.setPasswordOn);
     EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 101));  // the first tab stop
+    // given by the dialog manager, with its text selected, so typing replaces it
+    const auto selection = static_cast<uint32_t>(SendDlgItemMessage(dlg, 101, EM_GETSEL, 0, 0));
+    EXPECT_EQ(LOWORD(selection), 0);
+    EXPECT_EQ(HIWORD(selection), r.delay.size());
     seen = true;
     PressKey(VK_ESCAPE, 0x1B);
   });
@@ -108,6 +114,9 @@ TEST_F(Configure, OkWritesAllThreeKeysEvenUnchanged) {
   EXPECT_EQ(Key("PWProtected"), "0");
   EXPECT_EQ(Key("QuoteHost"), kDefaultHost);
   EXPECT_EQ(Key("Current Quote"), "<none>");  // not the dialog's
+  // The key names as they are spelt in the file, for programs that compare
+  // them letter for letter.
+  EXPECT_EQ(dir.Read(), std::string("[ScreenSaver.Marvisto]\nSpeed=5\nPWProtected=0\nQuoteHost=") + kDefaultHost + "\n");
 }
 
 struct Delay {
@@ -116,7 +125,9 @@ struct Delay {
   const char* stored;
 };
 const Delay kDelays[] = {
-    {"nothing", "", "0"}, {"42", "42", "42"}, {"a letter", "x", "0"}, {"70000", "70000", "0"}};
+    {"nothing", "", "0"}, {"42", "42", "42"}, {"a letter", "x", "0"}, {"70000", "70000", "0"},
+    // Read unsigned: a sign is no digit, and numbers above 32767 are numbers.
+    {"minus 1", "-1", "0"}, {"40000", "40000", "40000"}};
 
 class ConfigureDelay : public Configure, public ::testing::WithParamInterface<Delay> {};
 

@@ -269,6 +269,10 @@ const Input kInputs[] = {
        MouseButton(1, true);
        MouseButton(1, false);
      }, true},
+    {"a middle click", [] {
+       MouseButton(2, true);
+       MouseButton(2, false);
+     }, true},
     {"a movement far from the anchor", [] {
        MoveMouse(300, 300);
        MoveMouse(340, 300);

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "retrieval/network2.h"
+#include "tests/unit/loopback_server.h"
+#include "tests/table.h"
 
 namespace {
 
@@ -83,5 +85,45 @@ TEST(SplitHost, RefusesOtherSchemesAndOverlongPartsLeavingOutputsAlone) {
     }
   }
 }
+
+// One send of the whole text: the count sent, or 0 when nothing was sent,
+// never a negative count.
+struct Send {
+  const char* name;
+  bool connected;
+  const char* text;
+  INT result;
+};
+const Send kSends[] = {
+    {"a text on a connected socket", true, "GET /x\n", 7},
+    {"nothing on a connected socket", true, "", 0},
+    {"a text on a socket that never connected", false, "GET /x\n", 0},
+};
+
+class SendBytesOf : public ::testing::TestWithParam<Send> {};
+
+TEST_P(SendBytesOf, GivesTheCountSentOrZero) {
+  const Send& r = GetParam();
+  loopback::Server server;
+  WSADATA data;
+  ASSERT_EQ(WSAStartup(0x0101, &data), 0);
+  const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_NE(s, INVALID_SOCKET);
+  if (r.connected) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(server.Port());
+    to.sin_addr.s_addr = inet_addr("127.0.0.1");
+    ASSERT_EQ(connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+  }
+  EXPECT_EQ(SendBytes(s, r.text), r.result);
+  if (r.connected) {
+    closesocket(s);
+    ASSERT_TRUE(server.WaitUntilPeerClosed(5000));
+    EXPECT_EQ(server.Received(), r.text);
+  }
+  WSACleanup();
+}
+INSTANTIATE_TEST_SUITE_P(Sockets, SendBytesOf, ::testing::ValuesIn(kSends), ByName());
 
 }  // namespace

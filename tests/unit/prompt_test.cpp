@@ -101,6 +101,9 @@ const Typed kTyped[] = {
     {"nothing", "Secret", "", FALSE, true},
     {"nothing with none stored", nullptr, "", TRUE, false},  // protection on, nothing stored: only the empty entry
     {"a letter with none stored", nullptr, "x", FALSE, true},
+    // The longest password: the typed text and the stored value are read whole.
+    {"twenty characters", "Twenty-Char-Password", "twenty-char-password", TRUE, false},
+    {"twenty characters, the last one wrong", "Twenty-Char-Password", "Twenty-Char-Passwore", FALSE, true},
 };
 
 class PromptTyped : public Prompt, public ::testing::WithParamInterface<Typed> {};
@@ -142,6 +145,9 @@ TEST_F(Prompt, StartsCentredWithTheTitleAGreyedCloseAndTwentyCharactersAtMost) {
     char caption[40];
     GetWindowText(dlg, caption, sizeof caption);
     EXPECT_STREQ(caption, "Marvisto");
+    EXPECT_EQ(SendDlgItemMessage(dlg, 108, STM_GETICON, 0, 0),
+              static_cast<LRESULT>(LoadIcon(0, MAKEINTRESOURCE(IDI_EXCLAMATION))))
+        << "the prompt shows the exclamation icon";
     RECT rc;
     GetWindowRect(dlg, &rc);
     EXPECT_EQ(rc.left, CentredOrigin(GetSystemMetrics(SM_CXSCREEN), 0, static_cast<INT>(rc.right - rc.left)));

@@ -127,6 +127,42 @@ void ExpectInsideAndInColour(const Frame& f, const Expected& e, const char* what
   }
 }
 
+// The frame is the text drawn over black and nothing more: whatever the
+// text's own background covers between and around the glyphs is black too.
+// The same text drawn here with no background of its own, over black, gives
+// the frame to compare with.
+void ExpectTextOverBlack(HWND hwnd, const Frame& f, const std::string& words, const Expected& e, const char* what) {
+  const HDC dc = GetDC(hwnd);
+  const RECT all{0, 0, static_cast<INT>(f.width), static_cast<INT>(f.height)};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(static_cast<BYTE>(e.colour >> 16), static_cast<BYTE>(e.colour >> 8),
+                       static_cast<BYTE>(e.colour)));
+  LOGFONT lf{};
+  lf.lfHeight = HeightFor(static_cast<INT>(f.width));
+  std::strcpy(lf.lfFaceName, "Arial Bold");
+  const HFONT font = CreateFontIndirect(&lf);
+  const HGDIOBJ old = SelectObject(dc, font);
+  RECT rect = e.rect;
+  DrawText(dc, words.c_str(), static_cast<INT>(words.size()), &rect, DT_WORDBREAK);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(hwnd, dc);
+  const Frame over = Capture(hwnd);
+  ASSERT_EQ(over.pixels.size(), f.pixels.size());
+  int differ = 0;
+  for (int y = 0; y < f.height; ++y) {
+    for (int x = 0; x < f.width; ++x) {
+      if (f.At(x, y) == over.At(x, y)) continue;
+      if (differ++ == 0) {
+        ADD_FAILURE() << what << ": " << std::hex << f.At(x, y) << " at " << std::dec << x << "," << y
+                      << " where the text over black has " << std::hex << over.At(x, y);
+      }
+    }
+  }
+  EXPECT_EQ(differ, 0) << what << ": pixels that differ from the text over black";
+}
+
 bool Visible(uint32_t colour) {
   return std::max({pixels::Channel(colour, 0), pixels::Channel(colour, 1), pixels::Channel(colour, 2)}) >= 48;
 }
@@ -165,6 +201,7 @@ TEST_P(RenderAtScreenSize, AnAsteriskUntilThePageEnd) {
     std::vector<INT> after;
     const Frame f = Shoot(seed, &after);
     ExpectInsideAndInColour(f, e, "*");
+    ExpectTextOverBlack(hwnd_, f, "*", e, "*");
     EXPECT_EQ(after, e.nextDraws);
     if (Visible(e.colour)) {
       EXPECT_GT(pixels::CountLit(f, 0, 0, f.width, f.height), 0) << seed;
@@ -183,6 +220,7 @@ TEST_F(Render, AQuotationStaysInItsRectangleInTheFramesColour) {
     std::vector<INT> after;
     const Frame f = Shoot(seed, &after);
     ExpectInsideAndInColour(f, e, "quotation");
+    ExpectTextOverBlack(hwnd_, f, text, e, "quotation");
     EXPECT_EQ(after, e.nextDraws);
     if (!Visible(e.colour)) continue;
     ++visible;

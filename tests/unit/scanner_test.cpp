@@ -126,6 +126,11 @@ const Page kPages[] = {
      {}, 0, "earlier", {"earlier", 0, 0, 1, "</HTML>"}},
     {"items after the end of the body in the same chunk", "<li>first\n</BODY>\n<li>second\n<li>third\n</HTML>",
      {}, 2, "", {"third", 3, 1, 1, "</HTML>"}},
+    // Only the whole tags count: "<li" and "</BODY" begin other tags too.
+    {"a line that only begins like an item is not one", "<link rel=\"up\">\n<li>real\n</BODY>\n<x>", {}, 0, "",
+     {"real", 1, 1, 1, "<x>"}},
+    {"a line that only begins like the body's end ends nothing", "<li>real\n</BODYGUARD>\n</BODY \n<x>", {}, 0, "",
+     {"real", 1, 1, 0, "<x>"}},
     {"tags in other letter cases and an indented item are not recognised",
      "<LI>upper\n<Li>mixed\n<li>lower\n  <li>indented\n</body>\n</Body>\n<x>", {}, 0, "",
      {"lower\n  <li>indented", 1, 1, 0, "<x>"}},
