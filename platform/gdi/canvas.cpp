@@ -34,6 +34,15 @@ void Canvas::Blend(int x, int y, uint32_t xrgb, uint8_t coverage) {
   if (CanDraw() && clip_.Contains(x + ox_, y + oy_)) surface_->Blend(x + ox_, y + oy_, xrgb, coverage);
 }
 
+void Canvas::Stamped(std::shared_ptr<const std::vector<uint8_t>> mask, uint64_t id, int x, int y, int stride,
+                     int height, uint32_t xrgb) {
+  if (!CanDraw()) return;
+  const Box whole = Box{x, y, x + stride, y + height}.Offset(ox_, oy_);
+  const Box box = whole.Intersect(clip_);
+  if (box.Empty()) return;
+  surface_->SetStamp({std::move(mask), id, stride, box, box.left - whole.left, box.top - whole.top, xrgb & 0xFFFFFFu});
+}
+
 void Canvas::BlendMask(int x, int y, int width, int height, const uint8_t* mask, uint32_t xrgb) {
   if (!CanDraw() || !mask) return;
   const Box area = Box{x, y, x + width, y + height}.Offset(ox_, oy_).Intersect(clip_);

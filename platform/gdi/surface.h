@@ -110,6 +110,24 @@ class Surface {
   // gives what Read gives.
   bool OneColour(const Box& box, uint32_t* colour) const;
   void ReadCoverage(const Box& box, uint8_t* out, size_t stride) const;
+  // A mask blended in whole over black, with nothing written since: a
+  // display may keep the mask and send only where and in what colour it
+  // goes. Within `box`, wherever the surface holds `colour` over black, its
+  // coverage is the mask's, the box's top-left at (maskX, maskY) of it.
+  struct Stamp {
+    std::shared_ptr<const std::vector<uint8_t>> mask;  // rows `stride` bytes apart
+    uint64_t id = 0;  // the same id, the same mask
+    int stride = 0;
+    Box box;
+    int maskX = 0, maskY = 0;
+    uint32_t colour = 0;
+  };
+  void SetStamp(Stamp stamp) {
+    stamp_ = std::move(stamp);
+    stampAt_ = generation_;
+  }
+  // None once anything was written after it.
+  const Stamp* CurrentStamp() const { return stamp_.mask && stampAt_ == generation_ ? &stamp_ : nullptr; }
   // Tiles that hold memory, and the bytes their pixels take.
   size_t LitTiles() const;
   size_t PixelBytes() const;
@@ -220,6 +238,8 @@ class Surface {
   mutable std::array<uint32_t, 256> shades_{};
   mutable uint32_t shadesOf_ = 0;
   mutable bool shadesMade_ = false;
+  Stamp stamp_;
+  uint64_t stampAt_ = 0;
   std::vector<Spare> spareOne_;  // a byte a pixel
   std::vector<Spare> spareRgb_;  // four bytes a pixel
 };

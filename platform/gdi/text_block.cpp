@@ -24,20 +24,21 @@ void Compose(Block& b, fonts::Font& font, const std::vector<Placed>& lines) {
   }
   b.box = box;
   const int stride = box.right - box.left;
-  b.mask.assign(static_cast<size_t>(stride) * static_cast<size_t>(box.bottom - box.top), 0);
+  b.mask = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(stride) * static_cast<size_t>(box.bottom - box.top), 0);
+  std::vector<uint8_t>& mask = *b.mask;
   // Each pixel's overlap, +1 (0: none), while composing.
-  std::vector<uint32_t> overlap(b.mask.size(), 0);
+  std::vector<uint32_t> overlap(mask.size(), 0);
   auto add = [&](int x, int y, uint8_t a) {
     if (a == 0) return;
     const size_t i = static_cast<size_t>((y - box.top) * stride + x - box.left);
     if (overlap[i]) {
       b.overlaps[overlap[i] - 1].coverage.push_back(a);
-    } else if (b.mask[i] != 0 && a != 255) {
-      b.overlaps.push_back({x, y, {b.mask[i], a}});
+    } else if (mask[i] != 0 && a != 255) {
+      b.overlaps.push_back({x, y, {mask[i], a}});
       overlap[i] = static_cast<uint32_t>(b.overlaps.size());
-      b.mask[i] = 0;
+      mask[i] = 0;
     } else {
-      b.mask[i] = a;
+      mask[i] = a;
     }
   };
   auto fill = [&](const Box& r, uint8_t a) {
@@ -48,7 +49,7 @@ void Compose(Block& b, fonts::Font& font, const std::vector<Placed>& lines) {
           b.overlaps[overlap[i] - 1].coverage.clear();  // what the glyphs before gave is gone
           overlap[i] = 0;
         }
-        if (a == 0) b.mask[i] = 0;
+        if (a == 0) mask[i] = 0;
         else add(x, y, a);
       }
     }
@@ -75,6 +76,7 @@ const Block& BlockFor(BlockCache& cache, BlockKey key, fonts::Font& font, const 
   if (!(cache.last.key == key)) {
     cache.last = Block{};
     cache.last.key = std::move(key);
+    cache.last.id = ++cache.composed;
     Compose(cache.last, font, lines);
   }
   return cache.last;
@@ -84,9 +86,13 @@ bool DrawKept(BlockCache& cache, const Block& block, Canvas& canvas, int x, int 
   if (block.box.Empty()) return false;
   const Box where = block.box.Offset(x, y);
   if (!canvas.Black(where)) return false;
-  canvas.BlendMask(where.left, where.top, where.right - where.left, where.bottom - where.top, block.mask.data(), xrgb);
+  const int w = where.right - where.left, h = where.bottom - where.top;
+  canvas.BlendMask(where.left, where.top, w, h, block.mask->data(), xrgb);
   for (const Block::Overlap& o : block.overlaps)
     for (const uint8_t a : o.coverage) canvas.Blend(x + o.x, y + o.y, xrgb, a);
+  // Where partial ink met ink the tiles hold full colour: no display takes
+  // those parts as the mask's coverage.
+  canvas.Stamped(block.mask, block.id, where.left, where.top, w, h, xrgb);
   ++cache.reused;
   return true;
 }

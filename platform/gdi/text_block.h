@@ -42,7 +42,8 @@ struct Block {
   // Coverage over black. Where partial ink landed on ink, the mixes do not
   // add up to one coverage: such a pixel is 0 here and mixed again from
   // each coverage in the order the glyphs gave them.
-  std::vector<uint8_t> mask;
+  std::shared_ptr<std::vector<uint8_t>> mask;
+  uint64_t id = 0;  // a new one for each block composed
   struct Overlap {
     int x, y;  // from the draw's box's top left
     std::vector<uint8_t> coverage;
@@ -53,6 +54,7 @@ struct Block {
 // The last block drawn, for the layer's one thread.
 struct BlockCache {
   Block last;
+  uint64_t composed = 0;
   uint64_t reused = 0;  // draws served by a kept block (for tests)
 };
 

@@ -549,6 +549,54 @@ TEST_F(X11Backend, TextMixedByTheServerIsWhatTheSurfaceHolds) {
   }
 }
 
+TEST_F(X11Backend, TextDrawnAgainElsewhereInAnotherColourIsSentOnceAndShowsAsTheSurfaceHoldsIt) {
+  // As the saver draws: black, then the same words in the same font and
+  // box at a new place in a new colour each frame, cut by the screen's
+  // edges too. The text's mask goes to the server once; each frame the screen
+  // must be the surface, pixel for pixel.
+  const HWND saver = MakeSaver();
+  const auto surface = win16::gdi::SurfaceOf(saver);
+  LOGFONT lf{};
+  lf.lfHeight = -37;
+  lstrcpyn(lf.lfFaceName, "Arial", sizeof lf.lfFaceName);
+  const HFONT font = CreateFontIndirect(&lf);
+  const char* texts[] = {"Whether you think you can, or you think you can't", "you're right"};
+  for (const char* text : texts) {
+    for (int frame = 0; frame < 4; ++frame) {
+      const HDC dc = GetDC(saver);
+      const HGDIOBJ old = SelectObject(dc, font);
+      RECT all{0, 0, width_, height_};
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      SetBkColor(dc, RGB(0, 0, 0));
+      SetTextColor(dc, RGB(40 + frame * 50, 250 - frame * 40, 90 + frame * 30));
+      // The last two frames cut by the screen's edges, at the right, then at the left and top.
+      const INT left = static_cast<INT>(frame == 2 ? width_ - 200 : frame == 3 ? -150 : 17 + frame * 131);
+      const INT top = static_cast<INT>(frame == 3 ? -12 : 23 + frame * 97);
+      RECT r{left, top, static_cast<INT>(left + 900), static_cast<INT>(top + 200)};
+      DrawText(dc, text, -1, &r, DT_WORDBREAK);
+      SelectObject(dc, old);
+      ReleaseDC(saver, dc);
+      Present();
+      const Screenshot shot = Shoot(width_, height_);
+      int wrong = 0, lit = 0;
+      for (int y = 0; y < height_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+          wrong += shot.At(x, y) != surface->Pixel(x, y);
+          lit += surface->Pixel(x, y) != 0;
+        }
+      }
+      EXPECT_GT(lit, 100) << text << ", frame " << frame;
+      EXPECT_EQ(wrong, 0) << text << ", frame " << frame;
+    }
+    if (x11_->Coverage()) {
+      EXPECT_EQ(x11_->MaskUploads(), text == texts[0] ? 1u : 2u) << "once for each text";
+    }
+  }
+  DeleteObject(font);
+  DestroyWindow(saver);
+  Present();
+}
+
 TEST_F(X11Backend, FramesThatCannotGoThroughSharedMemoryGoInPiecesBelowTheLargestRequest) {
   EXPECT_TRUE(x11_->SharedMemory()) << "Xvfb on a local socket has MIT-SHM";
   // Requests of 4 KiB: less than a row of the screen each, so rows go in

@@ -259,6 +259,8 @@ void X11::State::FillBeyond(const gdi::Box& exposed) {
 
 X11::State::~State() {
   lock.Release();
+  if (kept.picture) xcb_render_free_picture(c, kept.picture);
+  if (kept.pixmap) xcb_free_pixmap(c, kept.pixmap);
   for (auto& n : natives) Destroy(*n);
   natives.clear();
   keyboard.reset();

@@ -133,6 +133,8 @@ class X11 final : public Backend {
   Area Monitor() const;
   bool SharedMemory() const;
   bool Coverage() const;
+  // Text masks sent to be kept on the server.
+  uint64_t MaskUploads() const;
   // Window mode: the host window, and its size as last heard; 0 otherwise.
   uint32_t Host() const;
   Area HostSize() const;

@@ -168,6 +168,14 @@ struct X11::State {
   gdi::Box rootRect;
   xcb_gcontext_t gc = 0;   // for uploads, and black fills; made at the first
   std::unique_ptr<Segment> segment;  // MIT-SHM: made at the first upload
+  // The last text mask a surface was stamped with, kept on the server: a
+  // frame that only moves and recolours it sends no pixels.
+  struct KeptMask {
+    uint64_t id = 0;
+    xcb_pixmap_t pixmap = 0;
+    xcb_render_picture_t picture = 0;
+    uint64_t uploads = 0;  // for tests
+  } kept;
   xcb_cursor_t blank = 0;  // the invisible cursor; made at the first hide
   uint32_t maxRequestBytes = 0;
   // Window mode: the window the saver is drawn in, which another client
@@ -211,6 +219,9 @@ struct X11::State {
   void SetCursorOf(xcb_window_t w);
   // Sends what `n.damage` holds, and empties it.
   void Upload(Native& n);
+  // The server's copy of `stamp`'s mask, sent if it has another; 0 when
+  // it cannot be made.
+  xcb_render_picture_t KeptMaskOf(const gdi::Surface::Stamp& stamp);
   // The parts of `rects` that hold something, through the segment.
   void UploadShared(const Native& n, const std::vector<DamageGrid::Rect>& rects);
   // Window mode: the host window's part beyond the layer's screen, black.

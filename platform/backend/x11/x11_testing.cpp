@@ -17,6 +17,7 @@ std::optional<X11::NativeView> X11::NativeOf(HWND hwnd) const {
 X11::Area X11::Monitor() const { return {s_->monitor.left, s_->monitor.top, s_->monitor.right, s_->monitor.bottom}; }
 bool X11::SharedMemory() const { return s_->shm; }
 bool X11::Coverage() const { return s_->segment && s_->segment->Coverage(); }
+uint64_t X11::MaskUploads() const { return s_->kept.uploads; }
 uint32_t X11::Host() const { return s_->host; }
 X11::Area X11::HostSize() const { return {s_->hostSize.left, s_->hostSize.top, s_->hostSize.right, s_->hostSize.bottom}; }
 

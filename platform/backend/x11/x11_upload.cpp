@@ -177,6 +177,41 @@ void X11::State::Upload(Native& n) {
   }
 }
 
+xcb_render_picture_t X11::State::KeptMaskOf(const gdi::Surface::Stamp& stamp) {
+  if (kept.id == stamp.id) return kept.picture;
+  if (kept.picture) xcb_render_free_picture(c, kept.picture);
+  if (kept.pixmap) xcb_free_pixmap(c, kept.pixmap);
+  kept = KeptMask{0, 0, 0, kept.uploads};
+  const int w = stamp.stride;
+  const int h = w > 0 ? static_cast<int>(stamp.mask->size() / static_cast<size_t>(w)) : 0;
+  if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return 0;
+  kept.pixmap = xcb_generate_id(c);
+  xcb_create_pixmap(c, 8, kept.pixmap, root, static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+  // Rows of an 8-bit image go padded to four bytes, in pieces below the
+  // largest request.
+  const size_t pitch = (static_cast<size_t>(w) + 3) & ~size_t{3};
+  const size_t room = static_cast<size_t>(xcb_get_maximum_request_length(c)) * 4 - 24;
+  const int rows = std::max(1, static_cast<int>(room / pitch));
+  xcb_gcontext_t gc8 = xcb_generate_id(c);
+  xcb_create_gc(c, gc8, kept.pixmap, 0, nullptr);
+  std::vector<uint8_t> piece;
+  for (int y = 0; y < h; y += rows) {
+    const int n = std::min(rows, h - y);
+    piece.assign(pitch * static_cast<size_t>(n), 0);
+    for (int r = 0; r < n; ++r)
+      std::memcpy(piece.data() + pitch * static_cast<size_t>(r),
+                  stamp.mask->data() + static_cast<size_t>(y + r) * static_cast<size_t>(w), static_cast<size_t>(w));
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, kept.pixmap, gc8, static_cast<uint16_t>(w), static_cast<uint16_t>(n), 0,
+                  static_cast<int16_t>(y), 0, 8, static_cast<uint32_t>(piece.size()), piece.data());
+  }
+  xcb_free_gc(c, gc8);
+  kept.picture = xcb_generate_id(c);
+  xcb_render_create_picture(c, kept.picture, kept.pixmap, a8, 0, nullptr);
+  kept.id = stamp.id;
+  ++kept.uploads;
+  return kept.picture;
+}
+
 void X11::State::UploadShared(const Native& n, const std::vector<DamageGrid::Rect>& rects) {
   // The parts that go as coverage, neighbours merged while their box is
   // not much bigger than they are: each is a request of its own, and the
@@ -234,6 +269,19 @@ void X11::State::UploadShared(const Native& n, const std::vector<DamageGrid::Rec
       const auto channel = [&](int shift) { return static_cast<uint16_t>(((colour >> shift) & 0xFF) * 257); };
       xcb_render_create_solid_fill(c, solid, {channel(16), channel(8), channel(0), 0xFFFF});
       solidOf = colour;
+    }
+    // The text the surface was stamped with: its mask is on the server.
+    const gdi::Surface::Stamp* stamp = only->surface->CurrentStamp();
+    const gdi::Box in = b.Offset(-at.left, -at.top);
+    if (stamp && stamp->colour == colour && Inside(in, stamp->box)) {
+      if (const xcb_render_picture_t mask = KeptMaskOf(*stamp)) {
+        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, solid, mask, window, 0, 0,
+                             static_cast<int16_t>(stamp->maskX + in.left - stamp->box.left),
+                             static_cast<int16_t>(stamp->maskY + in.top - stamp->box.top), static_cast<int16_t>(b.left),
+                             static_cast<int16_t>(b.top), static_cast<uint16_t>(b.right - b.left),
+                             static_cast<uint16_t>(b.bottom - b.top));
+        continue;
+      }
     }
     for (int left = b.left; left < b.right; left += Segment::kCoverageWidth) {
       const int w = std::min(Segment::kCoverageWidth, b.right - left);
