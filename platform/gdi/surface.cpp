@@ -369,6 +369,13 @@ bool Surface::BlendInto(Tile& t, const Box& tile, const Box& part, const uint8_t
   const Box lit = t.ink.Offset(tile.left, tile.top);
   const bool besideLit = t.ink.Empty() || part.right <= lit.left || part.left >= lit.right;
   bool any = false;
+  // The rows written so far go into the ink before the tile turns to full
+  // colour, which converts only what the ink box holds.
+  int first = -1, last = -1;
+  auto told = [&] {
+    if (first >= 0) Inked(t, {part.left, first, part.right, last + 1}, tile.left, tile.top);
+    first = -1;
+  };
   for (int y = part.top; y < part.bottom; ++y, rows += stride) {
     // No ink in the row changes nothing, and makes no band.
     if (!AnyInk(rows, n)) continue;
@@ -384,15 +391,16 @@ bool Surface::BlendInto(Tile& t, const Box& tile, const Box& part, const uint8_t
       }
     }
     if (ink < 0) {
+      told();
       ToRgb(t);
       ink = BlendSpan(MakeRgbRow(t, row) + at, rows, n, colour);
     }
     if (!ink) continue;
-    // Told at once, not after the last row: a later row may turn the tile to
-    // full colour, which converts only what the ink box holds.
-    Inked(t, {part.left, y, part.right, y + 1}, tile.left, tile.top);
+    if (first < 0) first = y;
+    last = y;
     any = true;
   }
+  told();
   return any;
 }
 
