@@ -20,7 +20,8 @@ source "$here/../scripts/xvfb.sh"
 
 saver="$build/marvisto"
 probe="$build/bench/marvisto_process_probe"
-for f in "$saver" "$probe"; do
+mask="$build/bench/marvisto_mask_client"
+for f in "$saver" "$probe" "$mask"; do
   [ -x "$f" ] || { echo "process.sh: $f is not built" >&2; exit 2; }
 done
 for tool in Xvfb xdotool jq i3lock; do
@@ -166,9 +167,17 @@ for size in 1920x1080 3840x2160 7680x4320; do
   start_xvfb "$size" "${MARVISTO_BENCH_DISPLAYS:-400-899}"
   export DISPLAY=$XVFB_DISPLAY
   echo "process runs on Xvfb $DISPLAY ($size)..." >&2
+  run run --speed 0 --items 1000 --after-ms 2000 --idle-seconds "$fast_s" --xserver-pid "$XVFB_PID" \
+    >"$out/process-speed0-$size.json"
+  # The yardstick, on the same X server right after: the saver's own text
+  # drawn once into a mask on the server, composited in a new colour at a
+  # new place every 55 ms.
+  if [ "$(num .served "$out/process-speed0-$size.json")" = true ]; then
+    "$mask" --width "${size%x*}" --height "${size#*x}" --seconds "$fast_s" --xserver-pid "$XVFB_PID" \
+      --text "$(jq -r .quote "$out/process-speed0-$size.json")" >"$out/process-mask-$size.json" ||
+      rm -f "$out/process-mask-$size.json"
+  fi
   if [ "$size" != 7680x4320 ]; then
-    run run --speed 0 --items 1000 --after-ms 2000 --idle-seconds "$fast_s" --xserver-pid "$XVFB_PID" \
-      >"$out/process-speed0-$size.json"
     # The X server's cost for the least any program could ask of it for
     # such frames: the text's box filled black where it was and in a colour
     # where it goes.
@@ -202,8 +211,23 @@ if [ "$(num .served "$f1")" = true ] && [ "$(num .served "$f4")" = true ]; then
     fi
   done
   r=$(awk -v a="$c4" -v b="$c1" 'BEGIN { printf "%.3g", (b > 0) ? a / b : 999 }')
-  echo "Speed 0, CPU with the X server at 3840x2160 / at 1920x1080: $r (target at most 1.5) $(verdict "$r" "<=" 1.5)"
-  echo "Speed 0 at 3840x2160, program and X server: $(pct "$c4") % of a core (target at most 0.5 %) $(verdict "$c4" "<=" 0.005)"
+  echo "Speed 0, CPU with the X server at 3840x2160 / at 1920x1080: $r (a reference: what the text's size costs)"
+  # Against the yardstick in the same run (schedstat, both): all that the
+  # frames cost, and the program's own part.
+  for size in 1920x1080 3840x2160 7680x4320; do
+    f="$out/process-speed0-$size.json" m="$out/process-mask-$size.json"
+    if [ ! -f "$m" ] || [ "$(num .served "$f")" != true ]; then
+      echo "Speed 0 at $size against the mask client: not measured NOT met"
+      continue
+    fi
+    sp=$(num .idle.sched_cpu_fraction "$f")
+    sx=$(awk -v a="$(num .idle.xserver_sched_cpu_s "$f")" -v w="$(num .idle.wall_s "$f")" 'BEGIN { print a / w }')
+    mp=$(num .client_cpu_fraction "$m") mx=$(num .xserver_sched_fraction "$m")
+    rt=$(awk -v a="$sp" -v b="$sx" -v c="$mp" -v d="$mx" 'BEGIN { printf "%.3g", (c + d > 0) ? (a + b) / (c + d) : 999 }')
+    rp=$(awk -v a="$sp" -v c="$mp" 'BEGIN { printf "%.3g", (c > 0) ? a / c : 999 }')
+    echo "Speed 0 at $size, program + X server against the mask client (its text's mask, $(num '.box | join("x")' "$m"), kept on the server, composited in a new colour at a new place every 55 ms): $rt ($(pct "$sp") % + $(pct "$sx") % against $(pct "$mp") % + $(pct "$mx") %) (target at most 1.15) $(verdict "$rt" "<=" 1.15)"
+    echo "Speed 0 at $size, the program's own CPU against the mask client's: $rp (target at most 1.5) $(verdict "$rp" "<=" 1.5)"
+  done
 else
   echo "Speed 0: not measured (the page was not served) NOT met"
 fi

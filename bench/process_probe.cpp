@@ -181,19 +181,21 @@ bool SendAll(int fd, const std::string& data) {
 
 // A page as a web server sends it to the saver: a head, list items one per
 // line up to `items` of them or about `bytes` of them, and the body's end.
+const char* const kTexts[] = {
+    "The only way to make sense out of change is to plunge into it, move with it, and join the dance.",
+    "Well begun is half done.",
+    "A journey of a thousand miles begins with a single step, and most of it is walking.",
+    "Simplicity is prerequisite for reliability.",
+};
+
+// Item n of a page, as the saver shows it.
+std::string ItemText(long n) { return std::to_string(n) + ". " + kTexts[n % 4]; }
+
 std::string Page(long items, long bytes) {
   std::string page = "<html>\r\n<head><title>Quotes</title></head>\r\n<body>\r\n<ul>\r\n";
   if (bytes > 0) page.reserve(static_cast<size_t>(bytes) + 256);
-  const char* const texts[] = {
-      "The only way to make sense out of change is to plunge into it, move with it, and join the dance.",
-      "Well begun is half done.",
-      "A journey of a thousand miles begins with a single step, and most of it is walking.",
-      "Simplicity is prerequisite for reliability.",
-  };
-  char item[256];
   for (long n = 0; bytes > 0 ? static_cast<long>(page.size()) < bytes : n < items; ++n) {
-    const int len = std::snprintf(item, sizeof item, "<li>%ld. %s\r\n", n, texts[n % 4]);
-    page.append(item, static_cast<size_t>(len));
+    page += "<li>" + ItemText(n) + "\r\n";
   }
   page += "</ul>\r\n</BODY>\r\n</html>\r\n";
   return page;
@@ -201,9 +203,11 @@ std::string Page(long items, long bytes) {
 
 // ---- The saver's settings and its /proc entries ------------------------------
 
+// Every run shows the page's first item, so that a yardstick can draw the
+// same text (ItemText).
 void WriteSettings(const std::string& dir, int speed, int port) {
   std::ofstream f(dir + "/control.ini", std::ios::trunc);
-  f << "[ScreenSaver.Marvisto]\nSpeed=" << speed << "\nPWProtected=0\nQuoteHost=http://localhost:" << port
+  f << "[ScreenSaver.Marvisto]\nSpeed=" << speed << "\nCurrent Quote=0\nPWProtected=0\nQuoteHost=http://localhost:" << port
     << "/quotes.html\n";
   if (!f) Die("cannot write the settings in " + dir);
 }
@@ -609,7 +613,7 @@ int Run(const Args& a) {
   const int pidfd = PidFd(pid);
   const Served s = Serve(listener, watch, page, 60000);
   std::ostringstream out;
-  out << "{\"page_bytes\":" << page.size() << ",\"served\":" << (s.ok ? "true" : "false");
+  out << "{\"page_bytes\":" << page.size() << ",\"quote\":\"" << ItemText(0) << "\",\"served\":" << (s.ok ? "true" : "false");
   if (s.ok) {
     out << ",\"send_ms\":" << Ms(s.sendEnd - s.sendStart) << ",\"consumed_ms\":" << Ms(s.consumed - s.sendStart);
     const ProcStatus atEnd = ReadProc(pid);
