@@ -59,6 +59,8 @@ void ScanChunk(const char* bytes, INT count) {
   // found eight at a time and copied at once.
   INT idx = cur_input_idx;
   INT i = 0;
+  // A line feed that ended the last chunk is judged by this one's first
+  // byte, as it would have been had the network not cut the page there.
   if (lf_pending && count > 0) {
     lf_pending = 0;
     if (bytes[0] == '<') {
