@@ -260,8 +260,8 @@ TEST_F(TraceRun, AnUnknownHost) {
   EXPECT_EQ(lines[1].rfind("host \"no-such-host.invalid\": ", 0), 0u) << lines[1];
 }
 
-// A read event larger than one receive: its receives are one chunk to the
-// scanner, and to the trace, even where a part ends at a line feed.
+// A read event larger than one receive: the trace counts its items as the
+// scanner does, even where a part ends at a line feed.
 TEST_F(TraceRun, TheTraceCountsTheItemsOfABurstAsTheScannerDoes) {
   int behind = 0;
   int items = 0;

@@ -70,7 +70,7 @@ TEST(PageWatch, SeesTheBodyEndAndTheItemsAsTheScannerDoes) {
        {{"<li>a\n"}, {"<li>b\n</BODY>\n<x"}}, {true, 2}},
       {"a read that ends at the line feed keeps it in the line when the next does not begin with <",
        {{"<li>a\n"}, {" <li>b\n</BODY>\n<x"}}, {true, 1}},
-      {"receives of one read are one chunk", {{"<li>a\n", "<li>b\n", "</BODY>\n", "<x"}}, {true, 2}},
+      {"every receive ends at a line feed", {{"<li>a\n", "<li>b\n", "</BODY>\n", "<x"}}, {true, 2}},
       {"a read that ends after the body end line's feed", {{"<li>a\n</BODY>\n"}, {"</HTML>"}}, {true, 1}},
       {"a NUL between the feed and the tag", {{"<li>a\n"}, {std::string("\0</BODY>\n<x", 11)}}, {false, 1}},
       {"high bytes in the tag are dropped", {{"<li>a\n</\xC3\x9C" "BODY>\n<x"}}, {true, 1}},
