@@ -142,6 +142,13 @@ class ScanRun : public ::testing::Test {
     for (const std::string& piece : pieces) {
       const size_t reads = g_waitingAtRead.size();
       server.Then(Step::Send(piece));
+      // Not a message is taken until the whole piece waits on the socket.
+      win16::u_long waiting = 0;
+      for (int i = 0; i < 500000 && waiting < piece.size(); ++i) {
+        if (i > 1000) std::this_thread::sleep_for(std::chrono::microseconds(10));
+        ioctlsocket(s, FIONREAD, &waiting);
+      }
+      ASSERT_EQ(waiting, piece.size());
       ASSERT_TRUE(PumpUntil([&] { return g_waitingAtRead.size() > reads; }, 5000));
     }
     server.Then(Step::Close());
