@@ -43,17 +43,16 @@ void ResetScanner() {
   iCurQuoteFound = 0;
   done_reading = 0;
   profile_written = 0;
+  lf_pending = 0;
   iCurQuoteNum = 7;
 }
 
-// The page in parts of at most 32,767 bytes, the most one scan takes; a line
-// feed that ends a part leads the next one, as the network read hands them on.
+// The page in parts of at most 32,767 bytes, the most one scan takes.
 void ScanPage(const std::string& page) {
   const char* p = page.data();
   size_t left = page.size();
   while (left > 0) {
     size_t part = left < static_cast<size_t>(MAX_CHUNK) ? left : static_cast<size_t>(MAX_CHUNK);
-    if (part < left && part > 1 && p[part - 1] == '\n') --part;
     ScanChunk(p, static_cast<INT>(part));
     p += part;
     left -= part;

@@ -2,24 +2,30 @@
 
 namespace {
 
+constexpr DWORD kWidest = 32767;  // the most a 16-bit coordinate holds
+
+DWORD Widest(DWORD width) { return width < kWidest ? width : kWidest; }
+
 // A line too long for the 255 characters of `line` is measured where it
-// lies in `words`, a piece between carriage returns at a time.
+// lies in `words`, a piece between carriage returns at a time. The widths
+// add up past 16 bits on a large screen, so the sum stops at kWidest, which
+// is at least any screen's width.
 DWORD MeasureInPlace(LPCSTR from, LPCSTR to, LINEMEASURE measure, void* context) {
-  WORD width = 0;
+  DWORD width = 0;
   WORD height = 0;
   LPCSTR piece = from;
   for (LPCSTR p = from;; ++p) {
     if (p == to || *p == '\r') {
       if (p > piece) {
         const DWORD dwExtent = measure(context, piece, static_cast<INT>(p - piece));
-        width = static_cast<WORD>(width + LOWORD(dwExtent));
+        width = Widest(width + LOWORD(dwExtent));
         height = HIWORD(dwExtent);
       }
       piece = p + 1;
       if (p == to) break;
     }
   }
-  return static_cast<DWORD>(MAKELONG(width, height));
+  return static_cast<DWORD>(MAKELONG(static_cast<WORD>(width), height));
 }
 
 }  // namespace
@@ -46,7 +52,9 @@ void MeasureWords(LPCSTR words, LINEMEASURE measure, void* context, WORDSIZE* si
         dwExtent = MeasureInPlace(line_start, p, measure, context);
       }
       line_cnt = static_cast<INT>(line_cnt + 1);
-      if (static_cast<INT>(LOWORD(dwExtent)) > w) w = static_cast<INT>(LOWORD(dwExtent));
+      // A width past 32,767 is no negative number but wider than any screen.
+      const INT width = static_cast<INT>(Widest(LOWORD(dwExtent)));
+      if (width > w) w = width;
       line_idx = 0;
       line_start = p + 1;
       if (c == '\0') break;
@@ -59,6 +67,12 @@ void MeasureWords(LPCSTR words, LINEMEASURE measure, void* context, WORDSIZE* si
   size->w = w;
   size->h = static_cast<INT>(HIWORD(dwExtent) * line_cnt);
   size->dwExtent = dwExtent;
+}
+
+void WrapWords(LPCSTR words, const RECT* screen, WRAPMEASURE wrap, void* context, WORDSIZE* size) {
+  if (size->w < screen->right) return;
+  size->w = screen->right;
+  size->h = wrap(context, words, screen->right);
 }
 
 void PlaceWords(const WORDSIZE* size, const RECT* screen, RECT* rect) {

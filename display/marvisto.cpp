@@ -17,6 +17,11 @@ DWORD MeasureLine(void* context, LPCSTR text, INT count) {
   return GetTextExtent(*static_cast<HDC*>(context), text, count);
 }
 
+INT MeasureWrapped(void* context, LPCSTR text, INT width) {
+  RECT rect{0, 0, width, 0};
+  return DrawText(*static_cast<HDC*>(context), text, lstrlen(text), &rect, DT_CALCRECT | DT_WORDBREAK);
+}
+
 }  // namespace
 
 void MoveQuote(HWND hWnd) { StartQuote(hWnd); }
@@ -55,6 +60,9 @@ void WriteWords(HDC hDC, LPCSTR words) {
   hfontOld = static_cast<HFONT>(SelectObject(hDC, hfont));
 
   MeasureWords(words, MeasureLine, &hDC, &size);
+  // A text wider than the screen would run off its right edge: it is broken
+  // between words at the screen's width instead.
+  WrapWords(words, &screen_rect, MeasureWrapped, &hDC, &size);
   PlaceWords(&size, &screen_rect, &rect);
 
   DrawText(hDC, words, lstrlen(words), &rect, DT_WORDBREAK);

@@ -29,15 +29,34 @@ static BOOL ConfigureStart(HWND hDlg) {
   return TRUE;
 }
 
+// Says why the settings could not be saved, over the dialog, which stays.
+static void TellNotSaved(HWND hDlg) {
+  static const char szNotSaved[] = "The settings could not be saved: ";
+  static const char szStays[] = ".\n\nThe dialog stays open: OK tries again, Cancel leaves the settings as they were.";
+  char szWhy[300];
+  char szText[sizeof szNotSaved + sizeof szWhy + sizeof szStays];
+  GetProfileWriteError(szWhy, sizeof szWhy);
+  lstrcpy(szText, szNotSaved);
+  lstrcat(szText, szWhy);
+  lstrcat(szText, szStays);
+  MessageBox(hDlg, szText, szName, MB_OK | MB_ICONEXCLAMATION);
+}
+
 static BOOL ConfigureOk(HWND hDlg) {
   // Taken as they are: the delay is not range-checked and the address is
   // judged only when a run splits it. All three keys are written every time.
   wElapse = GetDlgItemInt(hDlg, ID_DELAY, nullptr, FALSE);
   bPassword = static_cast<BOOL>(IsDlgButtonChecked(hDlg, ID_PWPROTECTED));
   GetDlgItemText(hDlg, ID_QUOTEHOST, szQuoteHost, sizeof szQuoteHost);
-  WriteProfileInt(szAppName, szSpeedName, static_cast<INT>(wElapse));
-  WriteProfileInt(szAppName, szIsPassword, bPassword);
-  WritePrivateProfileString(szAppName, szQuoteHostStr, szQuoteHost, szIniFile);
+  // A full disk, a folder that cannot be written or no home to keep the file
+  // in would lose what the user typed without a word: the first write that
+  // fails is told, and the dialog stays open with the settings in it.
+  if (!WriteProfileInt(szAppName, szSpeedName, static_cast<INT>(wElapse)) ||
+      !WriteProfileInt(szAppName, szIsPassword, bPassword) ||
+      !WritePrivateProfileString(szAppName, szQuoteHostStr, szQuoteHost, szIniFile)) {
+    TellNotSaved(hDlg);
+    return TRUE;
+  }
   EndDialog(hDlg, TRUE);
   return TRUE;
 }

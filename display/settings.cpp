@@ -44,8 +44,8 @@ void GetIniSettings() {
                           szIniFile);
 }
 
-void WriteProfileInt(LPCSTR szSection, LPCSTR szKey, INT i) {
+BOOL WriteProfileInt(LPCSTR szSection, LPCSTR szKey, INT i) {
   char achBuf[40];
   wsprintf(achBuf, "%u", i);
-  WritePrivateProfileString(szSection, szKey, achBuf, szIniFile);
+  return WritePrivateProfileString(szSection, szKey, achBuf, szIniFile);
 }

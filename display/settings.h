@@ -27,4 +27,5 @@ extern char szQuoteHost[255];  // address of the quote page
 
 void GetIniEntries();
 void GetIniSettings();
-void WriteProfileInt(LPCSTR szSection, LPCSTR szKey, INT i);
+// FALSE when the settings file could not be written.
+BOOL WriteProfileInt(LPCSTR szSection, LPCSTR szKey, INT i);

@@ -9,6 +9,7 @@
 #include "platform/gdi/objects.h"
 #include "platform/gdi/text_block.h"
 #include "platform/kernel/memory.h"
+#include "platform/kernel/profile_failure.h"
 #include "platform/user/controls/state.h"
 #include "platform/user/dialog.h"
 #include "platform/user/focus.h"
@@ -26,6 +27,7 @@ namespace win16 {
 
 struct Layer {
   memory::Heap memory;
+  profile::WriteFailure profileWrite;
   crt::State crt;
   guardian::State guardian;
   scale::State scale;

@@ -39,7 +39,21 @@ static void FreeBlock(HGLOBAL* phglb) {
 }
 
 WORD QuotePort(LPCSTR socket_id) {
-  return socket_id[0] == '\0' ? 80 : static_cast<WORD>(atoi(socket_id));
+  if (socket_id[0] == '\0') return 80;
+  // Taken whole, not as far as a number goes: "18699xyz" or "84235" (which
+  // wraps to 18699 in 16 bits) would connect to a port the address does not
+  // name.
+  LPCSTR p = socket_id;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  BOOL bNegative = FALSE;
+  if (*p == '+' || *p == '-') bNegative = *p++ == '-';
+  LPCSTR digits = p;
+  DWORD ulPort = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (ulPort <= 65535) ulPort = ulPort * 10 + static_cast<DWORD>(*p - '0');
+  }
+  if (p == digits || *p != '\0' || bNegative || ulPort < 1 || ulPort > 65535) return 0;
+  return static_cast<WORD>(ulPort);
 }
 
 SOCKET GetQuotes(HWND hWnd, LPCSTR szRemoteHost) {
@@ -61,6 +75,8 @@ SOCKET GetQuotes(HWND hWnd, LPCSTR szRemoteHost) {
 
   if (!SplitHost(szRemoteHost, hostname, hostpath, socket_id)) return INVALID_SOCKET;
   if (lstrlen(hostpath) > MAX_REQUEST_PATH) return INVALID_SOCKET;
+  const WORD wPort = QuotePort(socket_id);
+  if (wPort == 0) return INVALID_SOCKET;
 
   if (const INT code = WSAStartup(0x0101, &WSAData); code != 0) {
     wsprintf(my_msg, "Error while WSAStartup %d", code);
@@ -94,7 +110,6 @@ SOCKET GetQuotes(HWND hWnd, LPCSTR szRemoteHost) {
     return INVALID_SOCKET;
   }
 
-  const WORD wPort = QuotePort(socket_id);
   _fmemset(&addr, 0, sizeof addr);
   addr.sin_family = AF_INET;
   addr.sin_port = htons(wPort);

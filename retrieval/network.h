@@ -19,8 +19,9 @@ extern LPSTR hostname;
 extern HGLOBAL hglbHostpath;
 extern LPSTR hostpath;  // null once the request has been sent
 
-// The port a port text names: 80 when empty, else its leading number
-// (modulo 65536; 0 when it has no digits).
+// The port a port text names: 80 when empty, else its number (read as atoi
+// reads one: blanks, a sign, digits); 0 when the text names no port, with
+// anything after its digits or a number outside 1 to 65535.
 WORD QuotePort(LPCSTR socket_id);
 
 // Starts the fetch: the socket on which the connect was started, or

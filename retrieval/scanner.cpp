@@ -17,6 +17,7 @@ INT iCurQuoteFound;
 INT done_reading;
 INT profile_written;
 INT quote_cnt_full;
+INT lf_pending;
 
 static BOOL StartsWith(LPCSTR text, LPCSTR prefix) {
   for (; *prefix; ++text, ++prefix) {
@@ -58,6 +59,17 @@ void ScanChunk(const char* bytes, INT count) {
   // found eight at a time and copied at once.
   INT idx = cur_input_idx;
   INT i = 0;
+  // A line feed that ended the last chunk is judged by this one's first
+  // byte, as it would have been had the network not cut the page there.
+  if (lf_pending && count > 0) {
+    lf_pending = 0;
+    if (bytes[0] == '<') {
+      LineEnd();
+      idx = 0;
+    } else if (idx < LINE_SIZE - 1) {
+      cur_input[idx++] = '\n';
+    }
+  }
   while (i < count) {
     INT run = i;
     uint64_t w;
@@ -77,7 +89,9 @@ void ScanChunk(const char* bytes, INT count) {
       continue;
     }
     if (bytes[i] == '\n') {
-      if (i < count - 1 && bytes[i + 1] == '<') {
+      if (i == count - 1) {
+        lf_pending = 1;  // the chunk ends here; the next one decides
+      } else if (bytes[i + 1] == '<') {
         cur_input_idx = idx;
         LineEnd();
         idx = 0;
@@ -97,32 +111,24 @@ INT CheckNetwork(SOCKET sock) {
     lstrcpy(szQuote, "no bytes");
     return 0;
   }
-  // More than one scan can take arrives in parts. A line feed that ends a part
-  // is held back and leads the next one, so no line end is lost at the seam.
-  BOOL bCarryLF = FALSE;
+  // More than one scan can take arrives in parts, each scanned as it comes.
   while (ulBytesToRead > 0) {
-    const INT lead = bCarryLF ? 1 : 0;
-    const INT want = static_cast<INT>(ulBytesToRead < static_cast<u_long>(MAX_CHUNK - lead) ? ulBytesToRead
-                                                                                            : MAX_CHUNK - lead);
-    // A part that cannot be taken ends the chunk where it stands: a held-back
-    // line feed has been received and stays in its line, as at any chunk end.
-    const HGLOBAL hglb = GlobalAlloc(GMEM_ZEROINIT, static_cast<DWORD>(want + lead));
+    const INT want = static_cast<INT>(ulBytesToRead < static_cast<u_long>(MAX_CHUNK) ? ulBytesToRead : MAX_CHUNK);
+    // A part that cannot be taken ends the read event where it stands; its
+    // bytes stay waiting for the next one.
+    const HGLOBAL hglb = GlobalAlloc(GMEM_ZEROINIT, static_cast<DWORD>(want));
     if (!hglb) {
-      ScanChunk("\n", lead);
       lstrcpy(szQuote, "Out of Memory");
       return 0;
     }
     char* block = static_cast<char*>(GlobalLock(hglb));
     if (!block) {
-      ScanChunk("\n", lead);
       lstrcpy(szQuote, "Cannot lock Memory");
       GlobalFree(hglb);
       return 0;
     }
-    if (bCarryLF) block[0] = '\n';
-    const INT got = recv(sock, block + lead, want, 0);
+    const INT got = recv(sock, block, want, 0);
     if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
-      ScanChunk(block, lead);
       lstrcpy(szQuote, "SOCKET_ERROR");
       GlobalUnlock(hglb);
       GlobalFree(hglb);
@@ -133,10 +139,7 @@ INT CheckNetwork(SOCKET sock) {
     // which the scanner drops anyway.
     const INT delivered = got > 0 ? got : 0;
     ulBytesToRead = delivered == want ? ulBytesToRead - static_cast<u_long>(want) : 0;
-    INT len = lead + delivered;
-    bCarryLF = ulBytesToRead > 0 && len > 0 && block[len - 1] == '\n';
-    if (bCarryLF) --len;
-    ScanChunk(block, len);
+    ScanChunk(block, delivered);
     GlobalUnlock(hglb);
     GlobalFree(hglb);
   }

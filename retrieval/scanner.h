@@ -17,8 +17,11 @@ extern INT iCurQuoteFound;  // the item numbered iCurQuoteNum has been seen
 extern INT done_reading;    // a "</BODY>" line has ended
 extern INT profile_written; // the rotation of this page has been stored
 extern INT quote_cnt_full;  // the item numbered 32,767 has been seen: later items go uncounted
+extern INT lf_pending;      // a line feed ended the last chunk: the next byte says whether it ends the line
 
-// Scans `count` bytes into the scanner state; no platform calls.
+// Scans `count` bytes into the scanner state; no platform calls. Where the
+// network cuts the page changes nothing: a line feed that ends a chunk waits
+// for the first byte of the next.
 void ScanChunk(const char* bytes, INT count);
 // Takes the bytes waiting on `s` and scans them; a failure leaves its text in
 // szQuote. Always 0.

@@ -52,6 +52,7 @@ inline void ResetSaverState() {
   done_reading = 0;
   profile_written = 0;
   quote_cnt_full = 0;
+  lf_pending = 0;
   // display/marvisto.h
   s = INVALID_SOCKET;
   wTimer = 0;

@@ -31,6 +31,11 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT nDefault, LPCSTR file)
 INT GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR lpDefault, LPSTR buf, INT cbBuf,
                             LPCSTR file);
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+// Why the last WritePrivateProfileString failed, in plain words that finish
+// "The settings could not be saved: " ("the disk that holds ... is full");
+// the count copied. 0 and "" when it succeeded. The platform's own: a write
+// here can fail for reasons the user can mend.
+INT GetProfileWriteError(LPSTR buf, INT cbBuf);
 
 // ---- KERNEL: resources and modules -------------------------------------------
 INT LoadString(HINSTANCE hInst, UINT id, LPSTR buf, INT cbBuf);

@@ -21,11 +21,6 @@ bool Printable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
 
 }  // namespace
 
-void PageWatch::NewRead() {
-  if (pendingFeed_) Store('\n');
-  pendingFeed_ = false;
-}
-
 bool PageWatch::Take(const char* bytes, size_t n) {
   const bool before = bodyEnd_;
   for (size_t i = 0; i < n && !firstLineDone_; ++i) {
@@ -45,7 +40,7 @@ bool PageWatch::Take(const char* bytes, size_t n) {
       else Store('\n');
     }
     if (c == '\n') {
-      if (i + 1 == n) pendingFeed_ = true;  // the next receive of this read decides
+      if (i + 1 == n) pendingFeed_ = true;  // the next receive decides
       else if (bytes[i + 1] == '<') LineEnd();
       else Store('\n');
     } else if (Printable(static_cast<unsigned char>(c))) {

@@ -1,9 +1,8 @@
 // Internal: what the fetch trace learns from the bytes a connection delivers:
 // the first line of the answer, and the page's lines as the page format cuts
-// them. A line ends at a line feed directly followed by "<" among the bytes of
-// one read, that is the bytes received since the count of waiting bytes was
-// last asked for (the reader takes what was waiting, in one or more receives);
-// carriage returns and other unprintable bytes are not part of a line.
+// them. A line ends at a line feed directly followed by "<", wherever the
+// receives cut the stream; carriage returns and other unprintable bytes are
+// not part of a line.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +13,6 @@ namespace win16::winsock::trace {
 
 class PageWatch {
  public:
-  // The count of waiting bytes was asked for: the bytes that follow belong to
-  // a new read, so a line feed that ended the last one stays in its line.
-  void NewRead();
   // Bytes one receive delivered. True when the body end was seen in them.
   bool Take(const char* bytes, size_t n);
 
@@ -42,7 +38,7 @@ class PageWatch {
 
   uint64_t bytes_ = 0;
   std::string head_;          // the first characters of the open line, up to 7
-  bool pendingFeed_ = false;  // the last read byte was a line feed
+  bool pendingFeed_ = false;  // the last byte received was a line feed
   bool bodyEnd_ = false;
   uint64_t items_ = 0;
   uint64_t otherCaseBodyEnds_ = 0;

@@ -191,7 +191,6 @@ void Stream::Account() {
   if (accounted_) return;
   accounted_ = true;
   if (!connected_) return;  // its failure has been told
-  page_.NewRead();
   if (page_.BodyEndSeen()) return;
   if (page_.Bytes() == 0) {
     Line("no body end: nothing was received; the server did not answer the request");

@@ -42,7 +42,6 @@ class Stream {
   // The connect to `addr` and `port` (network byte order) ended with `error`
   // (0: connected).
   void ConnectOutcome(uint32_t addr, uint16_t port, int error);
-  void Queried() { page_.NewRead(); }
   void Received(const char* bytes, long n);
   void ReceiveFailed(int error);
   // The peer closed (`error` 0) or reset the connection.

@@ -396,7 +396,6 @@ INT ioctlsocket(SOCKET h, LONG cmd, u_long* argp) {
   if (!s) return SOCKET_ERROR;
   if (!argp) return Fail(WSAEFAULT);
   if (cmd == FIONREAD) {
-    if (s->trace) s->trace->Queried();
     const bsd::Result waiting = bsd::BytesWaiting(s->fd);
     if (!waiting.ok()) return Fail(static_cast<INT>(waiting.error));
     *argp = static_cast<u_long>(waiting.value);

@@ -1,10 +1,8 @@
 // ScanChunk over any page cut into any chunks. Each chunk sits in a block of
 // exactly its size, so a read past it is caught. After every chunk szQuote is
-// terminated within its array and the line index is inside the line. Cuts that
-// keep every line end inside its chunk (no cut between a line feed and the "<"
-// behind it) give the state of the page with only the other cuts, which is the
-// one-chunk state when there are none; and the state is the one that the
-// byte-at-a-time rules of the scanner give over the same chunks.
+// terminated within its array and the line index is inside the line. Any cuts
+// give the state of the page in one chunk, and that state is the one that the
+// byte-at-a-time rules of the scanner give.
 //
 // Input: the page, then from the end the item number to show and the cuts.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -14,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,12 +30,13 @@ constexpr size_t kMaxCuts = 24;
 struct State {
   std::string quote;
   std::string line;  // the unfinished line
+  bool feedWaits = false;  // a line feed ended the last chunk
   int items = 0, found = 0, done = 0, written = 0, quoteNum = 0;
   bool operator==(const State&) const = default;
 };
 
 std::string Describe(const State& s) {
-  return "{quote \"" + fuzz::Escaped(s.quote) + "\", line \"" + fuzz::Escaped(s.line) + "\", items " +
+  return "{quote \"" + fuzz::Escaped(s.quote) + "\", line \"" + fuzz::Escaped(s.line) + "\"" + (s.feedWaits ? " and a line feed" : "") + ", items " +
          std::to_string(s.items) + ", found " + std::to_string(s.found) + ", done " + std::to_string(s.done) +
          ", written " + std::to_string(s.written) + ", number " + std::to_string(s.quoteNum) + "}";
 }
@@ -55,8 +53,8 @@ void CheckLimits() {
 }
 
 State Observed() {
-  return {szQuote, std::string(cur_input, static_cast<size_t>(cur_input_idx)), iQuoteCnt, iCurQuoteFound,
-          done_reading, profile_written, iCurQuoteNum};
+  return {szQuote, std::string(cur_input, static_cast<size_t>(cur_input_idx)), lf_pending != 0, iQuoteCnt,
+          iCurQuoteFound, done_reading, profile_written, iCurQuoteNum};
 }
 
 // Calls `scan` for each chunk of `page` that ends before one of `cuts`
@@ -83,7 +81,8 @@ State Scanned(const std::string& page, const std::vector<size_t>& cuts, INT quot
   return Observed();
 }
 
-// The scanner's rules taken one byte at a time.
+// The scanner's rules taken one byte at a time: a line feed is judged by the
+// byte after it, once that has come.
 class Rules {
  public:
   explicit Rules(int quoteNum) { state_.quoteNum = quoteNum; }
@@ -91,12 +90,13 @@ class Rules {
   void Scan(const char* bytes, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       const auto c = static_cast<unsigned char>(bytes[i]);
+      if (state_.feedWaits) {
+        state_.feedWaits = false;
+        if (c == '<') LineEnd();
+        else if (state_.line.size() < kLineChars) state_.line += '\n';
+      }
       if (c == '\n') {
-        if (i + 1 < n && bytes[i + 1] == '<') {
-          LineEnd();
-        } else if (state_.line.size() < kLineChars) {
-          state_.line += '\n';
-        }
+        state_.feedWaits = true;
       } else if (c != '\r' && c >= 0x20 && c <= 0x7E && state_.line.size() < kLineChars) {
         state_.line += static_cast<char>(c);
       }
@@ -124,10 +124,6 @@ class Rules {
   State state_;
 };
 
-bool SplitsALineEnd(const std::string& page, size_t cut) {
-  return cut > 0 && cut < page.size() && page[cut - 1] == '\n' && page[cut] == '<';
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -144,17 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<size_t> cuts;
   for (const uint16_t seed : cutSeeds) cuts.push_back(seed % (page.size() + 1));
   std::sort(cuts.begin(), cuts.end());
-  std::vector<size_t> lineEndCuts;
-  std::copy_if(cuts.begin(), cuts.end(), std::back_inserter(lineEndCuts),
-               [&](size_t cut) { return SplitsALineEnd(page, cut); });
 
   const State chunked = Scanned(page, cuts, quoteNum);
   Rules rules(quoteNum);
-  ForEachChunk(page, cuts, [&](const char* bytes, size_t n) { rules.Scan(bytes, n); });
+  rules.Scan(page.data(), page.size());
   Expect(chunked, rules.state(), "the scanner follows its rules byte by byte");
-  if (lineEndCuts.size() < cuts.size()) {
-    Expect(chunked, Scanned(page, lineEndCuts, quoteNum),
-           "cuts that keep every line end inside its chunk change nothing");
-  }
+  if (!cuts.empty()) Expect(chunked, Scanned(page, {}, quoteNum), "where the page is cut changes nothing");
   return 0;
 }

@@ -162,7 +162,7 @@ TEST_F(Request, RefusedConnectionArrivesAsAConnectEventWithItsErrorAndTheSendFai
 
 TEST_F(Request, ThePortTextChoosesThePortAndTheServerSeesOnlyRequestBytes) {
   Server server({Step::Await("Content-length: 0\n"), Step::Send("<li>hi\n</BODY>\n"), Step::Close()});
-  Fetch("http://127.0.0.1:" + std::to_string(server.Port()) + "abc/quotes.html");  // digits then letters
+  Fetch("http://127.0.0.1:" + std::to_string(server.Port()) + "/quotes.html");
   ASSERT_TRUE(server.WaitUntilScriptDone(5000));
   EXPECT_EQ(server.Received(), WireRequest("quotes.html"));
   // The page arrives as a read event on the same window.
@@ -186,5 +186,29 @@ TEST_F(Request, TheEndOfTheStreamIsNeverReported) {
   EXPECT_FALSE(win16::testing::PumpUntil(other, 500)) << "event " << WSAGETSELECTEVENT(g_events.back());
   EXPECT_EQ(WSAGETSELECTEVENT(g_events[0]), FD_CONNECT);
 }
+
+// A port text that only begins with the server's port, or names it plus
+// 65536, reaches no server: no request is made at all.
+struct NotThePort {
+  const char* name;
+  std::string (*text)(uint16_t port);
+};
+const NotThePort kNotThePorts[] = {
+    {"letters after the digits", [](uint16_t port) { return std::to_string(port) + "abc"; }},
+    {"the port plus 65536", [](uint16_t port) { return std::to_string(port + 65536); }},
+    {"a second colon", [](uint16_t port) { return std::to_string(port) + ":1"; }},
+};
+
+class RequestToNotThePort : public Request, public ::testing::WithParamInterface<NotThePort> {};
+
+TEST_P(RequestToNotThePort, ReachesNoServer) {
+  Server server({Step::Await("Content-length: 0\n"), Step::Send("<li>hi\n</BODY>\n"), Step::Close()});
+  const std::string address = "http://127.0.0.1:" + GetParam().text(server.Port()) + "/quotes.html";
+  EXPECT_EQ(GetQuotes(hwnd, address.c_str()), INVALID_SOCKET) << address;
+  EXPECT_FALSE(server.WaitUntilAccepted(300)) << address;
+  EXPECT_FALSE(win16::testing::PumpUntil([] { return !g_events.empty(); }, 100));
+  EXPECT_TRUE(win16::testing::MessageBoxes().empty());
+}
+INSTANTIATE_TEST_SUITE_P(Texts, RequestToNotThePort, ::testing::ValuesIn(kNotThePorts), ByName());
 
 }  // namespace

@@ -3,6 +3,7 @@
 // sends the page in chunks and closes, and the settings file afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ostream>
@@ -51,7 +52,12 @@ LRESULT SaverLike(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-std::string Line() { return std::string(cur_input, static_cast<size_t>(cur_input_idx)); }
+// The unfinished last line, a line feed that waits for the next byte included.
+std::string Line() {
+  std::string line(cur_input, static_cast<size_t>(cur_input_idx));
+  if (lf_pending && line.size() < LINE_SIZE - 1) line += '\n';
+  return line;
+}
 
 struct Outcome {
   std::string quote;
@@ -128,6 +134,27 @@ class ScanRun : public ::testing::Test {
     ASSERT_TRUE(server.WaitUntilScriptDone(5000));
     PumpPending();
   }
+  // Sends `pieces` one at a time, each the one read event of its own: the
+  // next goes once the window has taken the one before; then closes.
+  static void InLockstep(Server& server, const std::vector<std::string>& pieces) {
+    ASSERT_TRUE(PumpUntil([] { return !g_connectErrors.empty(); }, 5000));
+    ASSERT_TRUE(server.WaitUntilReceived("Content-length: 0\n", 5000));
+    for (const std::string& piece : pieces) {
+      const size_t reads = g_waitingAtRead.size();
+      server.Then(Step::Send(piece));
+      // Not a message is taken until the whole piece waits on the socket.
+      win16::u_long waiting = 0;
+      for (int i = 0; i < 500000 && waiting < piece.size(); ++i) {
+        if (i > 1000) std::this_thread::sleep_for(std::chrono::microseconds(10));
+        ioctlsocket(s, FIONREAD, &waiting);
+      }
+      ASSERT_EQ(waiting, piece.size());
+      ASSERT_TRUE(PumpUntil([&] { return g_waitingAtRead.size() > reads; }, 5000));
+    }
+    server.Then(Step::Close());
+    ASSERT_TRUE(server.WaitUntilScriptDone(5000));
+    PumpPending();
+  }
   static std::string Stored() {
     char buf[40];
     GetPrivateProfileString(szAppName, szCurQuoteNum, "absent", buf, sizeof buf, szIniFile);
@@ -178,6 +205,118 @@ TEST_P(ScanRunInTurn, ShowsTheItemAndStoresTheNextNumber) {
   EXPECT_EQ(LiveGlobalBlocks(), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Starts, ScanRunInTurn, ::testing::ValuesIn(kStarts), ByName());
+
+// The same runs with the page cut at random places, line feeds and the "<"
+// behind them parted too, each piece a read event of its own.
+struct RandomCut {
+  const char* name;
+  uint32_t seed;
+};
+const RandomCut kRandomCuts[] = {{"seed 1", 1}, {"seed 2", 2}, {"seed 3", 3}, {"seed 4", 4},
+                                 {"seed 5", 5}, {"seed 6", 6}, {"seed 7", 7}, {"seed 8", 8}};
+
+class ScanRunRandomCut : public ScanRun, public ::testing::WithParamInterface<RandomCut> {};
+
+TEST_P(ScanRunRandomCut, ShowsTheItemAndStoresTheNumberOfThePageInOnePiece) {
+  const std::string page =
+      "<html><head><title>Quotes</title></head>\n<body>\n<ul>\n<li>Alpha\n<li>Beta, in two\nsource lines</li>\n"
+      "<li>Gamma\n</ul>\n</BODY>\n</HTML>\n";
+  uint32_t state = GetParam().seed;
+  const auto next = [&state](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  const Start& start = kStarts[next(4)];
+  std::vector<size_t> cuts;
+  for (size_t at = 1; at < page.size(); ++at) {
+    if (page[at - 1] == '\n' ? next(2) == 0 : next(12) == 0) cuts.push_back(at);
+  }
+  std::vector<std::string> pieces;
+  size_t from = 0;
+  for (const size_t cut : cuts) {
+    pieces.push_back(page.substr(from, cut - from));
+    from = cut;
+  }
+  pieces.push_back(page.substr(from));
+  if (std::string(start.storedBefore) != "absent") {
+    dir.Write(std::string("[ScreenSaver.Marvisto]\nCurrent Quote=") + start.storedBefore + "\n");
+  }
+  StartProgram();
+  Server server({Step::Await("Content-length: 0\n")});
+  Fetch(server.Port());
+  InLockstep(server, pieces);
+
+  ASSERT_EQ(g_waitingAtRead.size(), pieces.size());
+  const INT found = std::string(start.storedBefore) == "3" ? 0 : 1;  // the page has no item 3
+  EXPECT_EQ(Observed(), (Outcome{start.quote, 3, found, 1})) << start.name << ", " << pieces.size() << " pieces";
+  EXPECT_EQ(Stored(), start.storedAfter);
+  EXPECT_EQ(Line(), "</HTML>\n");
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, ScanRunRandomCut, ::testing::ValuesIn(kRandomCuts), ByName());
+
+// A page of 1,000 items with CR LF line ends, as a web server serves it.
+std::string ThousandItems() {
+  std::string page = "<html>\r\n<head><title>Quotes</title></head>\r\n<body>\r\n<ul>\r\n";
+  const char* const texts[] = {
+      "The only way to make sense out of change is to plunge into it, move with it, and join the dance.",
+      "Well begun is half done.",
+      "A journey of a thousand miles begins with a single step, and most of it is walking.",
+      "Simplicity is prerequisite for reliability.",
+  };
+  for (int n = 0; n < 1000; ++n) page += "<li>" + std::to_string(n) + ". " + texts[n % 4] + "\r\n";
+  return page + "</ul>\r\n</BODY>\r\n</html>\r\n";
+}
+
+std::vector<std::string> EveryLine(const std::string& page) {
+  std::vector<std::string> lines;
+  for (size_t from = 0; from < page.size();) {
+    const size_t to = std::min(page.find('\n', from), page.size() - 1) + 1;
+    lines.push_back(page.substr(from, to - from));
+    from = to;
+  }
+  return lines;
+}
+
+std::vector<std::string> Every(const std::string& page, size_t size) {
+  std::vector<std::string> pieces;
+  for (size_t from = 0; from < page.size(); from += size) pieces.push_back(page.substr(from, size));
+  return pieces;
+}
+
+// However the network cuts the page, each cut its own read event, the run
+// shows the same item and stores the same number as when it comes whole.
+struct Cutting {
+  const char* name;
+  std::vector<std::string> (*cut)(const std::string& page);
+};
+const Cutting kCuttings[] = {
+    {"in 536-byte pieces", [](const std::string& p) { return Every(p, 536); }},
+    {"in 1,448-byte pieces", [](const std::string& p) { return Every(p, 1448); }},
+    {"a line per send", EveryLine},
+    {"a byte at a time", [](const std::string& p) { return Every(p, 1); }},
+    {"whole", [](const std::string& p) { return std::vector<std::string>{p}; }},
+};
+
+class ScanRunCut : public ScanRun, public ::testing::WithParamInterface<Cutting> {};
+
+TEST_P(ScanRunCut, AThousandItemPageGivesEveryItemTheQuoteAndTheNumber) {
+  const std::string page = ThousandItems();
+  const std::vector<std::string> pieces = GetParam().cut(page);
+  dir.Write("[ScreenSaver.Marvisto]\nCurrent Quote=997\n");
+  StartProgram();
+  Server server({Step::Await("Content-length: 0\n")});
+  Fetch(server.Port());
+  InLockstep(server, pieces);
+
+  std::vector<win16::u_long> sizes;
+  for (const std::string& piece : pieces) sizes.push_back(static_cast<win16::u_long>(piece.size()));
+  ASSERT_EQ(g_waitingAtRead, sizes) << "each piece was not a read event of its own";
+  EXPECT_EQ(Observed(), (Outcome{"997. Well begun is half done.", 1000, 1, 1}));
+  EXPECT_EQ(Stored(), "998");
+  EXPECT_EQ(Line(), "</html>\n");
+  EXPECT_EQ(LiveGlobalBlocks(), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Cuttings, ScanRunCut, ::testing::ValuesIn(kCuttings), ByName());
 
 TEST_F(ScanRun, ItemsInALaterReadEventAreCountedButNothingIsStoredAgain) {
   dir.Write("[ScreenSaver.Marvisto]\nCurrent Quote=1\n");

@@ -28,11 +28,17 @@ using loopback::Server;
 using loopback::Step;
 using win16::testing::PumpPending;
 
+int g_reads = 0;  // read events taken
+
 LRESULT SaverLike(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NETWORK) {
     const WORD event = WSAGETSELECTEVENT(lParam);
-    if (event == FD_READ) OnNetRead();
-    else if (event == FD_CONNECT) OnNetConnect();
+    if (event == FD_READ) {
+      ++g_reads;
+      OnNetRead();
+    } else if (event == FD_CONNECT) {
+      OnNetConnect();
+    }
     is_connected = 1;
     return 0;
   }
@@ -53,6 +59,7 @@ class TraceRun : public ::testing::Test {
   }
   // The start of the saver, with the trace asked for or not.
   void Start(const char* traceValue) {
+    g_reads = 0;
     if (traceValue) setenv("MARVISTO_TRACE", traceValue, 1);
     else unsetenv("MARVISTO_TRACE");
     out_ = std::tmpfile();
@@ -253,8 +260,8 @@ TEST_F(TraceRun, AnUnknownHost) {
   EXPECT_EQ(lines[1].rfind("host \"no-such-host.invalid\": ", 0), 0u) << lines[1];
 }
 
-// A read event larger than one receive: its receives are one chunk to the
-// scanner, and to the trace, even where a part ends at a line feed.
+// A read event larger than one receive: the trace counts its items as the
+// scanner does, even where a part ends at a line feed.
 TEST_F(TraceRun, TheTraceCountsTheItemsOfABurstAsTheScannerDoes) {
   int behind = 0;
   int items = 0;
@@ -277,6 +284,31 @@ TEST_F(TraceRun, TheTraceCountsTheItemsOfABurstAsTheScannerDoes) {
   EXPECT_EQ(iQuoteCnt, items);
   EXPECT_TRUE(Written("body end seen: a line that begins with \"</BODY>\" has ended, after " +
                       std::to_string(items) + " list items"));
+}
+
+// A page sent a line per send, each line a read event of its own: every line
+// feed ends a read, and the trace sees the body end as the scanner does.
+TEST_F(TraceRun, APageSentALinePerSendIsSeenToItsEnd) {
+  Start("1");
+  Server server({Step::Await("Content-length: 0\n")});
+  Fetch("http://127.0.0.1:" + Port(server) + "/quotes.html");
+  ASSERT_TRUE(win16::testing::PumpUntil([] { return hostpath == nullptr; }, 5000));
+  ASSERT_TRUE(server.WaitUntilReceived("Content-length: 0\n", 5000));
+  int lines = 0;
+  for (size_t from = 0; from < kPage.size(); ++lines) {
+    const size_t to = kPage.find('\n', from) + 1;
+    server.Then(Step::Send(kPage.substr(from, to - from)));
+    ASSERT_TRUE(win16::testing::PumpUntil([&] { return g_reads > lines; }, 5000));
+    from = to;
+  }
+  server.Then(Step::Close());
+  ASSERT_TRUE(server.WaitUntilScriptDone(5000));
+  ASSERT_TRUE(Settle([this] { return Written("the server ended the connection after " + std::to_string(kPage.size()) + " bytes"); }));
+  EXPECT_EQ(g_reads, 8);
+  EXPECT_EQ(done_reading, 1);
+  EXPECT_STREQ(szQuote, "Alpha");
+  EXPECT_TRUE(Written("body end seen: a line that begins with \"</BODY>\" has ended, after 2 list items"));
+  for (const std::string& line : Lines()) EXPECT_EQ(line.rfind("no body end", 0), std::string::npos) << line;
 }
 
 // MARVISTO_TRACE=1 writes the trace; without the variable, or with it empty

@@ -2,8 +2,20 @@
 // as a user would, with the F1 hook installed as at start-up.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "display/marvisto_dialog.h"
 #include "display/settings.h"
@@ -11,6 +23,7 @@
 #include "shell/password.h"
 #include "shell/skeleton.h"
 #include "tests/temp_windir.h"
+#include "tests/unit/small_disk.h"
 #include "tests/table.h"
 
 namespace {
@@ -448,5 +461,159 @@ TEST_P(ConfigureMode, OnlyTheConfigureArgumentGivesTheDialogAnOwner) {
   EXPECT_EQ(owner, r.owned ? desktop : 0);
 }
 INSTANTIATE_TEST_SUITE_P(Arguments, ConfigureMode, ::testing::ValuesIn(kArguments), ByName());
+
+// ---- When the settings cannot be saved ----------------------------------
+
+// What makes a write fail, made real: a disk that is full or can only be
+// read (a small file system of the test's own, in a mount namespace of its
+// own), a folder this user may not write, no home folder, a folder that is
+// a file. Each needs what it needs of the machine: mounting and switching
+// users need root.
+class NotSaved : public Configure {
+ protected:
+  void TearDown() override {
+    if (asUser_) {
+      EXPECT_EQ(setresuid(0, 0, 0), 0);
+    }
+    if (mounted_) {
+      EXPECT_TRUE(small_disk::Unmount(Folder()));
+    }
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    Configure::TearDown();
+  }
+  std::string Folder() const {
+    std::string path = dir.Path("");
+    path.pop_back();  // the trailing '/'
+    return path;
+  }
+  // A file system of `kib` KiB in place of the settings folder.
+  bool MountSmallDisk(int kib) {
+    mounted_ = small_disk::Mount(Folder(), kib);
+    return mounted_;
+  }
+  // Fills what is left of the disk.
+  void Fill() {
+    std::ofstream filler(dir.Path("filler"), std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
+  // From here on the test runs as a user the system does not know, who has
+  // no home folder; TearDown makes it root again.
+  bool BecomeUnknownUser() {
+    if (geteuid() != 0) return false;
+    uid_t uid = 54321;
+    while (getpwuid(uid)) ++uid;
+    if (setresuid(uid, uid, 0) != 0) return false;
+    asUser_ = true;
+    return true;
+  }
+  void BecomeRootAgain() {
+    ASSERT_EQ(setresuid(0, 0, 0), 0);
+    asUser_ = false;
+  }
+  void Unset(const char* name) {
+    const char* v = std::getenv(name);
+    saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    unsetenv(name);
+  }
+  void Set(const char* name, const std::string& value) {
+    const char* v = std::getenv(name);
+    saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+  // Types a delay, presses OK and expects the message `why` over the
+  // dialog, which stays with what was typed; then `mend` and OK again save.
+  void ExpectToldThenSaved(const std::string& why, const std::function<void()>& mend) {
+    HWND dlg = 0;
+    bool told = false, stayed = false;
+    WhenIdle([&] {
+      dlg = GetActiveWindow();
+      SetDlgItemText(dlg, 101, "9");
+      SetDlgItemText(dlg, 1003, "http://quotes.test/typed.html");
+      PressKey(VK_RETURN, '\r');
+    });
+    WhenIdle([&] {
+      ASSERT_EQ(MessageBoxes().size(), 1u);
+      EXPECT_EQ(MessageBoxes()[0].owner, dlg);
+      EXPECT_EQ(MessageBoxes()[0].caption, "Marvisto");
+      EXPECT_EQ(MessageBoxes()[0].text, "The settings could not be saved: " + why +
+                                            ".\n\nThe dialog stays open: OK tries again, Cancel leaves the "
+                                            "settings as they were.");
+      EXPECT_EQ(MessageBoxes()[0].type, MB_OK | MB_ICONEXCLAMATION);
+      told = true;
+      PressKey(VK_RETURN, '\r');
+    });
+    WhenIdle([&] {
+      EXPECT_TRUE(IsWindow(dlg));
+      EXPECT_EQ(GetActiveWindow(), dlg);
+      EXPECT_EQ(Text(dlg, 101), "9");
+      EXPECT_EQ(Text(dlg, 1003), "http://quotes.test/typed.html");
+      stayed = true;
+      mend();
+      PressKey(VK_RETURN, '\r');
+    });
+    EXPECT_EQ(Run(), TRUE);
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(MessageBoxes().size(), 1u) << "the second OK was told too";
+    EXPECT_EQ(Key("Speed"), "9");
+    EXPECT_EQ(Key("QuoteHost"), "http://quotes.test/typed.html");
+    char left[8] = "x";
+    EXPECT_EQ(GetProfileWriteError(left, sizeof left), 0);  // the last write succeeded
+    EXPECT_STREQ(left, "");
+  }
+  bool mounted_ = false;
+  bool asUser_ = false;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(NotSaved, AFullDiskIsToldAndTheDialogStays) {
+  if (!MountSmallDisk(32)) GTEST_SKIP() << "needs root and a mount namespace: " << std::strerror(errno);
+  dir.Write("[ScreenSaver.Marvisto]\nSpeed=5\n");
+  Fill();
+  const std::string before = dir.Read();
+  ASSERT_FALSE(WritePrivateProfileString("ScreenSaver.Marvisto", "Speed", "6", "control.ini"));
+  ASSERT_EQ(dir.Read(), before);
+  ExpectToldThenSaved("the disk that holds " + Folder() + " is full",
+                      [&] { std::remove(dir.Path("filler").c_str()); });
+}
+
+TEST_F(NotSaved, ADiskThatCanOnlyBeReadIsToldAndTheDialogStays) {
+  if (!MountSmallDisk(64)) GTEST_SKIP() << "needs root and a mount namespace: " << std::strerror(errno);
+  dir.Write("[ScreenSaver.Marvisto]\nSpeed=5\n");
+  ASSERT_TRUE(small_disk::SetReadOnly(Folder(), true));
+  ExpectToldThenSaved(Folder() + " is on a disk that can only be read",
+                      [&] { ASSERT_TRUE(small_disk::SetReadOnly(Folder(), false)); });
+}
+
+TEST_F(NotSaved, AFolderThisUserMayNotWriteIsToldAndTheDialogStays) {
+  ASSERT_EQ(chmod(Folder().c_str(), 0555), 0);
+  if (!BecomeUnknownUser()) GTEST_SKIP() << "needs root to act as another user";
+  ExpectToldThenSaved("this user may not write " + dir.Path(), [&] {
+    BecomeRootAgain();
+    ASSERT_EQ(chmod(Folder().c_str(), 0700), 0);
+  });
+}
+
+TEST_F(NotSaved, NoHomeFolderIsToldAndTheDialogStays) {
+  Unset("MARVISTO_WINDIR");
+  Unset("XDG_CONFIG_HOME");
+  Unset("HOME");
+  if (!BecomeUnknownUser()) GTEST_SKIP() << "needs root to act as a user the system does not know";
+  ExpectToldThenSaved("there is no home folder to keep them in (HOME is not set, and this user has none)", [&] {
+    BecomeRootAgain();
+    Set("MARVISTO_WINDIR", Folder());
+  });
+}
+
+TEST_F(NotSaved, ASettingsFolderThatIsAFileIsToldAndTheDialogStays) {
+  dir.Write("not a folder", "plain");
+  Set("MARVISTO_WINDIR", dir.Path("plain"));
+  ExpectToldThenSaved(dir.Path("plain") + " is not a folder", [&] { Set("MARVISTO_WINDIR", Folder()); });
+}
 
 }  // namespace

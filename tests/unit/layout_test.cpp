@@ -98,18 +98,82 @@ TEST(LayoutMeasure, LinesLongerThanTheLineBufferAreMeasuredInPlace) {
   }
 }
 
-TEST(LayoutMeasure, ArithmeticIsSixteenBit) {
-  // A width past 32767 is negative as a signed 16-bit number and never the widest.
-  FakeMeasure wide;
-  wide.fixedWidth = 40000;
-  EXPECT_EQ(Measure("a\nb", wide).w, 0);
+// A width past what a 16-bit number holds is wider than any screen: it is
+// the widest, not a negative number or the remainder of a sum.
+TEST(LayoutMeasure, AWidthPast32767Is32767) {
+  struct Row {
+    const char* name;
+    std::string words;
+    DWORD fixedWidth;  // 0: 10 pixels a character, 20 a 'W'
+    INT w;
+  } rows[] = {
+      {"a line measured at 40,000", "a\nb", 40000, 32767},
+      {"a line measured at 65,535, the most a measurement holds", "a", 65535, 32767},
+      {"a line of 32,767 stays", "a", 32767, 32767},
+      {"a line of 32,766 stays", "a", 32766, 32766},
+      {"a long line whose pieces add up to 40,920", std::string(2046, 'W') + "\nx", 0, 32767},
+      {"a long line whose pieces add up past 65,535", std::string(1000, 'W') + "\r" + std::string(2400, 'W'), 0,
+       32767},
+  };
+  for (const Row& r : rows) {
+    FakeMeasure m;
+    m.fixedWidth = r.fixedWidth;
+    EXPECT_EQ(Measure(r.words, m).w, r.w) << r.name;
+  }
+}
 
+TEST(LayoutMeasure, ArithmeticIsSixteenBit) {
   // 1024 lines of 40 pixels: 40960 wraps to -24576.
   FakeMeasure tall;
   tall.height = 40;
   const WORDSIZE size = Measure(std::string(1023, '\n'), tall);
   EXPECT_EQ(size.line_cnt, 1024);
   EXPECT_EQ(size.h, -24576);
+}
+
+// The height DT_WORDBREAK gives, as the test's own fake: the words and the
+// width it was asked about, and a height of its choosing.
+struct FakeWrap {
+  std::vector<std::pair<std::string, INT>> calls;
+  INT height = 0;
+
+  static INT Wrap(void* context, LPCSTR text, INT width) {
+    auto* self = static_cast<FakeWrap*>(context);
+    self->calls.emplace_back(text, width);
+    return self->height;
+  }
+};
+
+TEST(LayoutWrap, ATextAsWideAsTheScreenOrWiderIsBrokenAtTheScreensWidth) {
+  const RECT screen{0, 0, 640, 480};
+  struct Row {
+    const char* name;
+    INT w;
+    bool wrapped;
+  } rows[] = {
+      {"one pixel narrower fits", 639, false},
+      {"as wide", 640, true},
+      {"wider", 2000, true},
+      {"the widest a measurement gives", 32767, true},
+  };
+  for (const Row& r : rows) {
+    FakeWrap wrap;
+    wrap.height = 160;
+    WORDSIZE size{2, r.w, 32, 0x00200000};
+    WrapWords("two words\nand more", &screen, FakeWrap::Wrap, &wrap, &size);
+    if (r.wrapped) {
+      ASSERT_EQ(wrap.calls.size(), 1u) << r.name;
+      EXPECT_EQ(wrap.calls[0].first, "two words\nand more") << r.name;
+      EXPECT_EQ(wrap.calls[0].second, 640) << r.name;
+      EXPECT_EQ(size.w, 640) << r.name;
+      EXPECT_EQ(size.h, 160) << r.name;
+    } else {
+      EXPECT_TRUE(wrap.calls.empty()) << r.name;
+      EXPECT_EQ(size.w, r.w) << r.name;
+      EXPECT_EQ(size.h, 32) << r.name;
+    }
+    EXPECT_EQ(size.line_cnt, 2) << r.name;  // the count of the text's own lines
+  }
 }
 
 TEST(LayoutFont, SizeFollowsTheScreenWidth) {

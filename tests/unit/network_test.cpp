@@ -44,11 +44,15 @@ class GetQuotesFails : public ::testing::Test {
   HWND hwnd = 0;
 };
 
+// 0: the text names no port.
 TEST(QuotePort, FollowsThePortText) {
   struct Row {
     const char* text;
     WORD port;
-  } rows[] = {{"", 80}, {"8080", 8080}, {"8080abc", 8080}, {"x80", 0}, {"-1", 65535}, {"65536", 0}, {" 81", 81}};
+  } rows[] = {{"", 80},         {"8080", 8080},   {"1", 1},        {"65535", 65535}, {"0080", 80},
+              {" 81", 81},      {"+82", 82},      {"8080abc", 0},  {"18699xyz", 0},  {"x80", 0},
+              {"-1", 0},        {"0", 0},         {"-0", 0},       {"65536", 0},     {"84235", 0},
+              {"99999999999999", 0}, {"80:81", 0}, {"80 ", 0},     {"+", 0},         {" ", 0}};
   for (const Row& r : rows) EXPECT_EQ(QuotePort(r.text), r.port) << '"' << r.text << '"';
 }
 
@@ -57,6 +61,40 @@ TEST_F(GetQuotesFails, NonHttpAddressGivesMinusOneQuietly) {
     EXPECT_EQ(GetQuotes(hwnd, address), INVALID_SOCKET) << address;
   }
   EXPECT_TRUE(MessageBoxes().empty());
+}
+
+// A port text that names no port makes no request, as no other malformed
+// address does: nothing is shown and the socket layer is not even started.
+struct BadPort {
+  const char* name;
+  const char* address;
+};
+const BadPort kBadPorts[] = {
+    {"84235, past 65535", "http://127.0.0.1:84235/quotes.html"},
+    {"letters after the digits", "http://127.0.0.1:18699xyz/quotes.html"},
+    {"minus 1", "http://127.0.0.1:-1/quotes.html"},
+    {"0", "http://127.0.0.1:0/quotes.html"},
+    {"a second colon", "http://127.0.0.1:8080:81/quotes.html"},
+    {"no digits", "http://127.0.0.1:http/quotes.html"},
+};
+
+class GetQuotesOfBadPort : public GetQuotesFails, public ::testing::WithParamInterface<BadPort> {};
+
+TEST_P(GetQuotesOfBadPort, MakesNoRequestQuietly) {
+  EXPECT_EQ(GetQuotes(hwnd, GetParam().address), INVALID_SOCKET);
+  EXPECT_TRUE(MessageBoxes().empty());
+  EXPECT_FALSE(LayerStarted());
+  win16::testing::PumpUntil([] { return g_networkMessages > 0; }, 100);
+  EXPECT_EQ(g_networkMessages, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Ports, GetQuotesOfBadPort, ::testing::ValuesIn(kBadPorts), ByName());
+
+TEST_F(GetQuotesFails, ThePortsAtTheEndsOfTheRangeStillMakeARequest) {
+  for (const char* address : {"http://127.0.0.1:1/", "http://127.0.0.1:65535/", "http://127.0.0.1/"}) {
+    const SOCKET s = GetQuotes(hwnd, address);
+    EXPECT_NE(s, INVALID_SOCKET) << address;
+    closesocket(s);
+  }
 }
 
 // 299 bytes and the terminating zero fill the request buffer: "GET /", the

@@ -27,20 +27,25 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
   return os << "{body end " << s.bodyEnd << ", items " << s.items << "}";
 }
 
-// The scanner takes each read as one chunk, its receives joined.
+// The scanner takes each receive as one chunk.
 Seen Scanned(const std::vector<Read>& reads) {
   ResetSaverState();
   for (const Read& read : reads) {
-    std::string chunk;
-    for (const std::string& part : read) chunk += part;
-    ScanChunk(chunk.data(), static_cast<INT>(chunk.size()));
+    for (const std::string& part : read) ScanChunk(part.data(), static_cast<INT>(part.size()));
   }
   return {done_reading != 0, static_cast<uint64_t>(iQuoteCnt)};
 }
 
+// The page in one chunk.
+Seen ScannedWhole(const std::vector<Read>& reads) {
+  std::string page;
+  for (const Read& read : reads)
+    for (const std::string& part : read) page += part;
+  return Scanned({{page}});
+}
+
 Seen Watched(const std::vector<Read>& reads, PageWatch& watch) {
   for (const Read& read : reads) {
-    watch.NewRead();
     for (const std::string& part : read) watch.Take(part.data(), part.size());
   }
   return {watch.BodyEndSeen(), watch.Items()};
@@ -61,10 +66,12 @@ TEST(PageWatch, SeesTheBodyEndAndTheItemsAsTheScannerDoes) {
       {"a carriage return inside the tag is dropped", {{"<li>a\n</BO\rDY>\n<x"}}, {true, 1}},
       {"a line feed inside the tag is kept", {{"<li>a\n</BO\nDY>\n<x"}}, {false, 1}},
       {"an indented tag is no line", {{"<li>a\n  </BODY>\n<x"}}, {false, 1}},
-      {"a read that ends at the line feed keeps it in the line",
-       {{"<li>a\n"}, {"<li>b\n</BODY>\n<x"}}, {true, 1}},
-      {"receives of one read are one chunk", {{"<li>a\n", "<li>b\n", "</BODY>\n", "<x"}}, {true, 2}},
-      {"a read that ends after the body end line's feed", {{"<li>a\n</BODY>\n"}, {"</HTML>"}}, {false, 1}},
+      {"a read that ends at the line feed ends the line when the next begins with <",
+       {{"<li>a\n"}, {"<li>b\n</BODY>\n<x"}}, {true, 2}},
+      {"a read that ends at the line feed keeps it in the line when the next does not begin with <",
+       {{"<li>a\n"}, {" <li>b\n</BODY>\n<x"}}, {true, 1}},
+      {"every receive ends at a line feed", {{"<li>a\n", "<li>b\n", "</BODY>\n", "<x"}}, {true, 2}},
+      {"a read that ends after the body end line's feed", {{"<li>a\n</BODY>\n"}, {"</HTML>"}}, {true, 1}},
       {"a NUL between the feed and the tag", {{"<li>a\n"}, {std::string("\0</BODY>\n<x", 11)}}, {false, 1}},
       {"high bytes in the tag are dropped", {{"<li>a\n</\xC3\x9C" "BODY>\n<x"}}, {true, 1}},
       {"nothing", {}, {false, 0}},
@@ -73,11 +80,12 @@ TEST(PageWatch, SeesTheBodyEndAndTheItemsAsTheScannerDoes) {
     PageWatch watch;
     EXPECT_EQ(Watched(r.reads, watch), r.want) << r.what;
     EXPECT_EQ(Scanned(r.reads), r.want) << r.what << " (the scanner itself)";
+    EXPECT_EQ(ScannedWhole(r.reads), r.want) << r.what << " (the page in one chunk)";
   }
 }
 
 // Random pages of the pieces that matter, cut at random into reads and
-// receives: the watch and the scanner never disagree.
+// receives: the watch, the scanner and the page in one chunk never disagree.
 TEST(PageWatch, AgreesWithTheScannerOnRandomPagesAndCuts) {
   const std::vector<std::string> pieces = {"\n", "\n", "<", "<li>", "<LI>", "</BODY>", "</body>", "\r",
                                            "x",  " ",  std::string(1, '\0'), "\xFF", "\t", "</BOD"};
@@ -103,14 +111,15 @@ TEST(PageWatch, AgreesWithTheScannerOnRandomPagesAndCuts) {
       reads.push_back(read);
     }
     PageWatch watch;
-    ASSERT_EQ(Watched(reads, watch), Scanned(reads)) << "round " << round;
+    const Seen whole = ScannedWhole(reads);
+    ASSERT_EQ(Watched(reads, watch), whole) << "round " << round;
+    ASSERT_EQ(Scanned(reads), whole) << "round " << round;
   }
 }
 
 TEST(PageWatch, KnowsTheOpenLineAndTheTagsInAnotherLetterCase) {
   PageWatch watch;
   const std::string page = "<html>\n<LI>a\n<Li>b\n<li>c\n</body>\n</Body>\n</BODY>";
-  watch.NewRead();
   watch.Take(page.data(), page.size());
   EXPECT_FALSE(watch.BodyEndSeen());
   EXPECT_TRUE(watch.OpenLineIsBodyEnd());

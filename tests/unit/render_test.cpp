@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,8 @@ INT HeightFor(INT width) {
     case 800: return -17;
     case 1024: return -23;
     case 1920: return -43;
+    case 3840: return -85;
+    case 7680: return -171;
     default: ADD_FAILURE() << "no height for " << width; return 0;
   }
 }
@@ -280,6 +283,103 @@ TEST_F(Render, TextAsWideOrAsTallAsTheScreenStartsAtItsEdge) {
     }
   }
 }
+
+// Words of a quotation, cut to `n` characters at a word's end.
+std::string Words(size_t n) {
+  const std::string sentence =
+      "The only way to make sense out of change is to plunge into it, move with it, and join the dance. ";
+  std::string text;
+  while (text.size() < n) text += sentence;
+  text.resize(n);
+  while (!text.empty() && (text.back() == ' ' || text.back() == ',')) text.pop_back();
+  return text;
+}
+
+struct Wide {
+  const char* name;
+  INT width, height;
+  size_t characters;
+};
+const Wide kWides[] = {
+    {"1920x1080 with the first item of the benchmark's page",
+     1920, 1080, 0},
+    {"1920x1080 with 700 characters", 1920, 1080, 700},
+    {"3840x2160 with 150 characters", 3840, 2160, 150},
+    {"3840x2160 with 1,023 characters, wider than 16 bits hold", 3840, 2160, 1023},
+    {"7680x4320 with 150 characters", 7680, 4320, 150},
+    {"7680x4320 with 700 characters, wider than 16 bits hold", 7680, 4320, 700},
+};
+
+class RenderWide : public Render, public ::testing::WithParamInterface<Wide> {};
+
+// A one-line quotation wider than the screen is broken between words at the
+// screen's width, drawn from the left edge, and placed up and down by its
+// broken lines' height: the frame is, pixel for pixel, its lines drawn one
+// under the other from there, the last word as well as the first.
+TEST_P(RenderWide, AQuotationWiderThanTheScreenIsBrokenBetweenWordsAtItsWidth) {
+  const Wide& r = GetParam();
+  const std::string text = r.characters == 0
+                               ? "0. The only way to make sense out of change is to plunge into it, move with it, "
+                                 "and join the dance."
+                               : Words(r.characters);
+  Screen(r.width, r.height);
+  Quote(text);
+  UINT seed = 1;
+  while (!Visible(Expect(seed, text, r.width, r.height).colour)) ++seed;
+
+  // The lines as the test breaks them: as many words as fit in the width.
+  LOGFONT lf{};
+  lf.lfHeight = HeightFor(r.width);
+  std::strcpy(lf.lfFaceName, "Arial Bold");
+  const HDC dc = GetDC(hwnd_);
+  const HFONT font = CreateFontIndirect(&lf);
+  const HGDIOBJ old = SelectObject(dc, font);
+  const auto width = [&](const std::string& s) {
+    return static_cast<int>(LOWORD(GetTextExtent(dc, s.c_str(), static_cast<INT>(s.size()))));
+  };
+  ASSERT_GT(static_cast<long>(text.size()) * width("e"), r.width) << "the text fits the screen";
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t from = 0; from < text.size();) {
+    const size_t to = std::min(text.find(' ', from), text.size());
+    const std::string word = text.substr(from, to - from);
+    if (line.empty()) line = word;
+    else if (width(line + " " + word) > r.width) lines.push_back(std::exchange(line, word));
+    else line += " " + word;
+    from = to + 1;
+  }
+  lines.push_back(line);
+  const int cell = HIWORD(GetTextExtent(dc, "x", 1));
+  const int h = cell * static_cast<int>(lines.size());
+  ASSERT_LT(h, r.height);
+
+  win16::srand(seed);
+  const int blue = win16::rand() % 256, green = win16::rand() % 256, red = win16::rand() % 256;
+  const int top = win16::rand() % (r.height - h);  // no draw for the left edge: the text is as wide as the screen
+  std::vector<INT> next;
+  for (int i = 0; i < 3; ++i) next.push_back(win16::rand());
+
+  std::vector<INT> after;
+  const Frame f = Shoot(seed, &after);
+  EXPECT_EQ(after, next) << "the draws are not colour, then the top alone";
+  FillRect(dc, &screen_rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SetBkColor(dc, 0);
+  SetTextColor(dc, static_cast<COLORREF>(red + green * 256 + blue * 65536));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_LE(width(lines[i]), r.width);
+    TextOut(dc, 0, static_cast<INT>(top + static_cast<int>(i) * cell), lines[i].c_str(),
+            static_cast<INT>(lines[i].size()));
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(hwnd_, dc);
+  const Frame want = Capture(hwnd_);
+  const pixels::Box lit = pixels::LitBox(f);
+  EXPECT_TRUE(f.pixels == want.pixels) << lines.size() << " lines from " << top << "; the frame's ink lies in "
+                                       << lit.left << "," << lit.top << "-" << lit.right << "," << lit.bottom;
+  EXPECT_GT(lines.size(), 1u);
+}
+INSTANTIATE_TEST_SUITE_P(Screens, RenderWide, ::testing::ValuesIn(kWides), ByName());
 
 TEST_F(Render, AnAmpersandUnderlinesTheNextCharacter) {
   Screen(1024, 768);

@@ -2,7 +2,9 @@
 // text, and the taking of a chunk from a real loopback socket.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -39,7 +41,7 @@ struct Outcome {
   INT items = 0;
   INT found = 0;
   INT done = 0;
-  std::string line;  // the unfinished last line
+  std::string line;  // the unfinished last line, a line feed that waits for the next byte included
   bool operator==(const Outcome&) const = default;
 };
 
@@ -49,7 +51,9 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
 }
 
 Outcome Observed() {
-  return {szQuote, iQuoteCnt, iCurQuoteFound, done_reading, std::string(cur_input, static_cast<size_t>(cur_input_idx))};
+  std::string line(cur_input, static_cast<size_t>(cur_input_idx));
+  if (lf_pending && line.size() < LINE_SIZE - 1) line += '\n';
+  return {szQuote, iQuoteCnt, iCurQuoteFound, done_reading, line};
 }
 
 // Scans `page` as chunks that end before each of `cuts` (ascending).
@@ -62,17 +66,10 @@ void Feed(const std::string& page, const std::vector<size_t>& cuts) {
   ScanChunk(page.data() + from, static_cast<INT>(page.size() - from));
 }
 
-// Cutting here would separate a line feed from the "<" that makes it a line end.
-bool SplitsALineEnd(const std::string& page, size_t cut) { return page[cut - 1] == '\n' && page[cut] == '<'; }
-
-// Scans a page of any length in chunks of about `step` bytes, never cutting
-// behind a line feed, so every line end stays inside its chunk.
+// Scans a page of any length in chunks of `step` bytes.
 void FeedInPieces(const std::string& page, size_t step) {
   std::vector<size_t> cuts;
-  for (size_t cut = step; cut < page.size(); cut += step) {
-    while (cut < page.size() && page[cut - 1] == '\n') ++cut;
-    if (cut < page.size()) cuts.push_back(cut);
-  }
+  for (size_t cut = step; cut < page.size(); cut += step) cuts.push_back(cut);
   Feed(page, cuts);
 }
 
@@ -94,8 +91,16 @@ struct Page {
   Outcome want;
 };
 const Page kPages[] = {
-    {"a chunk that ends on an item's line feed loses the line end", "<li>one\n<li>two\n</BODY>\n<x>", {8}, 0, "",
-     {"one\n<li>two", 1, 1, 1, "<x>"}},
+    {"a chunk that ends on an item's line feed still ends the line", "<li>one\n<li>two\n</BODY>\n<x>", {8}, 0, "",
+     {"one", 2, 1, 1, "<x>"}},
+    {"a line feed that ends a chunk stays in the line when the next begins with a blank",
+     "<li>one\n <li>two\n</BODY>\n<x>", {8}, 0, "", {"one\n <li>two", 1, 1, 1, "<x>"}},
+    {"a line feed that ends a chunk waits over empty chunks", "<li>one\n<li>two\n</BODY>\n<x>", {8, 8, 8}, 1, "",
+     {"two", 2, 1, 1, "<x>"}},
+    {"the body end line ended by the next chunk", "<li>one\n</BODY>\n</HTML>", {16}, 0, "",
+     {"one", 1, 1, 1, "</HTML>"}},
+    {"a line feed into a full line that ends a chunk is dropped, its end is still found",
+     "<li>" + Pattern(1019) + "\nlost\n<li>next\n</BODY>\n<x>", {1024, 1029}, 1, "", {"next", 2, 1, 1, "<x>"}},
     {"three items, number 0", kThree, {}, 0, "", {"first", 3, 1, 1, "<p>after</p>"}},
     {"three items, number 2", kThree, {}, 2, "", {"third", 3, 1, 1, "<p>after</p>"}},
     {"three items, number 3 is past the last", kThree, {}, 3, "", {"first", 3, 0, 1, "<p>after</p>"}},
@@ -165,7 +170,7 @@ const Number kCutPageNumbers[] = {
 
 class ScanChunkCuts : public ::testing::TestWithParam<Number> {};
 
-TEST_P(ScanChunkCuts, EveryCutExceptBetweenALineFeedAndItsLtGivesTheOneChunkResult) {
+TEST_P(ScanChunkCuts, EveryCutGivesTheOneChunkResult) {
   const std::string page =
       "HTTP/1.0 200 OK\r\n\r\n<html><body>\r\n<li>Alpha\tone\r\n<li>Beta \xC3\xA9 two\r\nsecond line</li>\r\n\r\n"
       "<li>Gamma\r\n</BODY>\r\n<li>Delta\r\n</html>\r\n";
@@ -175,9 +180,7 @@ TEST_P(ScanChunkCuts, EveryCutExceptBetweenALineFeedAndItsLtGivesTheOneChunkResu
   ASSERT_EQ(Observed(), c.want) << "in one chunk";
   int splits = 0;
   for (size_t i = 1; i < page.size(); ++i) {
-    if (SplitsALineEnd(page, i)) continue;
     for (size_t j = i; j < page.size(); ++j) {
-      if (SplitsALineEnd(page, j)) continue;
       StartAnotherScan(c.quoteNum);
       Feed(page, j == i ? std::vector<size_t>{i} : std::vector<size_t>{i, j});
       ASSERT_EQ(Observed(), c.want) << "cut at " << i << " and " << j;
@@ -187,6 +190,43 @@ TEST_P(ScanChunkCuts, EveryCutExceptBetweenALineFeedAndItsLtGivesTheOneChunkResu
   EXPECT_GT(splits, 5000);
 }
 INSTANTIATE_TEST_SUITE_P(Numbers, ScanChunkCuts, ::testing::ValuesIn(kCutPageNumbers), ByName());
+
+// Random pages of the pieces that matter, cut at random into chunks (empty
+// ones and one-byte ones included): the scanner ends in the state of the page
+// in one chunk, whatever the cuts.
+TEST(ScanChunk, RandomPagesInRandomChunksGiveTheOneChunkState) {
+  const std::vector<std::string> pieces = {"\n", "\n", "\n", "<", "<li>", "<li>", "item ", "</BODY>", "</body>",
+                                           "\r", "x", " ", std::string(1, '\0'), "\xFF", "\t", "</BOD", "<LI>"};
+  uint32_t state = 2027;
+  const auto next = [&state](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  int differentChunkings = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string page;
+    const uint32_t length = 1 + next(60);
+    for (uint32_t i = 0; i < length; ++i) page += pieces[next(static_cast<uint32_t>(pieces.size()))];
+    const INT quoteNum = static_cast<INT>(next(6));
+    StartAnotherScan(quoteNum);
+    Feed(page, {});
+    const Outcome whole = Observed();
+    std::vector<size_t> cuts;
+    for (uint32_t k = next(8); k > 0; --k) cuts.push_back(next(static_cast<uint32_t>(page.size() + 1)));
+    std::sort(cuts.begin(), cuts.end());
+    StartAnotherScan(quoteNum);
+    Feed(page, cuts);
+    ASSERT_EQ(Observed(), whole) << "round " << round << ", " << cuts.size() << " cuts";
+    // A byte at a time, too.
+    std::vector<size_t> everyByte;
+    for (size_t at = 1; at < page.size(); ++at) everyByte.push_back(at);
+    StartAnotherScan(quoteNum);
+    Feed(page, everyByte);
+    ASSERT_EQ(Observed(), whole) << "round " << round << ", a byte at a time";
+    differentChunkings += cuts.empty() ? 0 : 1;
+  }
+  EXPECT_GT(differentChunkings, 3000);
+}
 
 // The count is 16-bit: item 32,767 still has its number, but a page with
 // more items than that must not wrap the count round to 0 and to the wanted
@@ -362,10 +402,10 @@ std::vector<FailedTake> FailedTakes() {
   const std::string big = AcrossTheSeam("\n<li>Behind\n", 1, &pad, &padText);
   const std::string small = "<li>Only\n</BODY>\n</HTML>\n";
   const Outcome smallTaken{"Only", 1, 1, 1, "</HTML>\n"};
-  // A failure in the second part ends the chunk after the first part: the
-  // line feed held back from it stays in the pad item's line, and the rest
-  // continues that line, as behind any chunk that ends on a line feed.
-  const Outcome bigTaken{padText + "\n<li>Behind", static_cast<INT>(pad + 1), 1, 1, "</HTML>\n"};
+  // A failure in the second part ends the read event after the first part:
+  // the line feed that ended it waits, and the next read event's first byte
+  // ends the pad item's line, as behind any chunk that ends on a line feed.
+  const Outcome bigTaken{padText, static_cast<INT>(pad + 2), 1, 1, "</HTML>\n"};
   const Outcome bigFailed{"", static_cast<INT>(pad), 0, 0, "<li>" + padText + "\n"};
   const size_t bigLeft = big.size() - MAX_CHUNK;
   return {
