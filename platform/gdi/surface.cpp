@@ -293,8 +293,57 @@ void Surface::Inked(Tile& t, const Box& box, int tileLeft, int tileTop) {
   t.ink = Box(t.ink).Union(box.Offset(-tileLeft, -tileTop));
 }
 
+void Surface::Moved(const Box& box) {
+  const Box b = box.Intersect(Bounds());
+  if (b.Empty()) return;
+  for (int ty = b.top / kTile; ty <= (b.bottom - 1) / kTile; ++ty)
+    for (int tx = b.left / kTile; tx <= (b.right - 1) / kTile; ++tx) Changed(tiles_[static_cast<size_t>(ty * cols_ + tx)]);
+}
+
+void Surface::Lay(Stamp stamp, const std::vector<Overlap>& overlaps) {
+  const Box inside = stamp.box.Intersect(Bounds());
+  stamp.maskX += inside.left - stamp.box.left;
+  stamp.maskY += inside.top - stamp.box.top;
+  stamp.box = inside;
+  if (laid_) Reach(laid_->stamp.box);  // one laid at a time: the one before goes into the tiles
+  if (stamp.box.Empty() || !stamp.mask) return;
+  stamp.colour &= 0xFFFFFFu;
+  auto laid = std::make_unique<Laid>();
+  for (const Overlap& o : overlaps) {
+    if (!stamp.box.Contains(o.x, o.y)) continue;
+    uint32_t v = 0;
+    for (const uint8_t a : o.coverage) v = a == 255 ? stamp.colour : Mix(v, stamp.colour, a);
+    laid->at.emplace_back(o.x, o.y);
+    laid->xrgb.push_back(v);
+  }
+  laid->stamp = std::move(stamp);
+  laid_ = std::move(laid);
+  Moved(laid_->stamp.box);
+}
+
+void Surface::Reach(const Box& box, bool blackOverAll) {
+  if (!laid_ || box.Intersect(laid_->stamp.box).Empty()) return;
+  std::unique_ptr<Laid> laid = std::move(laid_);
+  const Stamp& s = laid->stamp;
+  if (blackOverAll && box.Intersect(s.box).left == s.box.left && box.Intersect(s.box).top == s.box.top &&
+      box.Intersect(s.box).right == s.box.right && box.Intersect(s.box).bottom == s.box.bottom) {
+    Moved(s.box);  // black again, as the fill leaves it
+    return;
+  }
+  // Into the tiles, which are black under it, as blending it would have.
+  BlendMask(s.box, s.mask->data() + static_cast<size_t>(s.maskY) * static_cast<size_t>(s.stride) + static_cast<size_t>(s.maskX),
+            static_cast<size_t>(s.stride), s.colour);
+  for (size_t i = 0; i < laid->at.size(); ++i) SetPixel(laid->at[i].first, laid->at[i].second, laid->xrgb[i]);
+}
+
 uint32_t Surface::Pixel(int x, int y) const {
   if (!Bounds().Contains(x, y)) return 0;
+  if (laid_ && laid_->stamp.box.Contains(x, y)) {
+    for (size_t i = 0; i < laid_->at.size(); ++i)
+      if (laid_->at[i] == std::pair<int, int>{x, y}) return laid_->xrgb[i];
+    const uint8_t a = *LaidAt(x, y);
+    return a == 0 ? 0 : a == 255 ? laid_->stamp.colour : Mix(0, laid_->stamp.colour, a);
+  }
   const Tile& t = TileAt(x, y);
   const uint8_t* row = RowOf(t, y % kTile);
   if (!row || !t.ink.Offset(x - x % kTile, y - y % kTile).Contains(x, y)) return 0;  // as every read: black outside the ink
@@ -305,6 +354,7 @@ uint32_t Surface::Pixel(int x, int y) const {
 
 void Surface::SetPixel(int x, int y, uint32_t xrgb) {
   if (!Bounds().Contains(x, y)) return;
+  Reach({x, y, x + 1, y + 1});
   Tile& t = TileAt(x, y);
   xrgb &= 0xFFFFFFu;
   if (!t.bands) {
@@ -325,6 +375,7 @@ void Surface::Fill(const Box& box, uint32_t xrgb) {
   const Box b = box.Intersect(Bounds());
   if (b.Empty()) return;
   xrgb &= 0xFFFFFFu;
+  Reach(b, xrgb == 0);
   for (int ty = b.top / kTile; ty <= (b.bottom - 1) / kTile; ++ty) {
     if (xrgb == 0 && rowLit_[static_cast<size_t>(ty)] == 0) continue;  // black over black: nothing to do
     for (int tx = b.left / kTile; tx <= (b.right - 1) / kTile; ++tx) {
@@ -407,6 +458,7 @@ bool Surface::BlendInto(Tile& t, const Box& tile, const Box& part, const uint8_t
 void Surface::BlendMask(const Box& box, const uint8_t* mask, size_t stride, uint32_t xrgb) {
   const Box b = box.Intersect(Bounds());
   if (b.Empty() || !mask) return;
+  Reach(b);
   mask += static_cast<size_t>(b.top - box.top) * stride + static_cast<size_t>(b.left - box.left);
   const uint32_t colour = xrgb & 0xFFFFFFu;
   for (int ty = b.top / kTile; ty <= (b.bottom - 1) / kTile; ++ty) {
@@ -431,6 +483,7 @@ void Surface::BlendMask(const Box& box, const uint8_t* mask, size_t stride, uint
 }
 
 void Surface::Resize(int width, int height) {
+  if (laid_) Reach(laid_->stamp.box);
   Surface next(width, height);
   const Box keep = Bounds().Intersect(next.Bounds());
   ForEachInk([&](const Box&, const Box& ink) {
@@ -481,6 +534,17 @@ void Surface::Read(const Box& box, uint32_t* out, size_t stride) const {
     else if (ink) std::memcpy(row + from, ink, static_cast<size_t>(to - from) * 4);
     std::memset(row + to, 0, static_cast<size_t>(n - to) * 4);
   });
+  // A laid mask lies over black tiles: it is what shows there.
+  const Box over = laid_ ? laid_->stamp.box.Intersect(box).Intersect(Bounds()) : Box{};
+  if (over.Empty()) return;
+  const uint32_t* shades = Shades(laid_->stamp.colour);
+  for (int y = over.top; y < over.bottom; ++y)
+    Shade(out + static_cast<size_t>(y - box.top) * stride + static_cast<size_t>(over.left - box.left), LaidAt(over.left, y),
+          over.right - over.left, shades);
+  for (size_t i = 0; i < laid_->at.size(); ++i) {
+    const auto [x, y] = laid_->at[i];
+    if (over.Contains(x, y)) out[static_cast<size_t>(y - box.top) * stride + static_cast<size_t>(x - box.left)] = laid_->xrgb[i];
+  }
 }
 
 bool Surface::OneColour(const Box& box, uint32_t* colour) const {
@@ -497,6 +561,12 @@ bool Surface::OneColour(const Box& box, uint32_t* colour) const {
       found = true;
     }
   }
+  if (laid_ && !laid_->stamp.box.Intersect(b).Empty()) {
+    for (const auto& [x, y] : laid_->at)
+      if (b.Contains(x, y)) return false;  // full colour there
+    if (found && laid_->stamp.colour != *colour) return false;
+    *colour = laid_->stamp.colour;
+  }
   return true;
 }
 
@@ -509,6 +579,10 @@ void Surface::ReadCoverage(const Box& box, uint8_t* out, size_t stride) const {
     if (to > from) std::memcpy(row + from, ink, static_cast<size_t>(to - from));
     std::memset(row + to, 0, static_cast<size_t>(n - to));
   });
+  const Box over = laid_ ? laid_->stamp.box.Intersect(box).Intersect(Bounds()) : Box{};
+  for (int y = over.top; y < over.bottom; ++y)
+    std::memcpy(out + static_cast<size_t>(y - box.top) * stride + static_cast<size_t>(over.left - box.left),
+                LaidAt(over.left, y), static_cast<size_t>(over.right - over.left));
 }
 
 const uint32_t* Surface::Shades(uint32_t colour) const {

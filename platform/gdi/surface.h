@@ -82,7 +82,7 @@ class Surface {
         const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
         if (t.stamp <= since) continue;
         const Box tile = TileBox(tx, ty);
-        fn(tile, t.bands ? t.ink.Offset(tile.left, tile.top) : Box{});
+        fn(tile, InkOf(t, tile));
       }
     }
   }
@@ -90,13 +90,15 @@ class Surface {
   // screen's worth of tiles costs only the rows that hold some.
   template <typename Fn>
   void ForEachInk(Fn&& fn) const {
+    const Box laid = laid_ ? laid_->stamp.box : Box{};
     for (int ty = 0; ty < rows_; ++ty) {
-      if (rowLit_[static_cast<size_t>(ty)] == 0) continue;
+      const bool under = ty * kTile < laid.bottom && (ty + 1) * kTile > laid.top;
+      if (rowLit_[static_cast<size_t>(ty)] == 0 && !under) continue;
       for (int tx = 0; tx < cols_; ++tx) {
         const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
-        if (!t.bands) continue;
         const Box tile = TileBox(tx, ty);
-        fn(tile, t.ink.Offset(tile.left, tile.top));
+        if (!t.bands && tile.Intersect(laid).Empty()) continue;
+        fn(tile, InkOf(t, tile));
       }
     }
   }
@@ -110,10 +112,12 @@ class Surface {
   // gives what Read gives.
   bool OneColour(const Box& box, uint32_t* colour) const;
   void ReadCoverage(const Box& box, uint8_t* out, size_t stride) const;
-  // A mask blended in whole over black, with nothing written since: a
-  // display may keep the mask and send only where and in what colour it
-  // goes. Within `box`, wherever the surface holds `colour` over black, its
-  // coverage is the mask's, the box's top-left at (maskX, maskY) of it.
+  // A text's mask laid over black by reference, not copied into the tiles:
+  // a frame that draws the same text again elsewhere in another colour
+  // costs nothing here, and a display may keep the mask and send only where
+  // and in what colour it goes. Within `box` the surface shows `colour`
+  // mixed over black by the mask's coverage, the box's top-left at (maskX,
+  // maskY) of the mask, but for its overlaps.
   struct Stamp {
     std::shared_ptr<const std::vector<uint8_t>> mask;  // rows `stride` bytes apart
     uint64_t id = 0;  // the same id, the same mask
@@ -122,12 +126,18 @@ class Surface {
     int maskX = 0, maskY = 0;
     uint32_t colour = 0;
   };
-  void SetStamp(Stamp stamp) {
-    stamp_ = std::move(stamp);
-    stampAt_ = generation_;
-  }
-  // None once anything was written after it.
-  const Stamp* CurrentStamp() const { return stamp_.mask && stampAt_ == generation_ ? &stamp_ : nullptr; }
+  // A pixel where partial ink met ink: its coverages in the order they came,
+  // whose mixes no one coverage gives.
+  struct Overlap {
+    int x, y;
+    std::vector<uint8_t> coverage;
+  };
+  // Every pixel of stamp.box must be black. The mask stays laid until a
+  // write reaches its box: a black fill over all of it takes it away, any
+  // other write first draws it into the tiles as BlendMask would.
+  void Lay(Stamp stamp, const std::vector<Overlap>& overlaps);
+  // The mask laid now; none once a write reached it.
+  const Stamp* CurrentStamp() const { return laid_ ? &laid_->stamp : nullptr; }
   // Tiles that hold memory, and the bytes their pixels take.
   size_t LitTiles() const;
   size_t PixelBytes() const;
@@ -175,6 +185,12 @@ class Surface {
   };
 
   Box TileBox(int tx, int ty) const;
+  // The part of `tile` (surface coordinates) that may hold anything but
+  // black: its own ink and a laid mask's part of it.
+  Box InkOf(const Tile& t, const Box& tile) const {
+    const Box own = t.bands ? t.ink.Offset(tile.left, tile.top) : Box{};
+    return laid_ ? own.Union(laid_->stamp.box.Intersect(tile)) : own;
+  }
   Tile& TileAt(int x, int y) { return tiles_[static_cast<size_t>((y / kTile) * cols_ + x / kTile)]; }
   const Tile& TileAt(int x, int y) const { return tiles_[static_cast<size_t>((y / kTile) * cols_ + x / kTile)]; }
   // Row `y` (the tile's own) of a tile; none when it is black or its band
@@ -238,8 +254,23 @@ class Surface {
   mutable std::array<uint32_t, 256> shades_{};
   mutable uint32_t shadesOf_ = 0;
   mutable bool shadesMade_ = false;
-  Stamp stamp_;
-  uint64_t stampAt_ = 0;
+  struct Laid {
+    Stamp stamp;
+    std::vector<std::pair<int, int>> at;  // its overlaps, surface coordinates
+    std::vector<uint32_t> xrgb;          // what each shows
+  };
+  std::unique_ptr<Laid> laid_;
+  // The laid mask's coverage of (x, y), which lies in its box.
+  const uint8_t* LaidAt(int x, int y) const {
+    const Stamp& s = laid_->stamp;
+    return s.mask->data() + static_cast<size_t>(y - s.box.top + s.maskY) * static_cast<size_t>(s.stride) +
+           static_cast<size_t>(x - s.box.left + s.maskX);
+  }
+  // Before a write to `box`: a laid mask it reaches goes, drawn into the
+  // tiles unless the write is black over all of it.
+  void Reach(const Box& box, bool blackOverAll = false);
+  // The tiles under `box` tell displays they changed.
+  void Moved(const Box& box);
   std::vector<Spare> spareOne_;  // a byte a pixel
   std::vector<Spare> spareRgb_;  // four bytes a pixel
 };

@@ -34,7 +34,7 @@ void Compose(Block& b, fonts::Font& font, const std::vector<Placed>& lines) {
     if (overlap[i]) {
       b.overlaps[overlap[i] - 1].coverage.push_back(a);
     } else if (mask[i] != 0 && a != 255) {
-      b.overlaps.push_back({x, y, {mask[i], a}});
+      b.overlaps.push_back({x - box.left, y - box.top, {mask[i], a}});
       overlap[i] = static_cast<uint32_t>(b.overlaps.size());
       mask[i] = 0;
     } else {
@@ -86,13 +86,8 @@ bool DrawKept(BlockCache& cache, const Block& block, Canvas& canvas, int x, int 
   if (block.box.Empty()) return false;
   const Box where = block.box.Offset(x, y);
   if (!canvas.Black(where)) return false;
-  const int w = where.right - where.left, h = where.bottom - where.top;
-  canvas.BlendMask(where.left, where.top, w, h, block.mask->data(), xrgb);
-  for (const Block::Overlap& o : block.overlaps)
-    for (const uint8_t a : o.coverage) canvas.Blend(x + o.x, y + o.y, xrgb, a);
-  // Where partial ink met ink the tiles hold full colour: no display takes
-  // those parts as the mask's coverage.
-  canvas.Stamped(block.mask, block.id, where.left, where.top, w, h, xrgb);
+  canvas.Lay(block.mask, block.id, where.left, where.top, where.right - where.left, where.bottom - where.top, xrgb,
+             block.overlaps);
   ++cache.reused;
   return true;
 }

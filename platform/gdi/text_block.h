@@ -44,10 +44,7 @@ struct Block {
   // each coverage in the order the glyphs gave them.
   std::shared_ptr<std::vector<uint8_t>> mask;
   uint64_t id = 0;  // a new one for each block composed
-  struct Overlap {
-    int x, y;  // from the draw's box's top left
-    std::vector<uint8_t> coverage;
-  };
+  using Overlap = Surface::Overlap;  // from the mask's top left
   std::vector<Overlap> overlaps;
 };
 

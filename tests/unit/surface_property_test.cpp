@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ class Drawing {
   // One random step; its name, for a failure's message.
   std::string Step() {
     const int kind = Pick(0, 99);
-    if (kind < 55) return Text();
+    if (kind < 40) return Text();
+    if (kind < 55) return KeptText();
     if (kind < 70) return FillBox(Pick(0, 2) == 0 ? 0 : Colour());
     if (kind < 80) return Pixels();
     if (kind < 90) return FillBox(0);
@@ -140,6 +142,43 @@ class Drawing {
         if (ref_.In(x + mx, y + my)) ref_.At(x + mx, y + my) = Mix(ref_.At(x + mx, y + my), colour, mask[static_cast<size_t>(my * w + mx)]);
     return "text " + std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(x) + "," + std::to_string(y);
   }
+  // A text's mask laid by reference over black (made black first), with a
+  // few pixels where partial ink met ink.
+  std::string KeptText() {
+    const int w = Pick(1, 150), h = Pick(1, 70), x = Pick(-30, s_.Width()), y = Pick(-30, s_.Height());
+    auto mask = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(w * h));
+    const int period = Pick(4, 40), solid = Pick(0, period);
+    for (int my = 0; my < h; ++my)
+      for (int mx = 0; mx < w; ++mx) {
+        const int phase = (mx + my) % period;
+        (*mask)[static_cast<size_t>(my * w + mx)] = phase < solid ? 255 : phase == solid ? static_cast<uint8_t>(Pick(1, 254)) : 0;
+      }
+    std::vector<Surface::Overlap> overlaps;
+    for (int i = Pick(0, 3); i > 0; --i) {
+      const int ox = Pick(0, w - 1), oy = Pick(0, h - 1);
+      bool again = false;  // a pixel is an overlap once
+      for (const Surface::Overlap& o : overlaps) again |= o.x == x + ox && o.y == y + oy;
+      if (again) continue;
+      (*mask)[static_cast<size_t>(oy * w + ox)] = 0;
+      overlaps.push_back({x + ox, y + oy, {static_cast<uint8_t>(Pick(1, 255)), static_cast<uint8_t>(Pick(1, 254))}});
+    }
+    const Box box = Box{x, y, x + w, y + h};
+    const Box in = box.Intersect(s_.Bounds());
+    s_.Fill(in, 0);
+    for (int py = in.top; py < in.bottom; ++py)
+      for (int px = in.left; px < in.right; ++px) ref_.At(px, py) = 0;
+    const uint32_t colour = Colour();
+    s_.Lay({mask, ++laid_, w, box, 0, 0, colour}, overlaps);
+    for (int py = in.top; py < in.bottom; ++py)
+      for (int px = in.left; px < in.right; ++px) ref_.At(px, py) = Mix(0, colour, (*mask)[static_cast<size_t>((py - y) * w + px - x)]);
+    for (const Surface::Overlap& o : overlaps) {
+      if (!ref_.In(o.x, o.y)) continue;
+      uint32_t v = 0;
+      for (const uint8_t a : o.coverage) v = Mix(v, colour, a);
+      ref_.At(o.x, o.y) = v;
+    }
+    return "kept text " + std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(x) + "," + std::to_string(y);
+  }
   std::string FillBox(uint32_t colour) {
     // Now and then whole tiles, which a surface keeps apart.
     Box b = RandomBox();
@@ -172,6 +211,7 @@ class Drawing {
   Reference ref_;
   std::mt19937 rng_;
   uint64_t seen_ = 0;
+  uint64_t laid_ = 0;
   std::vector<uint32_t> shown_ = ref_.px;
 };
 

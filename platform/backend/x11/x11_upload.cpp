@@ -270,39 +270,45 @@ void X11::State::UploadShared(const Native& n, const std::vector<DamageGrid::Rec
       xcb_render_create_solid_fill(c, solid, {channel(16), channel(8), channel(0), 0xFFFF});
       solidOf = colour;
     }
-    // The text the surface was stamped with: its mask is on the server.
+    // What lies in the laid text's box comes from its mask on the server;
+    // the rest of the part, if any, goes as coverage.
     const gdi::Surface::Stamp* stamp = only->surface->CurrentStamp();
-    const gdi::Box in = b.Offset(-at.left, -at.top);
-    if (stamp && stamp->colour == colour && Inside(in, stamp->box)) {
-      if (const xcb_render_picture_t mask = KeptMaskOf(*stamp)) {
-        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, solid, mask, window, 0, 0,
-                             static_cast<int16_t>(stamp->maskX + in.left - stamp->box.left),
-                             static_cast<int16_t>(stamp->maskY + in.top - stamp->box.top), static_cast<int16_t>(b.left),
-                             static_cast<int16_t>(b.top), static_cast<uint16_t>(b.right - b.left),
-                             static_cast<uint16_t>(b.bottom - b.top));
-        continue;
-      }
+    const gdi::Box inText = stamp && stamp->colour == colour ? b.Intersect(stamp->box.Offset(at.left, at.top)) : gdi::Box{};
+    const xcb_render_picture_t mask = inText.Empty() ? 0 : KeptMaskOf(*stamp);
+    std::vector<gdi::Box> rest{b};
+    if (mask) {
+      const gdi::Box m = inText.Offset(-at.left, -at.top);
+      xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, solid, mask, window, 0, 0,
+                           static_cast<int16_t>(stamp->maskX + m.left - stamp->box.left),
+                           static_cast<int16_t>(stamp->maskY + m.top - stamp->box.top), static_cast<int16_t>(inText.left),
+                           static_cast<int16_t>(inText.top), static_cast<uint16_t>(inText.right - inText.left),
+                           static_cast<uint16_t>(inText.bottom - inText.top));
+      rest = {{b.left, b.top, b.right, inText.top}, {b.left, inText.bottom, b.right, b.bottom},
+              {b.left, inText.top, inText.left, inText.bottom}, {inText.right, inText.top, b.right, inText.bottom}};
     }
-    for (int left = b.left; left < b.right; left += Segment::kCoverageWidth) {
-      const int w = std::min(Segment::kCoverageWidth, b.right - left);
-      for (int top = b.top; top < b.bottom; top += Segment::kCoverageRows) {
-        const int h = std::min(Segment::kCoverageRows, b.bottom - top);
-        if (x + w > Segment::kCoverageWidth) {
-          shelf += shelfRows;
-          shelfRows = x = 0;
+    for (const gdi::Box& r : rest) {
+      if (r.Empty()) continue;
+      for (int left = r.left; left < r.right; left += Segment::kCoverageWidth) {
+        const int w = std::min(Segment::kCoverageWidth, r.right - left);
+        for (int top = r.top; top < r.bottom; top += Segment::kCoverageRows) {
+          const int h = std::min(Segment::kCoverageRows, r.bottom - top);
+          if (x + w > Segment::kCoverageWidth) {
+            shelf += shelfRows;
+            shelfRows = x = 0;
+          }
+          if (shelf + h > Segment::kCoverageRows) {
+            Sync(c);
+            shelf = shelfRows = x = 0;
+          }
+          only->surface->ReadCoverage({left - at.left, top - at.top, left + w - at.left, top + h - at.top},
+                                      segment->Bytes() + static_cast<size_t>(shelf) * Segment::kCoverageWidth + x,
+                                      Segment::kCoverageWidth);
+          xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, solid, segment->Coverage(), window, 0, 0,
+                               static_cast<int16_t>(x), static_cast<int16_t>(shelf), static_cast<int16_t>(left),
+                               static_cast<int16_t>(top), static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+          x += w;
+          shelfRows = std::max(shelfRows, h);
         }
-        if (shelf + h > Segment::kCoverageRows) {
-          Sync(c);
-          shelf = shelfRows = x = 0;
-        }
-        only->surface->ReadCoverage({left - at.left, top - at.top, left + w - at.left, top + h - at.top},
-                                    segment->Bytes() + static_cast<size_t>(shelf) * Segment::kCoverageWidth + x,
-                                    Segment::kCoverageWidth);
-        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, solid, segment->Coverage(), window, 0, 0,
-                             static_cast<int16_t>(x), static_cast<int16_t>(shelf), static_cast<int16_t>(left),
-                             static_cast<int16_t>(top), static_cast<uint16_t>(w), static_cast<uint16_t>(h));
-        x += w;
-        shelfRows = std::max(shelfRows, h);
       }
     }
   }
