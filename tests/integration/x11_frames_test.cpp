@@ -225,11 +225,14 @@ enum class Kind { LongLine, TwoLines, ColourOverText, DemoPage };
 
 Text TextOf(Kind kind) {
   switch (kind) {
+    // Each holds a 'j' after an opening bracket or a low line: at every one
+    // of these sizes its hook reaches under the soft edge of the glyph before
+    // it, so a glyph lands on ink already in its tile after its first rows.
     case Kind::LongLine:
-      return {Page({"Whether you think you can, or you think you can't -- you're right, says the fox to the lazy dog."}),
+      return {Page({"A fjord (jam) [jaw] {jot} a_jar -- whether you think you can, or you think you can't, you're right."}),
               1, 1};
     case Kind::TwoLines:
-      return {Page({"Hello World,\nthe quick brown fox jumps over the lazy dog."}), 1, 1};
+      return {Page({"Hello World, (jam) [jaw],\n{jot} a_jar: the quick brown fox jumps over the lazy dog."}), 1, 1};
     case Kind::ColourOverText:
       // Tall and wide enough that two places on any screen overlap.
       return {Page({Block("Simplicity is prerequisite for reliability.", 20)}), 1, 2};
@@ -308,11 +311,12 @@ class ScreenFrames : public ::testing::TestWithParam<Case> {
 
   void Frames(int item, int frames, int draws) {
     const HWND saver = hMainWindow;
+    // The loop's first wait: its first frame is on the screen, and no input came.
+    Show();
+    if (reader_->CursorVisible()) ++cursorShown_;
     ASSERT_TRUE(win16::testing::PumpUntil([] { return done_reading != 0; }, 5000)) << "the page was not read";
     ASSERT_EQ(screen_rect.right, GetParam().width);
     ASSERT_EQ(screen_rect.bottom, GetParam().height);
-    Show();
-    if (reader_->CursorVisible()) ++cursorShown_;
     for (int frame = 0; frame < frames; ++frame) {
       const UINT seed = static_cast<UINT>(0x9E37u * static_cast<unsigned>(frames_ + 1) + 0x79B9u);
       win16::srand(seed);
@@ -333,6 +337,8 @@ class ScreenFrames : public ::testing::TestWithParam<Case> {
       Compare("item " + std::to_string(item) + " frame " + std::to_string(frame), ref, screen.px, layer.pixels);
       ++frames_;
     }
+    Show();
+    if (reader_->CursorVisible()) ++cursorShown_;
   }
 
   // The frame to the server, and a round trip on the backend's connection so
@@ -371,7 +377,7 @@ class ScreenFrames : public ::testing::TestWithParam<Case> {
   int frames_ = 0;
   int screenFrames_ = 0;  // frames the screen shows otherwise
   int layerFrames_ = 0;   // frames the layer reads back otherwise
-  int cursorShown_ = 0;   // runs whose first frame showed a cursor
+  int cursorShown_ = 0;   // looks at the cursor, at a run's first frame and after its last, that saw one
   std::string report_;
 };
 
@@ -392,7 +398,8 @@ TEST_P(ScreenFrames, EveryFrameOnTheScreenIsTheFrameDrawnPlainly) {
   EXPECT_EQ(frames_, c.frames);
   EXPECT_EQ(screenFrames_, 0) << "frames on the screen that are not the frame drawn plainly:\n" << report_;
   EXPECT_EQ(layerFrames_, 0) << "frames the layer reads back that are not the frame drawn plainly";
-  EXPECT_EQ(cursorShown_, 0) << "runs whose first frame showed the cursor over the saver before any input";
+  EXPECT_EQ(cursorShown_, 0) << "times the cursor showed over the saver, at a run's first frame or after its last, "
+                                 "with no input at all";
 }
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFrames, ::testing::ValuesIn(kCases), ByName());
 
