@@ -243,12 +243,18 @@ Text TextOf(Kind kind) {
 }
 
 // 48 frames each: dozens, and under a second a case at 640x480, about four at 3840x2160.
+// How frames go to the server: text as coverage the server mixes in (what a
+// run does on a local server), everything in full colour, or in PutImage
+// pieces with no shared memory.
+enum class Path { Coverage, FullColour, NoSharedMemory };
+
 struct Case {
   const char* name;
   int width;
   int height;
   Kind text;
   int frames;
+  Path path = Path::Coverage;
 };
 
 const Case kCases[] = {
@@ -268,6 +274,11 @@ const Case kCases[] = {
     {"3840x2160, two lines", 3840, 2160, Kind::TwoLines, 48},
     {"3840x2160, a colour over text", 3840, 2160, Kind::ColourOverText, 48},
     {"3840x2160, the demo page", 3840, 2160, Kind::DemoPage, 48},
+    {"1024x768, a colour over text, in full colour", 1024, 768, Kind::ColourOverText, 48, Path::FullColour},
+    {"1024x768, the demo page, in full colour", 1024, 768, Kind::DemoPage, 48, Path::FullColour},
+    {"1024x768, a colour over text, without shared memory", 1024, 768, Kind::ColourOverText, 48,
+     Path::NoSharedMemory},
+    {"1024x768, the demo page, without shared memory", 1024, 768, Kind::DemoPage, 48, Path::NoSharedMemory},
 };
 
 class ScreenFrames : public ::testing::TestWithParam<Case> {
@@ -277,7 +288,10 @@ class ScreenFrames : public ::testing::TestWithParam<Case> {
     if (!display || !*display) GTEST_SKIP() << "needs an X display ($DISPLAY); CI runs it under Xvfb";
     xvfb_ = std::make_unique<OwnXvfb>(GetParam().width, GetParam().height);
     ASSERT_TRUE(xvfb_->Running()) << "no Xvfb of " << GetParam().width << "x" << GetParam().height << " could start";
-    auto x = std::make_unique<X11>();
+    X11::Options options;
+    options.coverage = GetParam().path == Path::Coverage;
+    options.sharedMemory = GetParam().path != Path::NoSharedMemory;
+    auto x = std::make_unique<X11>(options);
     x11_ = x.get();
     win16::backend::Select(std::move(x));
     reader_ = std::make_unique<Reader>();
@@ -314,6 +328,8 @@ class ScreenFrames : public ::testing::TestWithParam<Case> {
     // The loop's first wait: its first frame is on the screen, and no input came.
     Show();
     if (reader_->CursorVisible()) ++cursorShown_;
+    ASSERT_EQ(x11_->SharedMemory(), GetParam().path != Path::NoSharedMemory);
+    ASSERT_EQ(x11_->Coverage(), GetParam().path == Path::Coverage);
     ASSERT_TRUE(win16::testing::PumpUntil([] { return done_reading != 0; }, 5000)) << "the page was not read";
     ASSERT_EQ(screen_rect.right, GetParam().width);
     ASSERT_EQ(screen_rect.bottom, GetParam().height);
