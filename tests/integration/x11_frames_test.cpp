@@ -153,7 +153,6 @@ Text TextOf(Kind kind) {
   return {};
 }
 
-// 48 frames each: dozens, and under a second a case at 640x480, about four at 3840x2160.
 // How frames go to the server: text as coverage the server mixes in (what a
 // run does on a local server), everything in full colour, or in PutImage
 // pieces with no shared memory.
@@ -168,6 +167,7 @@ struct Case {
   Path path = Path::Coverage;
 };
 
+// Dozens of frames each, at every size, and the other two ways frames go at one.
 const Case kCases[] = {
     {"640x480, a long line", 640, 480, Kind::LongLine, 48},
     {"640x480, two lines", 640, 480, Kind::TwoLines, 48},
