@@ -5,6 +5,10 @@
 # swayidle for starting on idle and swaylock as the yardstick; then a
 # compositor that offers no lock at all (the bare compositor).
 #   tests/e2e/wayland.sh <marvisto> <scramble> <bare compositor> <pointer> [screenshot folder] [sanitized: 1]
+#                        [frame check] [a page of pages/]
+# (The frame check tells whether a screenshot is a frame the saver draws of
+# the page's first item, drawn plainly: with both, screenshots of a run on
+# that page are.)
 # (sway headless has no pointer: <pointer> makes one, moves it and clicks.)
 # sway refuses to run as root: as root, everything on it runs as an
 # ordinary user that the script makes ($MARVISTO_WAYLAND_USER, by default
@@ -54,6 +58,8 @@ chmod 755 "$scratch/bin" "$scratch/bin/marvisto"
 bin=$scratch/bin/marvisto
 scramble=$2
 bare=$3
+check=${7:-}
+page=${8:-}
 cp "$4" "$scratch/bin/pointer"
 chmod 755 "$scratch/bin/pointer"
 
@@ -358,6 +364,30 @@ case_unprotected() {
   expect "a click ends it with code 0 (got $code)" test "$code" = 0
 }
 
+# What the compositor shows is what the saver drew: screenshots of a run,
+# some ticks apart, are each one of the frames the saver draws of its
+# quotation (its colour and place from any seed), drawn plainly.
+case_frames() {
+  [ -n "$check" ] && [ -n "$page" ] || return 0
+  fresh frames
+  settings "[ScreenSaver.Marvisto]" "Speed=1" "QuoteHost=$base/e2e/$(basename "$page")"
+  start_saver /s
+  until_covered frames 100
+  wait_key "Current Quote" 1 100
+  sleep 1.2  # a tick with the quotation
+  local i out
+  for i in 1 2 3 4 5 6; do
+    as_user grim -o HEADLESS-1 -t ppm - >"$shots/frame-$i.ppm" 2>/dev/null
+    out=$("$check" "$shots/frame-$i.ppm" "$page" 0 2>&1)
+    expect "screenshot $i of a run is a frame of its quotation drawn plainly (${out#frame check: })" \
+      test "${out#*the shot is the frame}" != "$out"
+    sleep 0.7
+  done
+  keys k
+  wait_saver 50
+  expect "and a key ends it with code 0 (got $code)" test "$code" = 0
+}
+
 # "Current Quote" moves on by one each run and comes round again.
 case_rotation() {
   fresh rotation
@@ -457,6 +487,7 @@ swaylock_ms=-1
 case_lock
 case_swaylock
 case_unprotected
+case_frames
 case_rotation
 case_idle
 case_configure
