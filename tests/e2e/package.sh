@@ -231,6 +231,7 @@ if command -v mate-screensaver >/dev/null && command -v mate-screensaver-command
   grep -o "Setting command for job: '[^']*'" "$scratch/mate.log" | sed 's/^/  /'
   expect "... with the entry's command" grep -q "Setting command for job: 'marvisto -root'" "$scratch/mate.log"
   pid=$(saver_pids | head -n1)
+  pid=${pid:-none}
   names=$(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | sed 's/=.*//' | sort | tr '\n' ' ')
   echo "  the program's environment: $names"
   expect "... in its window (XSCREENSAVER_WINDOW)" sh -c "tr '\\0' '\\n' </proc/$pid/environ | grep -q '^XSCREENSAVER_WINDOW=.'"
@@ -260,6 +261,7 @@ if command -v xsecurelock >/dev/null && command -v Xvfb >/dev/null; then
   locker=$!
   expect "xsecurelock: the saver module runs the installed program" wait_for 100 has_saver
   pid=$(saver_pids | head -n1)
+  pid=${pid:-none}
   expect "... as marvisto -root in xsecurelock's window" \
     sh -c "tr '\\0' ' ' </proc/$pid/cmdline | grep -qx '/usr/bin/marvisto -root ' && tr '\\0' '\\n' </proc/$pid/environ | grep -q '^XSCREENSAVER_WINDOW=.'"
   expect "... which shows the quotation" wait_for 100 shows_quotation
