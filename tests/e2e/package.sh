@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built by scripts/package (which fails
-# on any lintian error or warning), installed with apt, its files checked
+# on any lintian tag, pedantic and experimental ones included, that is not
+# overridden with its reason), installed with apt, its files checked
 # where they were installed, the installed program run on the installed demo
 # page served by the installed nginx site, run by MATE's screen saver on
 # activation and by xsecurelock as its saver module, and purged again, after
@@ -55,7 +56,7 @@ trap cleanup EXIT
 start=$(date +%s)
 "$src/scripts/package" "$scratch/out" > "$scratch/package.log" 2>&1; code=$?
 sed -n '/^package: lintian /,$p' "$scratch/package.log"
-expect "scripts/package builds the package and lintian reports no error or warning (code $code, $(($(date +%s) - start)) s)" test "$code" = 0
+expect "scripts/package builds the package and lintian reports no tag but those overridden (code $code, $(($(date +%s) - start)) s)" test "$code" = 0
 if [ "$code" != 0 ]; then
   tail -n 30 "$scratch/package.log"
   echo "$passed passed, $failed failed"
