@@ -47,19 +47,31 @@ std::optional<uint32_t> ParseWindowId(const char* text) {
 }
 
 std::optional<WindowMode> RecogniseWindowMode(int argc, const char* const* argv, const char* xscreensaverWindow) {
-  if (argc == 2 && Is(argv[1], "root")) {
-    WindowMode m;
-    if (const auto id = ParseWindowId(xscreensaverWindow)) m.host.id = *id;
-    else m.host.root = true;
-    return m;
+  // Each option at most once, in any order: a preview passes both
+  // ("-root --window-id ID"), and then the window it names is the one.
+  bool root = false, window = false;
+  std::optional<uint32_t> id;
+  for (int i = 1; i < argc; ++i) {
+    if (!root && Is(argv[i], "root")) {
+      root = true;
+    } else if (!window && Is(argv[i], "window-id")) {
+      window = true;
+      if (i + 1 < argc) id = ParseWindowId(argv[++i]);
+    } else {
+      return std::nullopt;
+    }
   }
-  if ((argc == 2 || argc == 3) && Is(argv[1], "window-id")) {
-    WindowMode m;
-    if (const auto id = argc == 3 ? ParseWindowId(argv[2]) : std::nullopt) m.host.id = *id;
+  if (!root && !window) return std::nullopt;
+  WindowMode m;
+  if (window) {
+    if (id) m.host.id = *id;
     else m.problem = "-window-id needs a window number (hex with 0x, or decimal)";
-    return m;
+  } else if (const auto named = ParseWindowId(xscreensaverWindow)) {
+    m.host.id = *named;
+  } else {
+    m.host.root = true;
   }
-  return std::nullopt;
+  return m;
 }
 
 bool EndRunOnSignals(const HWND* saver) {

@@ -24,9 +24,11 @@ struct WindowMode {
 // anything else, 0 or a number past 32 bits.
 std::optional<uint32_t> ParseWindowId(const char* text);
 
-// The window mode the command line asks for, or nothing. "-root" is the
-// window that `xscreensaverWindow` ($XSCREENSAVER_WINDOW) names when it is
-// set and a window number, else the root window.
+// The window mode the command line asks for, or nothing: "-root",
+// "-window-id ID", or both in either order. "-window-id" names the window;
+// "-root" alone is the window that `xscreensaverWindow`
+// ($XSCREENSAVER_WINDOW) names when it is set and a window number, else the
+// root window.
 std::optional<WindowMode> RecogniseWindowMode(int argc, const char* const* argv, const char* xscreensaverWindow);
 
 // SIGTERM and SIGINT end the run as the program ends it (WM_CLOSE to
