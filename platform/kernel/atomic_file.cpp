@@ -89,6 +89,8 @@ Contents ReadWhole(const std::string& path) {
     return c;
   }
   c.mode = st.st_mode & 07777;
+  c.owner = st.st_uid;
+  c.group = st.st_gid;
   char chunk[64 * 1024];
   for (;;) {
     const ssize_t n = read(fd.get(), chunk, sizeof chunk);
@@ -115,14 +117,46 @@ std::optional<WriterLock> WriterLock::Acquire(const settings::ProfilePath& path)
   return WriterLock(std::move(fd));
 }
 
-bool ReplaceWhole(const settings::ProfilePath& path, const std::string& bytes, mode_t mode) {
+std::optional<settings::ProfilePath> FollowLinks(const settings::ProfilePath& path) {
+  // As many links as the kernel itself follows in one path.
+  constexpr int kMaxLinks = 40;
+  settings::ProfilePath at = path;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat st {};
+    if (lstat(at.full.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = readlink(at.full.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return std::nullopt;
+    target.resize(static_cast<size_t>(n));
+    if (target.front() != '/') target = at.directory + "/" + target;
+    const size_t slash = target.rfind('/');
+    if (slash + 1 == target.size()) return std::nullopt;  // names a folder, not a file
+    at.directory = slash == 0 ? "/" : target.substr(0, slash);
+    at.base = target.substr(slash + 1);
+    at.full = target;
+    at.inSettings = false;
+  }
+  return std::nullopt;
+}
+
+bool MayChange(const std::string& path, const Contents& contents) {
+  if (geteuid() == 0) return (contents.mode & 0222) != 0;
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool ReplaceWhole(const settings::ProfilePath& path, const std::string& bytes, const Ownership& who) {
   std::string name = path.directory + "/" + TemporaryPrefix(path) + std::string(kRandomChars, 'X');
   UniqueFd fd(mkstemp(name.data()));
   if (!fd.valid()) return false;
   TemporaryFile temp(std::move(name));
   fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
   if (!WriteAll(fd.get(), bytes)) return false;
-  if (fchmod(fd.get(), mode) != 0) return false;
+  // The owner first: a change of owner clears the set-id bits that the mode may hold.
+  if (who.owner && fchown(fd.get(), who.owner->first, who.owner->second) != 0 &&
+      who.owner->first != geteuid()) {
+    return false;  // a group the writer cannot give is let go, another owner never
+  }
+  if (fchmod(fd.get(), who.mode) != 0) return false;
   if (fsync(fd.get()) != 0) return false;
   if (close(fd.release()) != 0) return false;
   if (rename(temp.name().c_str(), path.full.c_str()) != 0) return false;
