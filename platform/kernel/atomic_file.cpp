@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string_view>
@@ -75,7 +76,7 @@ int UniqueFd::release() {
   return fd;
 }
 
-Contents ReadWhole(const std::string& path) {
+Contents ReadWhole(const std::string& path, size_t limit) {
   Contents c;
   // Non-blocking, so that a FIFO in the file's place cannot hang a read.
   const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -91,9 +92,13 @@ Contents ReadWhole(const std::string& path) {
   c.mode = st.st_mode & 07777;
   c.owner = st.st_uid;
   c.group = st.st_gid;
+  // Room for what the file holds now, so the text is never copied as it grows.
+  c.bytes.reserve(std::min(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0), limit));
   char chunk[64 * 1024];
   for (;;) {
-    const ssize_t n = read(fd.get(), chunk, sizeof chunk);
+    // One byte past the limit tells whether there is more.
+    const size_t room = limit - c.bytes.size();
+    const ssize_t n = read(fd.get(), chunk, std::min(sizeof chunk, room + 1));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -101,7 +106,12 @@ Contents ReadWhole(const std::string& path) {
       c.bytes.clear();
       return c;
     }
-    c.bytes.append(chunk, static_cast<size_t>(n));
+    const size_t got = static_cast<size_t>(n);
+    c.bytes.append(chunk, std::min(got, room));
+    if (got > room) {
+      c.cut = true;
+      break;
+    }
   }
   c.state = Contents::State::Present;
   return c;

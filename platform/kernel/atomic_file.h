@@ -34,13 +34,14 @@ class UniqueFd {
 struct Contents {
   enum class State { Present, Missing, Unreadable } state = State::Missing;
   std::string bytes;
+  bool cut = false;  // the file holds more than the bytes read
   mode_t mode = 0;  // permission bits, when present
   uid_t owner = 0;  // when present
   gid_t group = 0;
 };
 
-// The whole file, read in one go.
-Contents ReadWhole(const std::string& path);
+// The file, read in one go, up to its first `limit` bytes.
+Contents ReadWhole(const std::string& path, size_t limit);
 
 // Held while a writer reads, edits and replaces one profile file. The lock
 // sits on a separate file beside it (".name.lock"): a lock on the profile file

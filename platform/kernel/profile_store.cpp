@@ -25,7 +25,7 @@ namespace {
 std::optional<std::string> ReadValue(const char* section, const char* key, const char* file) {
   const auto path = settings::ResolveProfilePath(file);
   if (!path) return std::nullopt;
-  const files::Contents contents = files::ReadWhole(path->full);
+  const files::Contents contents = files::ReadWhole(path->full, kMaxFileBytes);
   if (contents.state != files::Contents::State::Present) return std::nullopt;
   const auto value = FindValue(contents.bytes, TrimBlanks(section), TrimBlanks(key));
   if (!value) return std::nullopt;
@@ -55,7 +55,7 @@ using Edit = std::function<std::string(std::string_view)>;
 // so the link stays a link; the file keeps its mode and its owner.
 bool ApplyEdit(const settings::ProfilePath& given, bool removes, const Edit& edit) {
   using State = files::Contents::State;
-  if (removes && files::ReadWhole(given.full).state == State::Missing) return true;
+  if (removes && files::ReadWhole(given.full, 0).state == State::Missing) return true;
   if (given.inSettings && !settings::MakeDirectories(given.directory)) return false;
   const auto path = files::FollowLinks(given);
   if (!path) return false;
@@ -63,8 +63,8 @@ bool ApplyEdit(const settings::ProfilePath& given, bool removes, const Edit& edi
   if (!lock) return false;
   files::RemoveStaleTemporaries(*path);
 
-  const files::Contents old = files::ReadWhole(path->full);
-  if (old.state == State::Unreadable) return false;
+  const files::Contents old = files::ReadWhole(path->full, kMaxFileBytes);
+  if (old.state == State::Unreadable || old.cut) return false;
   const bool exists = old.state == State::Present;
   if (!exists && removes) return true;
   if (exists && !files::MayChange(path->full, old)) return false;

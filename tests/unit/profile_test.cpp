@@ -728,6 +728,34 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNeitherKey) {
       << now;
 }
 
+// ---- Files too large to be settings -----------------------------------------
+
+// A file past the read limit (2 MiB) is read as far as the limit; what lies
+// beyond it is not seen, and the file is never written, so nothing of it is
+// lost by a write made from its first part.
+TEST_F(ProfileTest, AFileTooLargeIsReadAsFarAsTheLimitAndNotWritten) {
+  constexpr size_t kLimit = 2 * 1024 * 1024;
+  const std::string head = "[ScreenSaver.Marvisto]\nSpeed=7\n";
+  const std::string filler(kLimit, '\n');
+  const std::string tail = "[ScreenSaver.Marvisto]\nPWProtected=1\n[Late]\nk=v\n";
+  const std::string path = PathOf(kIni);
+  WriteBytes(path, head + filler + tail);
+  EXPECT_EQ(GetPrivateProfileInt(kApp, "Speed", 5, kIni), 7);
+  EXPECT_EQ(GetPrivateProfileInt(kApp, "PWProtected", 0, kIni), 0) << "beyond the limit";
+  EXPECT_EQ(ReadString("Late", "k", kIni), "<default>") << "beyond the limit";
+  EXPECT_FALSE(WritePrivateProfileString(kApp, "Speed", "9", kIni));
+  EXPECT_FALSE(WritePrivateProfileString("Late", nullptr, nullptr, kIni));
+  EXPECT_EQ(ReadBytes(path), head + filler + tail);
+
+  // Up to the limit itself the file is read and written whole.
+  const std::string whole = head + std::string(kLimit - head.size() - 8, '\n') + "[L]\nk=v\n";
+  ASSERT_EQ(whole.size(), kLimit);
+  WriteBytes(path, whole);
+  EXPECT_EQ(ReadString("L", "k", kIni), "v");
+  EXPECT_TRUE(WritePrivateProfileString("L", "k", "w", kIni));
+  EXPECT_EQ(ReadString("L", "k", kIni), "w");
+}
+
 // ---- What the file was ------------------------------------------------------
 
 // A settings file that is a link: the write goes to the link's target, in the
