@@ -29,22 +29,17 @@ template <class Visit>
 void EachTopic(std::string_view file, Visit visit) {
   std::optional<std::pair<uint32_t, std::string_view>> open;
   size_t bodyBegin = 0;
-  size_t at = 0;
-  while (at <= file.size()) {
+  for (size_t at = 0; at < file.size();) {
     const size_t lf = file.find('\n', at);
-    const size_t end = lf == std::string_view::npos ? file.size() : lf;
-    const auto topic = TopicLine(file.substr(at, end - at));
-    if (topic || lf == std::string_view::npos) {
-      if (open && visit(open->first, open->second, file.substr(bodyBegin, (topic ? at : file.size()) - bodyBegin)))
-        return;
-      if (topic) {
-        open = topic;
-        bodyBegin = lf == std::string_view::npos ? file.size() : lf + 1;
-      }
+    const size_t next = lf == std::string_view::npos ? file.size() : lf + 1;
+    if (const auto topic = TopicLine(file.substr(at, (lf == std::string_view::npos ? file.size() : lf) - at))) {
+      if (open && visit(open->first, open->second, file.substr(bodyBegin, at - bodyBegin))) return;
+      open = topic;
+      bodyBegin = next;
     }
-    if (lf == std::string_view::npos) break;
-    at = lf + 1;
+    at = next;
   }
+  if (open) visit(open->first, open->second, file.substr(bodyBegin));
 }
 
 std::vector<Block> Blocks(std::string_view body) {
