@@ -59,12 +59,12 @@ void BM_ReadSettings(benchmark::State& state) {
     benchmark::DoNotOptimize(wElapse);
   }
   // Settings behind the read limit are not seen: the defaults stand.
-  const bool seen = !last || bytes + sizeof kSettings <= 2u << 20;
+  const bool seen = !last || bytes + sizeof kSettings <= 16u << 20;
   if (wElapse != (seen ? 7 : 5) || iCurQuoteNum != (seen ? 3 : 0)) state.SkipWithError("the settings were not read");
   unsetenv("MARVISTO_WINDIR");
 }
 BENCHMARK(BM_ReadSettings)
-    ->ArgsProduct({{0, 1 << 20, 2 << 20, 100'000'000}, {0, 1}})
+    ->ArgsProduct({{0, 1 << 20, 16 << 20, 100'000'000}, {0, 1}})
     ->ArgNames({"bytes", "settings_last"})
     ->Unit(benchmark::kMillisecond);
 

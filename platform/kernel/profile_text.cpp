@@ -101,6 +101,11 @@ class Document {
         ++from;
         continue;
       }
+      if (text_[from] == '\r' && from + 1 < text_.size() && text_[from + 1] == '\n') {
+        if (!visit(Line{from, from, from + 2}, kBlank)) return from;
+        from += 2;
+        continue;
+      }
       const Line line = LineAt(text_, from);
       if (!visit(line, Classify(text_, line))) return from;
       from = line.end;

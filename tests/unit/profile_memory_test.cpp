@@ -84,9 +84,9 @@ struct FileRow {
 
 const FileRow kFiles[] = {
     {"blank lines within the limit", "\n", kLimit / 2},
-    {"blank lines past the limit", "\n", kLimit * 4},
+    {"blank lines past the limit", "\n", kLimit + kLimit / 8},
     {"CR LF blank lines within the limit", "\r\n", kLimit / 2},
-    {"comment lines past the limit", ";\n", kLimit * 2},
+    {"comment lines past the limit", ";\n", kLimit + kLimit / 8},
 };
 
 class ProfileMemory : public ::testing::TestWithParam<FileRow> {

@@ -730,11 +730,11 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNeitherKey) {
 
 // ---- Files too large to be settings -----------------------------------------
 
-// A file past the read limit (2 MiB) is read as far as the limit; what lies
+// A file past the read limit (16 MiB) is read as far as the limit; what lies
 // beyond it is not seen, and the file is never written, so nothing of it is
 // lost by a write made from its first part.
 TEST_F(ProfileTest, AFileTooLargeIsReadAsFarAsTheLimitAndNotWritten) {
-  constexpr size_t kLimit = 2 * 1024 * 1024;
+  constexpr size_t kLimit = 16 * 1024 * 1024;
   const std::string head = "[ScreenSaver.Marvisto]\nSpeed=7\n";
   const std::string filler(kLimit, '\n');
   const std::string tail = "[ScreenSaver.Marvisto]\nPWProtected=1\n[Late]\nk=v\n";
