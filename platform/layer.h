@@ -13,6 +13,7 @@
 #include "platform/user/controls/state.h"
 #include "platform/user/dialog.h"
 #include "platform/user/focus.h"
+#include "platform/user/help.h"
 #include "platform/user/hooks.h"
 #include "platform/user/input.h"
 #include "platform/user/loop.h"
@@ -40,6 +41,7 @@ struct Layer {
   menu::State menu;
   registered::State registered;
   dialog::State dialog;
+  help::State help;
   controls::State controls;
   gdi::objects::Table gdiObjects;
   gdi::dc::Table dcs;

@@ -1,10 +1,11 @@
 // The points where a test stands in for the world: the clock, the failures the
-// program must survive, the loop's idle moments and the help engine and pen
+// program must survive, the loop's idle moments, the help engine and the pen
 // extension this platform lacks. None is set in a real run, and then the layer
 // does what it always does; the test library (platform/testing.h) sets one.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/types.h"
@@ -38,8 +39,9 @@ class Seams {
   // The loop is about to sleep up to `waitMs` (-1: without end) after
   // `idleMs` with nothing arriving; the sleep it may take.
   virtual int Sleep(int waitMs, uint64_t idleMs) = 0;
-  // A help request (the platform's own answer is FALSE: no engine).
-  virtual BOOL WinHelp(HWND hwnd, LPCSTR file, UINT command, DWORD data) = 0;
+  // A help request: the test's answer, or nothing to let the layer's help
+  // engine answer it.
+  virtual std::optional<BOOL> WinHelp(HWND hwnd, LPCSTR file, UINT command, DWORD data) = 0;
   // The pen extension's "RegisterPenApp", or nullptr: no pen extension.
   virtual FARPROC PenRegisterApp() = 0;
   virtual void MessageBoxShown(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;

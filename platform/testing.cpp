@@ -11,6 +11,7 @@
 #include "platform/layer.h"
 #include "platform/seams.h"
 #include "platform/user/clock.h"
+#include "platform/user/help.h"
 #include "platform/user/loop.h"
 #include "platform/winsock/trace.h"
 
@@ -47,7 +48,7 @@ class TestSeams final : public seams::Seams {
     uint64_t virtualMs = 0;
     int64_t calendarAtStart = 0;  // calendar seconds at virtualMs == 0
     std::deque<std::function<void()>> idleSteps;
-    bool helpEngine = false;
+    enum class Help { Failing, StandIn, Layer } helpEngine = Help::Failing;
     std::vector<HelpRecord> help;
     FARPROC registerPenApp = nullptr;
     std::vector<MessageBoxRecord> boxes;
@@ -97,9 +98,14 @@ class TestSeams final : public seams::Seams {
     return waitMs < 0 || left < waitMs ? left : waitMs;
   }
 
-  BOOL WinHelp(HWND hwnd, LPCSTR file, UINT command, DWORD data) override {
+  std::optional<BOOL> WinHelp(HWND hwnd, LPCSTR file, UINT command, DWORD data) override {
     state.help.push_back({hwnd, file ? file : "", command, data});
-    return state.helpEngine ? TRUE : FALSE;
+    switch (state.helpEngine) {
+      case State::Help::Failing: return FALSE;
+      case State::Help::StandIn: return TRUE;
+      case State::Help::Layer: return std::nullopt;
+    }
+    return FALSE;
   }
 
   FARPROC PenRegisterApp() override { return state.registerPenApp; }
@@ -199,7 +205,14 @@ void SetTraceOutput(std::FILE* out) { winsock::trace::state.out = out; }
 const std::vector<MessageBoxRecord>& MessageBoxes() { return Seams().state.boxes; }
 
 void FailRegisterWindowMessage(bool fail) { Seams().state.registerMessage = fail; }
-void SetHelpEngine(bool present) { Seams().state.helpEngine = present; }
+void SetHelpEngine(bool present) {
+  Seams().state.helpEngine = present ? TestSeams::State::Help::StandIn : TestSeams::State::Help::Failing;
+}
+void UseLayerHelpEngine() { Seams().state.helpEngine = TestSeams::State::Help::Layer; }
+HWND HelpWindow() { return help::Window(); }
+std::string HelpText() { return help::ShownText(); }
+int HelpScroll() { return help::Scroll(); }
+int HelpMaxScroll() { return help::MaxScroll(); }
 const std::vector<HelpRecord>& HelpRequests() { return Seams().state.help; }
 void SetPenExtension(void (*registerPenApp)(WORD, BOOL)) {
   Seams().state.registerPenApp = reinterpret_cast<FARPROC>(registerPenApp);

@@ -80,8 +80,10 @@ const std::vector<MessageBoxRecord>& MessageBoxes();
 void FailRegisterWindowMessage(bool fail);
 
 // ---- Help engine ----
-// The platform has none, so every WinHelp fails; with one present every
-// request succeeds. Requests are recorded either way.
+// After Reset every WinHelp fails, as a help engine that cannot start does;
+// SetHelpEngine(true) stands in an engine that takes every request and
+// shows nothing, UseLayerHelpEngine() lets the layer's own engine answer
+// (its help window). Requests are recorded in every case.
 struct HelpRecord {
   HWND hwnd;
   std::string file;
@@ -89,6 +91,14 @@ struct HelpRecord {
   DWORD data;
 };
 void SetHelpEngine(bool present);
+void UseLayerHelpEngine();
+// The layer's help window (0 when none is open), the text its view holds
+// (the title, then a block a line), and how far the view is scrolled out of
+// how far it can be, in pixels.
+HWND HelpWindow();
+std::string HelpText();
+int HelpScroll();
+int HelpMaxScroll();
 // Every WinHelp call since the last Reset, oldest first.
 const std::vector<HelpRecord>& HelpRequests();
 // Makes a pen extension present whose "RegisterPenApp" is `registerPenApp`.

@@ -16,6 +16,7 @@
 #include "platform/crt/information.h"
 #include "platform/crt/instances.h"
 #include "platform/crt/protection.h"
+#include "platform/crt/standard_fds.h"
 #include "platform/crt/window_mode.h"
 #include "platform/user/loop.h"
 #include "platform/win16.h"
@@ -49,6 +50,7 @@ std::string GuardianProgram(const std::string& self) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  win16::crt::OpenClosedStandardDescriptors();
   // Asked before any display, lock or settings file is touched.
   if (const auto answered = win16::crt::AnswerInformation(argc, argv, stdout)) return *answered;
 

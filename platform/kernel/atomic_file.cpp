@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string_view>
@@ -75,7 +76,7 @@ int UniqueFd::release() {
   return fd;
 }
 
-Contents ReadWhole(const std::string& path) {
+Contents ReadWhole(const std::string& path, size_t limit) {
   Contents c;
   // Non-blocking, so that a FIFO in the file's place cannot hang a read.
   const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -89,9 +90,15 @@ Contents ReadWhole(const std::string& path) {
     return c;
   }
   c.mode = st.st_mode & 07777;
+  c.owner = st.st_uid;
+  c.group = st.st_gid;
+  // Room for what the file holds now, so the text is never copied as it grows.
+  c.bytes.reserve(std::min(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0), limit));
   char chunk[64 * 1024];
   for (;;) {
-    const ssize_t n = read(fd.get(), chunk, sizeof chunk);
+    // One byte past the limit tells whether there is more.
+    const size_t room = limit - c.bytes.size();
+    const ssize_t n = read(fd.get(), chunk, std::min(sizeof chunk, room + 1));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -99,7 +106,12 @@ Contents ReadWhole(const std::string& path) {
       c.bytes.clear();
       return c;
     }
-    c.bytes.append(chunk, static_cast<size_t>(n));
+    const size_t got = static_cast<size_t>(n);
+    c.bytes.append(chunk, std::min(got, room));
+    if (got > room) {
+      c.cut = true;
+      break;
+    }
   }
   c.state = Contents::State::Present;
   return c;
@@ -115,14 +127,46 @@ std::optional<WriterLock> WriterLock::Acquire(const settings::ProfilePath& path)
   return WriterLock(std::move(fd));
 }
 
-bool ReplaceWhole(const settings::ProfilePath& path, const std::string& bytes, mode_t mode) {
+std::optional<settings::ProfilePath> FollowLinks(const settings::ProfilePath& path) {
+  // As many links as the kernel itself follows in one path.
+  constexpr int kMaxLinks = 40;
+  settings::ProfilePath at = path;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat st {};
+    if (lstat(at.full.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = readlink(at.full.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return std::nullopt;
+    target.resize(static_cast<size_t>(n));
+    if (target.front() != '/') target = at.directory + "/" + target;
+    const size_t slash = target.rfind('/');
+    if (slash + 1 == target.size()) return std::nullopt;  // names a folder, not a file
+    at.directory = slash == 0 ? "/" : target.substr(0, slash);
+    at.base = target.substr(slash + 1);
+    at.full = target;
+    at.inSettings = false;
+  }
+  return std::nullopt;
+}
+
+bool MayChange(const std::string& path, const Contents& contents) {
+  if (geteuid() == 0) return (contents.mode & 0222) != 0;
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool ReplaceWhole(const settings::ProfilePath& path, const std::string& bytes, const Ownership& who) {
   std::string name = path.directory + "/" + TemporaryPrefix(path) + std::string(kRandomChars, 'X');
   UniqueFd fd(mkstemp(name.data()));
   if (!fd.valid()) return false;
   TemporaryFile temp(std::move(name));
   fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
   if (!WriteAll(fd.get(), bytes)) return false;
-  if (fchmod(fd.get(), mode) != 0) return false;
+  // The owner first: a change of owner clears the set-id bits that the mode may hold.
+  if (who.owner && fchown(fd.get(), who.owner->first, who.owner->second) != 0 &&
+      who.owner->first != geteuid()) {
+    return false;  // a group the writer cannot give is let go, another owner never
+  }
+  if (fchmod(fd.get(), who.mode) != 0) return false;
   if (fsync(fd.get()) != 0) return false;
   if (close(fd.release()) != 0) return false;
   if (rename(temp.name().c_str(), path.full.c_str()) != 0) return false;

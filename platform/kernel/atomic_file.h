@@ -34,11 +34,14 @@ class UniqueFd {
 struct Contents {
   enum class State { Present, Missing, Unreadable } state = State::Missing;
   std::string bytes;
+  bool cut = false;  // the file holds more than the bytes read
   mode_t mode = 0;  // permission bits, when present
+  uid_t owner = 0;  // when present
+  gid_t group = 0;
 };
 
-// The whole file, read in one go.
-Contents ReadWhole(const std::string& path);
+// The file, read in one go, up to its first `limit` bytes.
+Contents ReadWhole(const std::string& path, size_t limit);
 
 // Held while a writer reads, edits and replaces one profile file. The lock
 // sits on a separate file beside it (".name.lock"): a lock on the profile file
@@ -52,10 +55,29 @@ class WriterLock {
   UniqueFd fd_;  // closing it releases the lock
 };
 
-// Writes `bytes` to a new file beside `path`, flushes it to disk with `mode`,
-// renames it over `path` and flushes the directory. False, with `path`
-// untouched, when any step before the rename fails.
-bool ReplaceWhole(const settings::ProfilePath& path, const std::string& bytes, mode_t mode);
+// The file that `path` stands for once symbolic links are followed, so that
+// a write replaces the link's target and keeps the link. Nothing when the
+// links go round or too deep. A link whose target is missing gives that
+// target, which the write then creates.
+std::optional<settings::ProfilePath> FollowLinks(const settings::ProfilePath& path);
+
+// True when the writer may change the file `contents` was read from: the
+// kernel's own answer for an ordinary user. The superuser may change
+// anything, so for it a file that grants nobody the right to write counts as
+// not to be written: such a file was made read-only on purpose.
+bool MayChange(const std::string& path, const Contents& contents);
+
+// Who the replacement belongs to, and its permission bits.
+struct Ownership {
+  mode_t mode = 0600;
+  std::optional<std::pair<uid_t, gid_t>> owner;  // nothing: the writer's own
+};
+
+// Writes `bytes` to a new file beside `path`, gives it `who`'s owner and
+// mode, flushes it to disk, renames it over `path` and flushes the directory.
+// False, with `path` untouched, when any step before the rename fails, an
+// owner that cannot be given included.
+bool ReplaceWhole(const settings::ProfilePath& path, const std::string& bytes, const Ownership& who);
 
 // Removes replacement files that a writer killed midway left behind. Only
 // safe while holding the WriterLock, since every live writer holds it too.

@@ -3,6 +3,8 @@
 // whole file with one rename; readers need no lock because of that.
 #include "platform/kernel/profile_store.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -23,7 +25,7 @@ namespace {
 std::optional<std::string> ReadValue(const char* section, const char* key, const char* file) {
   const auto path = settings::ResolveProfilePath(file);
   if (!path) return std::nullopt;
-  const files::Contents contents = files::ReadWhole(path->full);
+  const files::Contents contents = files::ReadWhole(path->full, kMaxFileBytes);
   if (contents.state != files::Contents::State::Present) return std::nullopt;
   const auto value = FindValue(contents.bytes, TrimBlanks(section), TrimBlanks(key));
   if (!value) return std::nullopt;
@@ -49,22 +51,32 @@ using Edit = std::function<std::string(std::string_view)>;
 
 // Read, edit and replace under the writers' lock. A removal from a file that
 // does not exist has nothing to do and creates nothing.
-bool ApplyEdit(const settings::ProfilePath& path, bool removes, const Edit& edit) {
+// A file that a link stands for is edited in the link's target, beside it,
+// so the link stays a link; the file keeps its mode and its owner.
+bool ApplyEdit(const settings::ProfilePath& given, bool removes, const Edit& edit) {
   using State = files::Contents::State;
-  if (removes && files::ReadWhole(path.full).state == State::Missing) return true;
-  if (path.inSettings && !settings::MakeDirectories(path.directory)) return false;
-  const auto lock = files::WriterLock::Acquire(path);
+  if (removes && files::ReadWhole(given.full, 0).state == State::Missing) return true;
+  if (given.inSettings && !settings::MakeDirectories(given.directory)) return false;
+  const auto path = files::FollowLinks(given);
+  if (!path) return false;
+  const auto lock = files::WriterLock::Acquire(*path);
   if (!lock) return false;
-  files::RemoveStaleTemporaries(path);
+  files::RemoveStaleTemporaries(*path);
 
-  const files::Contents old = files::ReadWhole(path.full);
-  if (old.state == State::Unreadable) return false;
+  const files::Contents old = files::ReadWhole(path->full, kMaxFileBytes);
+  if (old.state == State::Unreadable || old.cut) return false;
   const bool exists = old.state == State::Present;
   if (!exists && removes) return true;
+  if (exists && !files::MayChange(path->full, old)) return false;
   const std::string updated = edit(old.bytes);
   if (exists && updated == old.bytes) return true;
   // A new file holds the scrambled password, so only its owner may read it.
-  return files::ReplaceWhole(path, updated, exists ? old.mode : 0600);
+  files::Ownership who;
+  if (exists) {
+    who.mode = old.mode;
+    if (old.owner != geteuid() || old.group != getegid()) who.owner = {old.owner, old.group};
+  }
+  return files::ReplaceWhole(*path, updated, who);
 }
 
 }  // namespace

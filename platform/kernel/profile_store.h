@@ -3,9 +3,14 @@
 // implementation can use the standard library and POSIX freely.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace win16::profile {
+
+// A settings file is read as far as its first 16 MiB; what lies beyond is not
+// read, and a file that holds more is never written, so its rest is not lost.
+inline constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
 
 // The key's value as a decimal number wrapped to 16 bits; `fallback` when the
 // file, the section or the key is missing.

@@ -1,8 +1,8 @@
-// Profile text: a line index over the bytes, then lookups and splices on it.
+// Profile text: lookups and splices over the bytes, a line at a time.
 #include "platform/kernel/profile_text.h"
 
 #include <cstddef>
-#include <vector>
+#include <utility>
 
 #include "platform/kernel/ansi.h"
 
@@ -30,20 +30,12 @@ struct Parsed {
   std::string_view value;  // key lines: the value, trimmed
 };
 
-std::vector<Line> SplitLines(std::string_view text) {
-  std::vector<Line> lines;
-  size_t begin = 0;
-  while (begin < text.size()) {
-    const size_t lf = text.find('\n', begin);
-    if (lf == std::string_view::npos) {
-      lines.push_back({begin, text.size(), text.size()});
-      break;
-    }
-    const size_t contentEnd = (lf > begin && text[lf - 1] == '\r') ? lf - 1 : lf;
-    lines.push_back({begin, contentEnd, lf + 1});
-    begin = lf + 1;
-  }
-  return lines;
+// The line that starts at `begin` (which is before the end of the text).
+Line LineAt(std::string_view text, size_t begin) {
+  const size_t lf = text.find('\n', begin);
+  if (lf == std::string_view::npos) return {begin, text.size(), text.size()};
+  const size_t contentEnd = (lf > begin && text[lf - 1] == '\r') ? lf - 1 : lf;
+  return {begin, contentEnd, lf + 1};
 }
 
 Parsed Classify(std::string_view text, const Line& line) {
@@ -88,52 +80,71 @@ bool SameName(std::string_view a, std::string_view b) {
   return ansi::EqualNoCase(a.data(), a.size(), b.data(), b.size());
 }
 
-// The text split into lines, with each line's meaning.
+// The text's lines, walked one at a time: nothing is kept per line, so a
+// lookup costs the same memory for one line as for millions.
 class Document {
  public:
-  explicit Document(std::string_view text) : text_(text), lines_(SplitLines(text)) {
-    parsed_.reserve(lines_.size());
-    for (const Line& line : lines_) parsed_.push_back(Classify(text_, line));
-  }
+  explicit Document(std::string_view text) : text_(text) {}
 
-  size_t size() const { return lines_.size(); }
-  const Line& line(size_t i) const { return lines_[i]; }
-  const Parsed& parsed(size_t i) const { return parsed_[i]; }
   std::string_view text() const { return text_; }
 
-  bool IsSection(size_t i, std::string_view name) const {
-    return parsed_[i].kind == Kind::Section && SameName(parsed_[i].name, name);
-  }
-
-  // The header of the first section named `name`, from line `from` on.
-  std::optional<size_t> FindSection(std::string_view name, size_t from = 0) const {
-    for (size_t i = from; i < lines_.size(); ++i) {
-      if (IsSection(i, name)) return i;
+  // Calls `visit(line, parsed)` for each line from offset `from` on, in
+  // order, until it returns false; gives the offset where the walk stopped
+  // (the stopping line's start, or the end of the text).
+  template <class Visit>
+  size_t Walk(size_t from, Visit visit) const {
+    static const Parsed kBlank{Kind::Blank, {}, 0, {}};
+    while (from < text_.size()) {
+      // An empty line, the bulk of a file padded out, needs no looking into.
+      if (text_[from] == '\n') {
+        if (!visit(Line{from, from, from + 1}, kBlank)) return from;
+        ++from;
+        continue;
+      }
+      if (text_[from] == '\r' && from + 1 < text_.size() && text_[from + 1] == '\n') {
+        if (!visit(Line{from, from, from + 2}, kBlank)) return from;
+        from += 2;
+        continue;
+      }
+      const Line line = LineAt(text_, from);
+      if (!visit(line, Classify(text_, line))) return from;
+      from = line.end;
     }
-    return std::nullopt;
+    return text_.size();
   }
 
-  // One past the last line of the section whose header is `header`.
-  size_t SectionEnd(size_t header) const {
-    size_t i = header + 1;
-    while (i < lines_.size() && parsed_[i].kind != Kind::Section) ++i;
-    return i;
+  // The header line of the first section named `name`.
+  std::optional<Line> FindSection(std::string_view name) const {
+    std::optional<Line> found;
+    Walk(0, [&](const Line& line, const Parsed& p) {
+      if (p.kind == Kind::Section && SameName(p.name, name)) found = line;
+      return !found;
+    });
+    return found;
   }
 
-  bool IsKey(size_t i, std::string_view name) const {
-    return parsed_[i].kind == Kind::Key && SameName(parsed_[i].name, name);
+  // The last line of the text, and whether it is blank; nothing for no text.
+  std::optional<std::pair<Line, bool>> LastLine() const {
+    if (text_.empty()) return std::nullopt;
+    size_t begin = 0;
+    if (text_.size() > 1 || text_.back() != '\n') {
+      // The line feed before the last line, looked for before the text's own last one.
+      const size_t lf = text_.rfind('\n', text_.size() - (text_.back() == '\n' ? 2 : 1));
+      begin = lf == std::string_view::npos ? 0 : lf + 1;
+    }
+    const Line line = LineAt(text_, begin);
+    return std::pair{line, Classify(text_, line).kind == Kind::Blank};
   }
 
   // The line ending that new lines get: the first line's, LF when it has none.
   std::string_view NewLineEnding() const {
-    if (!lines_.empty() && lines_[0].end - lines_[0].contentEnd == 2) return "\r\n";
-    return "\n";
+    if (text_.empty()) return "\n";
+    const Line first = LineAt(text_, 0);
+    return first.end - first.contentEnd == 2 ? "\r\n" : "\n";
   }
 
  private:
   std::string_view text_;
-  std::vector<Line> lines_;
-  std::vector<Parsed> parsed_;
 };
 
 // What closes `line` before a new line goes behind it: nothing when it has an
@@ -145,40 +156,31 @@ std::string_view Closing(const Document& doc, const Line& line) {
   return doc.NewLineEnding();
 }
 
-// The text with the lines whose flag is set left out.
-std::string WithoutLines(const Document& doc, const std::vector<bool>& drop) {
-  std::string out;
-  out.reserve(doc.text().size());
-  for (size_t i = 0; i < doc.size(); ++i) {
-    if (drop[i]) continue;
-    const Line& l = doc.line(i);
-    out.append(doc.text().substr(l.begin, l.end - l.begin));
-  }
-  return out;
-}
-
 std::string AppendSection(const Document& doc, std::string_view section, std::string_view key,
                           std::string_view value) {
   const std::string_view eol = doc.NewLineEnding();
   std::string out(doc.text());
-  if (doc.size() > 0) {
-    out.append(Closing(doc, doc.line(doc.size() - 1)));
+  if (const auto last = doc.LastLine()) {
+    out.append(Closing(doc, last->first));
     // One blank line sets the new section apart, unless the text already ends in one.
-    if (doc.parsed(doc.size() - 1).kind != Kind::Blank) out.append(eol);
+    if (!last->second) out.append(eol);
   }
   out.append("[").append(section).append("]").append(eol);
   out.append(key).append("=").append(value).append(eol);
   return out;
 }
 
-std::string InsertKey(const Document& doc, size_t header, std::string_view key,
+// A new key behind the last non-blank line of the section whose header is
+// `header`.
+std::string InsertKey(const Document& doc, const Line& header, std::string_view key,
                       std::string_view value) {
-  size_t last = header;
-  for (size_t i = header + 1, end = doc.SectionEnd(header); i < end; ++i) {
-    if (doc.parsed(i).kind != Kind::Blank) last = i;
-  }
+  Line after = header;
+  doc.Walk(header.end, [&](const Line& line, const Parsed& p) {
+    if (p.kind == Kind::Section) return false;
+    if (p.kind != Kind::Blank) after = line;
+    return true;
+  });
   const std::string_view eol = doc.NewLineEnding();
-  const Line& after = doc.line(last);
   const std::string_view text = doc.text();
   std::string out(text.substr(0, after.end));
   out.append(Closing(doc, after));  // the text may have ended without a line end
@@ -200,10 +202,13 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
   const Document doc(text);
   const auto header = doc.FindSection(section);
   if (!header) return std::nullopt;
-  for (size_t i = *header + 1, end = doc.SectionEnd(*header); i < end; ++i) {
-    if (doc.IsKey(i, key)) return doc.parsed(i).value;
-  }
-  return std::nullopt;
+  std::optional<std::string_view> value;
+  doc.Walk(header->end, [&](const Line&, const Parsed& p) {
+    if (p.kind == Kind::Section) return false;
+    if (p.kind == Kind::Key && SameName(p.name, key)) value = p.value;
+    return !value;
+  });
+  return value;
 }
 
 std::string SetValue(std::string_view text, std::string_view section, std::string_view key,
@@ -211,16 +216,17 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
   const Document doc(text);
   const auto header = doc.FindSection(section);
   if (!header) return AppendSection(doc, section, key, value);
-  for (size_t i = *header + 1, end = doc.SectionEnd(*header); i < end; ++i) {
-    if (!doc.IsKey(i, key)) continue;
-    const Line& l = doc.line(i);
-    const size_t from = doc.parsed(i).valueBegin;
-    std::string out(text.substr(0, from));
-    out.append(value);
-    out.append(text.substr(l.contentEnd));
-    return out;
-  }
-  return InsertKey(doc, *header, key, value);
+  std::optional<std::pair<Line, size_t>> found;  // the key's line and its value's offset
+  doc.Walk(header->end, [&](const Line& line, const Parsed& p) {
+    if (p.kind == Kind::Section) return false;
+    if (p.kind == Kind::Key && SameName(p.name, key)) found = {line, p.valueBegin};
+    return !found;
+  });
+  if (!found) return InsertKey(doc, *header, key, value);
+  std::string out(text.substr(0, found->second));
+  out.append(value);
+  out.append(text.substr(found->first.contentEnd));
+  return out;
 }
 
 std::string RemoveKey(std::string_view text, std::string_view section, std::string_view key) {
@@ -228,21 +234,28 @@ std::string RemoveKey(std::string_view text, std::string_view section, std::stri
   const auto header = doc.FindSection(section);
   if (!header) return std::string(text);
   // Every copy goes, so that a later duplicate cannot stand in for the removed key.
-  std::vector<bool> drop(doc.size(), false);
-  for (size_t i = *header + 1, end = doc.SectionEnd(*header); i < end; ++i) {
-    drop[i] = doc.IsKey(i, key);
-  }
-  return WithoutLines(doc, drop);
+  std::string out(text.substr(0, header->end));
+  out.reserve(text.size());
+  const size_t rest = doc.Walk(header->end, [&](const Line& line, const Parsed& p) {
+    if (p.kind == Kind::Section) return false;
+    if (!(p.kind == Kind::Key && SameName(p.name, key))) out.append(text.substr(line.begin, line.end - line.begin));
+    return true;
+  });
+  out.append(text.substr(rest));
+  return out;
 }
 
 std::string RemoveSection(std::string_view text, std::string_view section) {
   const Document doc(text);
-  std::vector<bool> drop(doc.size(), false);
-  for (auto header = doc.FindSection(section); header;
-       header = doc.FindSection(section, *header + 1)) {
-    for (size_t i = *header, end = doc.SectionEnd(*header); i < end; ++i) drop[i] = true;
-  }
-  return WithoutLines(doc, drop);
+  std::string out;
+  out.reserve(text.size());
+  bool dropping = false;
+  doc.Walk(0, [&](const Line& line, const Parsed& p) {
+    if (p.kind == Kind::Section) dropping = SameName(p.name, section);
+    if (!dropping) out.append(text.substr(line.begin, line.end - line.begin));
+    return true;
+  });
+  return out;
 }
 
 bool WritableValue(std::string_view value) {

@@ -1,6 +1,8 @@
 // Look-up in the compiled resource tables, and LoadString.
 #include "platform/kernel/resources.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -37,6 +39,14 @@ const IconResource* FindIcon(const ResourceTables& tables, uint16_t id) {
 const StringResource* FindString(uint16_t id) { return FindString(kModuleResources, id); }
 const DialogResource* FindDialog(uint16_t id) { return FindDialog(kModuleResources, id); }
 const IconResource* FindIcon(uint16_t id) { return FindIcon(kModuleResources, id); }
+
+const HelpFileResource* FindHelpFile(const char* name) {
+  if (!name) return nullptr;
+  for (size_t i = 0; i < kModuleHelpFileCount; ++i) {
+    if (strcasecmp(kModuleHelpFiles[i].name, name) == 0) return &kModuleHelpFiles[i];
+  }
+  return nullptr;
+}
 
 }  // namespace res
 

@@ -55,6 +55,20 @@ struct ResourceTables {
 // Defined by the generated source of resources/marvisto.rc.
 extern const ResourceTables kModuleResources;
 
+// A help file of the module: its name and its text, as compiled in.
+struct HelpFileResource {
+  const char* name;  // as WinHelp names it, "control.hlp"
+  const char* text;
+  size_t size;
+};
+
+// Defined by the generated source of the module's help files.
+extern const HelpFileResource kModuleHelpFiles[];
+extern const size_t kModuleHelpFileCount;
+
+// The help file of this name (compared without regard to case), or nullptr.
+const HelpFileResource* FindHelpFile(const char* name);
+
 // The string with this identifier, or nullptr.
 const StringResource* FindString(uint16_t id);
 

@@ -167,7 +167,24 @@ HWND Create(HINSTANCE hInst, const res::DialogResource& t, HWND owner, DLGPROC p
   return Find(dlg) ? dlg : 0;
 }
 
+// The keys of a message for a modeless dialog, the way a modal dialog's
+// loop handles its own dialog's.
+bool ModelessDialogMessage(MSG* msg) {
+  if (!msg || !msg->hwnd || !windows::Find(msg->hwnd)) return false;
+  const HWND top = windows::TopLevelOf(msg->hwnd);
+  const Dialog* d = Find(top);
+  return d && d->modeless && IsDialogMessage(top, msg);
+}
+
 }  // namespace
+
+HWND CreateModeless(HINSTANCE hInst, const res::DialogResource& tmpl, HWND owner, DLGPROC proc, LPARAM param) {
+  const HWND dlg = Create(hInst, tmpl, owner, proc, param);
+  if (!dlg) return 0;
+  Find(dlg)->modeless = true;
+  if (tmpl.style & WS_VISIBLE) ShowWindow(dlg, SW_SHOWNORMAL);
+  return dlg;
+}
 
 INT BoxIndirect(HINSTANCE hInst, const res::DialogResource& tmpl, HWND owner, DLGPROC proc, LPARAM param) {
   const HWND dlg = Create(hInst, tmpl, owner, proc, param);
@@ -186,7 +203,7 @@ INT BoxIndirect(HINSTANCE hInst, const res::DialogResource& tmpl, HWND owner, DL
       break;
     }
     if (CallMsgFilter(&msg, MSGF_DIALOGBOX)) continue;
-    if (!IsDialogMessage(dlg, &msg)) {
+    if (!IsDialogMessage(dlg, &msg) && !ModelessDialogMessage(&msg)) {
       TranslateMessage(&msg);
       DispatchMessage(&msg);
     }

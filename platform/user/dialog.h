@@ -13,6 +13,11 @@ namespace win16::dialog {
 // -1 when the dialog could not be made.
 INT BoxIndirect(HINSTANCE hInst, const res::DialogResource& tmpl, HWND owner, DLGPROC proc, LPARAM param);
 
+// Makes and shows a modeless dialog from a template held in memory: it lives
+// until it is destroyed. The modal loops give it its keyboard interface. 0
+// when it could not be made.
+HWND CreateModeless(HINSTANCE hInst, const res::DialogResource& tmpl, HWND owner, DLGPROC proc, LPARAM param);
+
 // The dialog's font (rendered at the display's scale) and the base units
 // of the font as the template states it, at 96 dpi (pixels per 4 horizontal
 // and 8 vertical dialog units before the scale).
@@ -33,6 +38,7 @@ struct Dialog {
   POINT base{6, 13};  // of the design font, at 96 dpi
   double scale = 1;   // the display's, when the dialog was made
   HWND savedFocus = 0;
+  bool modeless = false;
 };
 
 struct State {

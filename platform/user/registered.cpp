@@ -1,11 +1,11 @@
-// Messages registered by name, and the help engine this platform lacks
-// (tests can stand one in).
+// Messages registered by name, and the way to the help engine.
 #include <string>
 #include <vector>
 
 #include "platform/kernel/ansi.h"
 #include "platform/layer.h"
 #include "platform/user/api.h"
+#include "platform/user/help.h"
 #include "platform/user/registered.h"
 #include "platform/seams.h"
 
@@ -32,11 +32,12 @@ UINT RegisterWindowMessage(LPCSTR name) {
   return static_cast<UINT>(registered::kFirst + s.names.size() - 1);
 }
 
-// There is no help engine on this platform: every request fails, as when
-// the engine cannot start, unless a test stands one in.
+// The layer's help engine (help.cpp), unless a test stands in for it.
 BOOL WinHelp(HWND hwnd, LPCSTR helpFile, UINT command, DWORD data) {
-  seams::Seams* s = seams::Current();
-  return s ? s->WinHelp(hwnd, helpFile, command, data) : FALSE;
+  if (seams::Seams* s = seams::Current()) {
+    if (const auto answer = s->WinHelp(hwnd, helpFile, command, data)) return *answer;
+  }
+  return help::Engine(hwnd, helpFile, command, data);
 }
 
 }  // namespace win16

@@ -217,6 +217,8 @@ Result OpenStream() {
 
 void Close(int fd) { ::close(fd); }
 
+void Shutdown(int fd) { ::shutdown(fd, SHUT_RDWR); }
+
 int Bind(int fd, uint32_t addr, uint16_t port) {
   const sockaddr_in sa = MakeAddress(addr, port);
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) return ErrorFromErrno(errno);

@@ -25,6 +25,8 @@ extern const short kPollOut;
 // A TCP/IPv4 stream socket, blocking, not inherited by child processes.
 Result OpenStream();
 void Close(int fd);
+// Ends both directions of a connection; the descriptor stays open.
+void Shutdown(int fd);
 
 // 0 or a WSA code.
 int Bind(int fd, uint32_t addr, uint16_t port);

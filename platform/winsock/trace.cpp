@@ -186,6 +186,13 @@ void Stream::Ended(int error) {
   Account();
 }
 
+void Stream::Stopped(uint64_t limit) {
+  if (accounted_) return;
+  Line("stopped reading after %llu bytes: a page may have at most %llu MiB, and the rest is not read",
+       static_cast<unsigned long long>(page_.Bytes()), static_cast<unsigned long long>(limit >> 20));
+  Account();
+}
+
 // How the page stands once nothing more can come: the body end, or why not.
 void Stream::Account() {
   if (accounted_) return;

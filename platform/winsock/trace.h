@@ -46,6 +46,8 @@ class Stream {
   void ReceiveFailed(int error);
   // The peer closed (`error` 0) or reset the connection.
   void Ended(int error);
+  // The layer stopped reading: the connection handed over `limit` bytes.
+  void Stopped(uint64_t limit);
 
  private:
   void Account();

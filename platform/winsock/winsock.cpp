@@ -8,8 +8,10 @@
 // never arises), FD_WRITE and FD_OOB (selecting them is allowed; they are
 // never posted), select(), shutdown(), the asynchronous lookups.
 //
-// SOCKET values are handles into this file's table, never descriptors.
+// SOCKET values are handles into this file's table, never descriptors. A
+// connection hands the program at most kMaxStreamBytes; then its stream ends.
 // With MARVISTO_TRACE=1 each step is also told on standard error (trace.h).
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -35,6 +37,7 @@ using winsock::Socket;
 
 constexpr WORD kVersion = 0x0101;  // 1.1: major in the low byte
 constexpr size_t kMaxSockets = 256;
+constexpr INT kMsgPeek = 2;  // MSG_PEEK
 constexpr LONG kKnownEvents = FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE;
 
 winsock::State& state() { return layer().winsock; }
@@ -107,7 +110,7 @@ void Rearm(SOCKET h, Socket& s) {
     if (s.link == Link::Connecting) {
       want = bsd::kPollOut;  // writable once the connect has its outcome
     } else if (s.link == Link::Connected && (s.events & (FD_READ | FD_CLOSE)) && !s.readNoticed &&
-               !s.endNoticed) {
+               !s.endNoticed && !s.capped) {
       want = bsd::kPollIn;
     }
   }
@@ -154,6 +157,22 @@ void OnReady(SOCKET h) {
     NoticeReadable(h, *s);
   }
   Rearm(h, *s);
+}
+
+// The connection has handed over all it may: the stream ends for the
+// program here, as if the peer had closed it, and the connection is shut so
+// that the peer stops sending too.
+void Cap(SOCKET h, Socket& s) {
+  s.capped = true;
+  bsd::Shutdown(s.fd);
+  if (s.events & FD_CLOSE) Notify(h, s, FD_CLOSE, WSAECONNABORTED);
+  if (s.trace) s.trace->Stopped(winsock::kMaxStreamBytes);
+  Rearm(h, s);
+}
+
+// What the program may still take from the connection.
+size_t Allowance(const Socket& s) {
+  return s.capped ? 0 : static_cast<size_t>(winsock::kMaxStreamBytes - s.delivered);
 }
 
 void CloseSocket(Socket& s) {
@@ -381,12 +400,21 @@ INT recv(SOCKET h, char* buf, INT len, INT flags) {
   if (!buf && len > 0) return Fail(WSAEFAULT);
   // A refused socket reads as an ended stream to the kernel; it never had one.
   if (s->link == Link::Failed) return Fail(WSAENOTCONN);
-  const bsd::Result got = bsd::Recv(s->fd, buf, static_cast<size_t>(len), flags);
+  // Past the connection's allowance the stream has ended for the program.
+  if (len > 0 && Allowance(*s) == 0) return 0;
+  const size_t want = std::min(static_cast<size_t>(len), Allowance(*s));
+  const bsd::Result got = bsd::Recv(s->fd, buf, want, flags);
   if (s->trace) {
     if (got.ok()) s->trace->Received(buf, got.value);
     else s->trace->ReceiveFailed(got.error);
   }
-  if (got.ok()) return static_cast<INT>(got.value);
+  if (got.ok()) {
+    if (!(flags & kMsgPeek)) {  // a peek takes nothing
+      s->delivered += static_cast<uint64_t>(got.value);
+      if (Allowance(*s) == 0) Cap(h, *s);
+    }
+    return static_cast<INT>(got.value);
+  }
   if (got.error == WSAECONNRESET) s->resetSeen = true;
   return Fail(static_cast<INT>(got.error));
 }
@@ -398,7 +426,7 @@ INT ioctlsocket(SOCKET h, LONG cmd, u_long* argp) {
   if (cmd == FIONREAD) {
     const bsd::Result waiting = bsd::BytesWaiting(s->fd);
     if (!waiting.ok()) return Fail(static_cast<INT>(waiting.error));
-    *argp = static_cast<u_long>(waiting.value);
+    *argp = static_cast<u_long>(std::min(static_cast<size_t>(waiting.value), Allowance(*s)));
     return 0;
   }
   if (cmd == FIONBIO) {

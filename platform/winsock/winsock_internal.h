@@ -14,6 +14,12 @@ namespace win16::winsock {
 // The sockets, the start-ups and the last error of the Windows Sockets layer.
 enum class Link { Fresh, Connecting, Connected, Failed };
 
+// The most a connection hands the program: 64 MiB, room for 32,767 items of
+// the longest length kept with their tags. Past it the stream ends for the
+// program, so a server that never stops sending costs a bounded amount of
+// reading instead of a core for the whole run.
+inline constexpr uint64_t kMaxStreamBytes = 64ull * 1024 * 1024;
+
 struct Socket {
   int fd = -1;
   bool nonBlocking = false;
@@ -27,6 +33,8 @@ struct Socket {
   bool readNoticed = false;  // FD_READ posted; quiet until the next recv
   bool endNoticed = false;   // end of stream seen; no more reading watch
   bool resetSeen = false;    // a call already took the reset from the kernel
+  uint64_t delivered = 0;    // bytes recv has handed the program
+  bool capped = false;       // kMaxStreamBytes delivered: nothing more is read
   int watchId = 0;
   short watched = 0;
   // The peer of the last connect and what arrives from it, while tracing.

@@ -26,7 +26,7 @@ done
 
 run_seconds=50      # the run ends while the 60-second servers still stream
 rss_bound_kb=40960  # resident memory of a run, at most
-cpu_share_max=10    # per cent of the run's wall time, for servers that send little
+cpu_share_max=10    # per cent of the run's wall time
 exit_ms_max=1000    # from the 10-pixel move to the end of the process
 first_display=200
 last_display=249
@@ -193,9 +193,8 @@ run_case() {
   expect "resident memory stays under $rss_bound_kb kB (peak ${peak:-none} kB over $samples samples)" \
     test "${peak:-0}" -gt 0 -a "${peak:-0}" -le "$rss_bound_kb"
   local share=$((cpu_ms * 100 / (wall_ms > 0 ? wall_ms : 1)))
-  if [ "$mode" != endless ]; then
-    expect "it does not spin (CPU $cpu_ms ms in $wall_ms ms, $share%)" test "$share" -le "$cpu_share_max"
-  fi
+  # An endless server too: the saver stops reading after 64 MiB.
+  expect "it does not spin (CPU $cpu_ms ms in $wall_ms ms, $share%)" test "$share" -le "$cpu_share_max"
   local stored
   stored=$(sed -n 's/^Current Quote=//p' "$MARVISTO_WINDIR/control.ini" | tr -d '\r' | head -n1)
   if [ -n "$want" ]; then

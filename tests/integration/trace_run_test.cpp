@@ -343,4 +343,50 @@ TEST_P(TraceRunVariable, WritesTheTraceOnlyWhenOnAndTheRunIsTheSame) {
 }
 INSTANTIATE_TEST_SUITE_P(Values, TraceRunVariable, ::testing::ValuesIn(kVariables), ByName());
 
+// A server that never stops sending: the program takes 64 MiB and reads no
+// more, the trace says so, and the run goes on as for any page: without the
+// body end "*" stays and nothing is stored; with it the quotation shows and
+// its number is stored once.
+struct Endless {
+  const char* name;
+  std::string head;    // sent once, before the endless part
+  std::string repeat;  // sent over and over
+  bool bodyEnd;
+  std::string quote;   // szQuote once reading stopped (drawn only with the body end)
+  std::string stored;  // the settings file afterwards
+};
+const std::string kFiller = "<p>" + std::string(4000, 'x') + "\n";
+const Endless kEndless[] = {
+    {"items and no body end", "<html>\n<li>Alpha\n<li>Beta\n", kFiller, false, "Alpha", ""},
+    {"the body end, then more without end", kPage, kFiller, true, "Beta",
+     "[ScreenSaver.Marvisto]\nCurrent Quote=2\n"},
+};
+
+class TraceRunEndless : public TraceRun, public ::testing::WithParamInterface<Endless> {};
+
+TEST_P(TraceRunEndless, StopsReadingAfter64MiB) {
+  const Endless& r = GetParam();
+  if (r.bodyEnd) dir.Write("[ScreenSaver.Marvisto]\nCurrent Quote=1\n");
+  Start("1");
+  Server server({Step::Await("Content-length: 0\n"), Step::Send(r.head), Step::Endless(r.repeat)});
+  Fetch("http://127.0.0.1:" + Port(server) + "/quotes.html");
+  const std::string stopped =
+      "stopped reading after 67108864 bytes: a page may have at most 64 MiB, and the rest is not read";
+  // Twice the limit sent means the reading did not stop there.
+  ASSERT_TRUE(Settle([&] { return Written(stopped) || server.EndlessSent() > 2 * (64u << 20); }, 30000));
+  ASSERT_TRUE(Written(stopped)) << server.EndlessSent() << " bytes sent";
+  // Nothing more is read, however long the run goes on.
+  const size_t lines = Lines().size();
+  Settle([] { return false; }, 300);
+  EXPECT_EQ(Lines().size(), lines);
+  EXPECT_TRUE(server.WaitUntilPeerClosed(5000));
+  EXPECT_EQ(done_reading != 0, r.bodyEnd);
+  EXPECT_STREQ(szQuote, r.quote.c_str());
+  EXPECT_EQ(dir.Read(), r.stored);
+  if (!r.bodyEnd) {
+    EXPECT_EQ(Lines().back(), "no body end: no line begins with \"</BODY>\"; 2 list items");
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Pages, TraceRunEndless, ::testing::ValuesIn(kEndless), ByName());
+
 }  // namespace

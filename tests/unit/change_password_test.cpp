@@ -243,9 +243,9 @@ TEST_P(ChangePasswordOk, ChecksTheOldPasswordThenTheRetypedCopy) {
 }
 INSTANTIATE_TEST_SUITE_P(Typed, ChangePasswordOk, ::testing::ValuesIn(kOks), ByName());
 
-// The platform has no help engine, so every help request fails: what can be
+// A help engine that cannot start fails every help request: what can be
 // seen is the failure message, from the Help button and from F1 alike. (The
-// test after this one makes an engine present.)
+// tests after this one make an engine present.)
 TEST_F(ChangePassword, HelpButtonAndF1ReportThatHelpCannotStart) {
   InstallHelpHook();
   ASSERT_NE(MyHelpMessage, 0);
@@ -284,6 +284,70 @@ TEST_F(ChangePassword, HelpButtonAndF1ReportThatHelpCannotStart) {
   }
   RemoveHelpHook();
 }
+
+// With the layer's own help engine the Help button and F1 open the help
+// window on the settings' topic, and no failure is reported; the dialog's
+// end by OK or Cancel closes the window again.
+struct LayerHelpRow {
+  const char* name;
+  const char* ask;  // "help" or "f1"
+  const char* end;  // the keys that end the dialog ("@": typed in the New box)
+  INT result;
+};
+const LayerHelpRow kLayerHelp[] = {
+    {"the Help button, then OK", "help", "@new\tnew\r", 1},
+    {"F1, then Cancel", "f1", "\x1b", 0},
+};
+
+class ChangePasswordLayerHelp : public ChangePassword, public ::testing::WithParamInterface<LayerHelpRow> {};
+
+TEST_P(ChangePasswordLayerHelp, OpensTheHelpWindowAndTheDialogsEndClosesIt) {
+  const LayerHelpRow& r = GetParam();
+  InstallHelpHook();
+  UseLayerHelpEngine();
+  HWND dlg = 0, help = 0;
+  WhenIdle([&] {
+    dlg = GetActiveWindow();
+    if (std::string(r.ask) == "help") {
+      RECT rc;
+      GetWindowRect(GetDlgItem(dlg, 109), &rc);
+      Click(static_cast<INT>((rc.left + rc.right) / 2), static_cast<INT>((rc.top + rc.bottom) / 2));
+    } else {
+      SetFocus(GetDlgItem(dlg, 105));
+      PressKey(VK_F1);
+    }
+  });
+  WhenIdle([&] {
+    help = HelpWindow();
+    EXPECT_NE(help, 0);
+    if (!help) {
+      TypeText("\r\x1b");  // the failure's message box, then the dialog
+      return;
+    }
+    EXPECT_TRUE(IsWindowVisible(help));
+    EXPECT_EQ(GetWindowWord(help, GWW_HWNDPARENT), dlg);
+    EXPECT_EQ(HelpText().rfind("Marvisto Settings", 0), 0u);
+    EXPECT_TRUE(IsWindow(dlg)) << "the dialog stays open";
+    // The dialog goes on taking its keys.
+    const std::string end = r.end;
+    if (end[0] == '@') {
+      SetActiveWindow(dlg);
+      SetFocus(GetDlgItem(dlg, 105));
+      TypeText(end.substr(1));
+    } else {
+      SetActiveWindow(dlg);
+      TypeText(end);
+    }
+  });
+  EXPECT_EQ(Run(), r.result);
+  EXPECT_TRUE(MessageBoxes().empty()) << MessageBoxes().front().text;
+  EXPECT_NE(help, 0);
+  EXPECT_FALSE(IsWindow(help));
+  EXPECT_EQ(HelpWindow(), 0);
+  RemoveHelpHook();
+}
+
+INSTANTIATE_TEST_SUITE_P(Asked, ChangePasswordLayerHelp, ::testing::ValuesIn(kLayerHelp), ByName());
 
 // Help that started is quit when the dialog ends by OK or by Cancel, not
 // after a failed check, which leaves it open. Whether help started is kept

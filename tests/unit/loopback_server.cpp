@@ -103,6 +103,11 @@ bool Server::WaitUntilScriptDone(int ms) const {
   return changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return accepted_ && steps_.empty(); });
 }
 
+uint64_t Server::EndlessSent() const {
+  std::lock_guard lock(mutex_);
+  return endlessSent_;
+}
+
 bool Server::WaitUntilPeerClosed(int ms) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return peerClosed_; });
@@ -190,6 +195,12 @@ int Server::RunSteps(std::unique_lock<std::mutex>& lock) {
       case Step::Kind::Reset:
         CloseConnection(step.kind == Step::Kind::Reset);
         break;
+      case Step::Kind::Endless:
+        if (step.text.empty()) break;
+        endless_ = step.text;  // Serve sends whenever the connection takes more
+        steps_.clear();
+        changed_.notify_all();
+        return -1;
     }
     steps_.pop_front();
     changed_.notify_all();
@@ -206,12 +217,28 @@ void Server::Serve() {
     const int fd = (connFd_ >= 0 && !peerClosed_) ? connFd_ : -1;
     lock.unlock();
 
-    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd, POLLIN, 0}};
+    lock.lock();
+    const bool sending = fd >= 0 && !endless_.empty();
+    lock.unlock();
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd, static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0}};
     if (::poll(fds, fd >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR) Die("loopback server: poll");
     uint64_t drained;
     while (::read(wakeFd_, &drained, sizeof drained) > 0) {
     }
     if (fd < 0 || fds[1].revents == 0) continue;
+    if (sending && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      lock.lock();
+      const ssize_t n = ::send(fd, endless_.data() + endlessAt_, endless_.size() - endlessAt_,
+                               MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        endlessSent_ += static_cast<uint64_t>(n);
+        endlessAt_ = (endlessAt_ + static_cast<size_t>(n)) % endless_.size();
+      } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        endless_.clear();  // the client went away
+      }
+      lock.unlock();
+      if (!(fds[1].revents & POLLIN)) continue;
+    }
     char buf[4096];
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n < 0 && errno == EINTR) continue;

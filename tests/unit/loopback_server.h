@@ -18,9 +18,9 @@ namespace loopback {
 
 // One thing the server does on its connection; steps run in order.
 struct Step {
-  enum class Kind { Send, Pause, Await, Close, Reset };
+  enum class Kind { Send, Pause, Await, Close, Reset, Endless };
   Kind kind = Kind::Send;
-  std::string text;  // Send: the bytes; Await: the text to wait for among the bytes received
+  std::string text;  // Send, Endless: the bytes; Await: the text to wait for among the bytes received
   int ms = 0;        // Pause
 
   static Step Send(std::string bytes) { return {Kind::Send, std::move(bytes), 0}; }
@@ -30,6 +30,9 @@ struct Step {
   static Step Close() { return {Kind::Close, {}, 0}; }
   // Ends the connection with RST (SO_LINGER 0).
   static Step Reset() { return {Kind::Reset, {}, 0}; }
+  // Sends the bytes over and over for as long as the client takes them and
+  // the server lives; no step after it runs.
+  static Step Endless(std::string bytes) { return {Kind::Endless, std::move(bytes), 0}; }
 };
 
 class Server {
@@ -59,6 +62,8 @@ class Server {
   bool WaitUntilScriptDone(int ms) const;
   // The client closed its end (the server read the end of the stream).
   bool WaitUntilPeerClosed(int ms) const;
+  // Bytes an Endless step has sent so far.
+  uint64_t EndlessSent() const;
 
  private:
   void Run();
@@ -86,6 +91,9 @@ class Server {
   bool listenerClosed_ = false;
   bool stop_ = false;
   long long pauseUntilMs_ = -1;
+  std::string endless_;  // an Endless step's bytes, while it runs
+  size_t endlessAt_ = 0;  // where in them the next send starts
+  uint64_t endlessSent_ = 0;
   std::thread thread_;
 };
 

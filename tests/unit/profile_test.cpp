@@ -21,6 +21,7 @@
 
 #include "platform/kernel/settings_dir.h"
 #include "platform/win16.h"
+#include "tests/table.h"
 
 namespace {
 
@@ -725,6 +726,140 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNeitherKey) {
   EXPECT_TRUE(now == "[ScreenSaver.Marvisto]\nSpeed=5\nLeft=150\nRight=150\n\n[Keep]\nx=1\n" ||
               now == "[ScreenSaver.Marvisto]\nSpeed=5\nRight=150\nLeft=150\n\n[Keep]\nx=1\n")
       << now;
+}
+
+// ---- Files too large to be settings -----------------------------------------
+
+// A file past the read limit (16 MiB) is read as far as the limit; what lies
+// beyond it is not seen, and the file is never written, so nothing of it is
+// lost by a write made from its first part.
+TEST_F(ProfileTest, AFileTooLargeIsReadAsFarAsTheLimitAndNotWritten) {
+  constexpr size_t kLimit = 16 * 1024 * 1024;
+  const std::string head = "[ScreenSaver.Marvisto]\nSpeed=7\n";
+  const std::string filler(kLimit, '\n');
+  const std::string tail = "[ScreenSaver.Marvisto]\nPWProtected=1\n[Late]\nk=v\n";
+  const std::string path = PathOf(kIni);
+  WriteBytes(path, head + filler + tail);
+  EXPECT_EQ(GetPrivateProfileInt(kApp, "Speed", 5, kIni), 7);
+  EXPECT_EQ(GetPrivateProfileInt(kApp, "PWProtected", 0, kIni), 0) << "beyond the limit";
+  EXPECT_EQ(ReadString("Late", "k", kIni), "<default>") << "beyond the limit";
+  EXPECT_FALSE(WritePrivateProfileString(kApp, "Speed", "9", kIni));
+  EXPECT_FALSE(WritePrivateProfileString("Late", nullptr, nullptr, kIni));
+  EXPECT_EQ(ReadBytes(path), head + filler + tail);
+
+  // Up to the limit itself the file is read and written whole.
+  const std::string whole = head + std::string(kLimit - head.size() - 8, '\n') + "[L]\nk=v\n";
+  ASSERT_EQ(whole.size(), kLimit);
+  WriteBytes(path, whole);
+  EXPECT_EQ(ReadString("L", "k", kIni), "v");
+  EXPECT_TRUE(WritePrivateProfileString("L", "k", "w", kIni));
+  EXPECT_EQ(ReadString("L", "k", kIni), "w");
+}
+
+// ---- What the file was ------------------------------------------------------
+
+// A settings file that is a link: the write goes to the link's target, in the
+// target's folder, and the link stays as it was.
+struct LinkRow {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> links;  // link -> what it names, in order made
+  std::string target;                                       // the file that must receive the write
+  bool targetExists;
+};
+
+const LinkRow kLinks[] = {
+    {"a relative link into another folder", {{"control.ini", "real/settings.ini"}}, "real/settings.ini", true},
+    {"an absolute link", {{"control.ini", "@/real/settings.ini"}}, "real/settings.ini", true},
+    {"a link to a link", {{"middle.ini", "real/settings.ini"}, {"control.ini", "middle.ini"}},
+     "real/settings.ini", true},
+    {"a link whose target is missing", {{"control.ini", "real/new.ini"}}, "real/new.ini", false},
+};
+
+class ProfileLink : public ProfileTest, public ::testing::WithParamInterface<LinkRow> {};
+
+TEST_P(ProfileLink, WriteGoesToTheTargetAndKeepsTheLink) {
+  const LinkRow& row = GetParam();
+  fs::create_directory(PathOf("real"));
+  const std::string before = "; mine\n[ScreenSaver.Marvisto]\nSpeed=5\n";
+  if (row.targetExists) WriteBytes(PathOf(row.target), before);
+  const auto named = [&](const std::string& what) {
+    return what.front() == '@' ? dir_ + what.substr(1) : what;  // '@': absolute, below the test's folder
+  };
+  for (const auto& [link, what] : row.links) ASSERT_EQ(symlink(named(what).c_str(), PathOf(link).c_str()), 0);
+
+  ASSERT_TRUE(WritePrivateProfileString(kApp, "Current Quote", "3", kIni));
+
+  for (const auto& [link, what] : row.links) {
+    EXPECT_TRUE(fs::is_symlink(PathOf(link))) << link << " was replaced";
+    EXPECT_EQ(fs::read_symlink(PathOf(link)).string(), named(what)) << link;
+  }
+  const std::string expected = row.targetExists ? before + "Current Quote=3\n"
+                                                : "[ScreenSaver.Marvisto]\nCurrent Quote=3\n";
+  EXPECT_EQ(ReadBytes(PathOf(row.target)), expected);
+  EXPECT_EQ(GetPrivateProfileInt(kApp, "Current Quote", 0, kIni), 3);
+  EXPECT_TRUE(EntriesStartingWith(dir_, ".control.ini.tmp.").empty());
+  EXPECT_TRUE(EntriesStartingWith(PathOf("real"), ".").size() <= 1u) << "only the writers' lock may stay";
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ProfileLink, ::testing::ValuesIn(kLinks), ByName());
+
+TEST_F(ProfileTest, LinksThatGoRoundFailTheWrite) {
+  ASSERT_EQ(symlink("other.ini", PathOf(kIni).c_str()), 0);
+  ASSERT_EQ(symlink("control.ini", PathOf("other.ini").c_str()), 0);
+  EXPECT_FALSE(WritePrivateProfileString(kApp, "Speed", "7", kIni));
+  EXPECT_TRUE(fs::is_symlink(PathOf(kIni)));
+  EXPECT_TRUE(fs::is_symlink(PathOf("other.ini")));
+}
+
+// The file keeps its mode; one that grants nobody the right to write is not
+// written, and the write says it failed.
+struct ModeRow {
+  const char* name;
+  mode_t mode;
+  bool written;
+};
+
+const ModeRow kModes[] = {
+    {"read-only for all", 0444, false},
+    {"read-only for its owner", 0400, false},
+    {"read and write for its owner", 0600, true},
+    {"shared with the group", 0664, true},
+    {"read by all, written by its owner", 0644, true},
+};
+
+class ProfileMode : public ProfileTest, public ::testing::WithParamInterface<ModeRow> {};
+
+TEST_P(ProfileMode, IsKeptAndAReadOnlyFileIsNotWritten) {
+  const ModeRow& row = GetParam();
+  const std::string path = PathOf(kIni);
+  const std::string before = "[ScreenSaver.Marvisto]\nSpeed=5\n";
+  WriteBytes(path, before);
+  ASSERT_EQ(chmod(path.c_str(), row.mode), 0);
+  EXPECT_EQ(WritePrivateProfileString(kApp, "Speed", "7", kIni), row.written ? TRUE : FALSE);
+  EXPECT_EQ(ReadBytes(path), row.written ? "[ScreenSaver.Marvisto]\nSpeed=7\n" : before);
+  EXPECT_EQ(PermissionsOf(path), row.mode);
+  EXPECT_TRUE(EntriesStartingWith(dir_, ".control.ini.tmp.").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ProfileMode, ::testing::ValuesIn(kModes), ByName());
+
+// The superuser writing another user's settings (a session run as root over
+// the user's folder) leaves them the user's: owner, group and mode as before.
+TEST_F(ProfileTest, OwnerAndGroupAreKeptWhenTheSuperuserWrites) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to give a file to another user";
+  const std::string path = PathOf(kIni);
+  WriteBytes(path, "[ScreenSaver.Marvisto]\nSpeed=5\n");
+  constexpr uid_t kUser = 65534;  // any number but root's
+  constexpr gid_t kGroup = 65533;
+  ASSERT_EQ(chown(path.c_str(), kUser, kGroup), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  ASSERT_TRUE(WritePrivateProfileString(kApp, "Speed", "7", kIni));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kUser);
+  EXPECT_EQ(st.st_gid, kGroup);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadBytes(path), "[ScreenSaver.Marvisto]\nSpeed=7\n");
 }
 
 }  // namespace

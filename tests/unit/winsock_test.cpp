@@ -14,6 +14,7 @@
 #include "platform/testing.h"
 #include "platform/user/loop.h"
 #include "platform/win16.h"
+#include "tests/table.h"
 #include "tests/unit/loopback_server.h"
 
 namespace {
@@ -653,6 +654,64 @@ TEST_F(Winsock, IoctlSocketCountsAndSwitchesBlocking) {
     EXPECT_EQ(WSAGetLastError(), r.error) << r.what;
   }
 }
+
+// A server that never stops sending: the connection hands the program 64 MiB
+// and then its stream ends, as if the server had closed it. No more read
+// events come, nothing waits, the socket is no longer watched, and the
+// server is told the connection is over.
+struct EndlessRow {
+  const char* name;
+  LONG events;
+  std::vector<WORD> after;  // the events once the limit is reached
+};
+
+const EndlessRow kEndless[] = {
+    {"read events only", kSaverEvents, {}},
+    {"read and close events", kSaverEvents | FD_CLOSE, {FD_CLOSE}},
+};
+
+class WinsockEndless : public Winsock, public ::testing::WithParamInterface<EndlessRow> {};
+
+TEST_P(WinsockEndless, AConnectionHandsOverAtMost64MiB) {
+  constexpr uint64_t kLimit = 64ull * 1024 * 1024;
+  const EndlessRow& row = GetParam();
+  Server server;
+  const SOCKET s = ConnectedSocket(server, row.events);
+  server.Then(Step::Endless(std::string(4096, 'x') + "\n<li>more\n"));
+  std::vector<char> buf(32767);  // the most one recv's 16-bit length asks for
+  uint64_t total = 0;
+  size_t seen = 0;
+  std::vector<WORD> others;  // the events besides the read events
+  // Reads what each read event offers, as the saver does, until the events
+  // stop for half a second or the limit has been passed.
+  while (total <= kLimit && win16::testing::PumpUntil([&] { return g_events.size() > seen; }, 500)) {
+    for (; seen < g_events.size(); ++seen) {
+      if (g_events[seen].event != FD_READ) {
+        others.push_back(g_events[seen].event);
+        EXPECT_EQ(g_events[seen].error, WSAECONNABORTED);
+        continue;
+      }
+      win16::u_long waiting = Waiting(s);
+      while (waiting > 0) {
+        const INT want = static_cast<INT>(std::min<win16::u_long>(waiting, static_cast<win16::u_long>(buf.size())));
+        const INT got = recv(s, buf.data(), want, 0);
+        if (got <= 0) break;
+        total += static_cast<uint64_t>(got);
+        waiting -= static_cast<win16::u_long>(got);
+      }
+    }
+  }
+  EXPECT_EQ(total, kLimit);
+  EXPECT_EQ(others, row.after);
+  EXPECT_EQ(win16::testing::WatchedEvents(s), 0);
+  EXPECT_EQ(Waiting(s), 0u);
+  char c;
+  EXPECT_EQ(recv(s, &c, 1, 0), 0) << "the stream has ended for the program";
+  EXPECT_TRUE(server.WaitUntilPeerClosed(5000));
+  EXPECT_GT(server.EndlessSent(), kLimit) << "the server had more to send";
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, WinsockEndless, ::testing::ValuesIn(kEndless), ByName());
 
 TEST_F(Winsock, ClosingASocketStopsItsEvents) {
   Server server;
