@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "bench/headless_screen.h"
 #include "display/marvisto.h"
 #include "platform/testing.h"
 #include "platform/win16.h"
@@ -19,21 +20,9 @@ namespace {
 constexpr const char* kThreeLines =
     "The only way to make sense out of change\nis to plunge into it, move with it,\nand join the dance.";
 
-// A fresh layer with one full-screen window of a plain class, and the saver's
-// globals as the display finds them once the page has been read.
+// The screen of a frame, its random numbers always the same.
 HWND MakeScreen(INT width, INT height) {
-  win16::testing::Reset();
-  ResetSaverState();
-  hMainInstance = 1;
-  WNDCLASS wc{};
-  wc.lpfnWndProc = DefWindowProc;
-  wc.lpszClassName = "FrameBench";
-  if (RegisterClass(&wc) == 0) return 0;
-  win16::testing::SetScreenSize(width, height);
-  const HWND hwnd = CreateWindowEx(WS_EX_TOPMOST, "FrameBench", "", WS_POPUP, 0, 0, width, height, 0, 0, 0, nullptr);
-  screen_rect = RECT{0, 0, width, height};
-  done_reading = 1;
-  lstrcpyn(szQuote, kThreeLines, QUOTE_SIZE);
+  const HWND hwnd = HeadlessScreen(width, height, kThreeLines);
   win16::srand(1);
   return hwnd;
 }

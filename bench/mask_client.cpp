@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_screen.h"
 #include "display/marvisto.h"
 #include "display/settings.h"
 #include "platform/gdi/surface_of.h"
@@ -69,19 +70,8 @@ struct Mask {
 // The saver's frame of `text` at W x H, drawn by its own code: the surface
 // keeps the mask the text was composed into.
 Mask SaverText(int w, int h, const std::string& text) {
-  win16::testing::Reset();
-  ResetSaverState();
-  hMainInstance = 1;
-  WNDCLASS wc{};
-  wc.lpfnWndProc = DefWindowProc;
-  wc.lpszClassName = "MaskClient";
-  if (RegisterClass(&wc) == 0) Die("no window class");
-  win16::testing::SetScreenSize(static_cast<INT>(w), static_cast<INT>(h));
-  const HWND hwnd = CreateWindowEx(WS_EX_TOPMOST, "MaskClient", "", WS_POPUP, 0, 0, static_cast<INT>(w),
-                                   static_cast<INT>(h), 0, 0, 0, nullptr);
-  screen_rect = RECT{0, 0, static_cast<INT>(w), static_cast<INT>(h)};
-  done_reading = 1;
-  lstrcpyn(szQuote, text.c_str(), QUOTE_SIZE);
+  const HWND hwnd = HeadlessScreen(static_cast<INT>(w), static_cast<INT>(h), text.c_str());
+  if (!hwnd) Die("no window");
   StartQuote(hwnd);
   const auto surface = win16::gdi::SurfaceOf(hwnd);
   const win16::gdi::Surface::Stamp* stamp = surface ? surface->CurrentStamp() : nullptr;
