@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 namespace win16::gdi::text {
@@ -26,16 +27,20 @@ void Compose(Block& b, fonts::Font& font, const std::vector<Placed>& lines) {
   const int stride = box.right - box.left;
   b.mask = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(stride) * static_cast<size_t>(box.bottom - box.top), 0);
   std::vector<uint8_t>& mask = *b.mask;
-  // Each pixel's overlap, +1 (0: none), while composing.
-  std::vector<uint32_t> overlap(mask.size(), 0);
+  // The pixels that are overlaps, and which of b.overlaps each is, while
+  // composing: a bit a pixel and a few entries, for a text's box can be a
+  // good part of the screen.
+  std::vector<bool> isOverlap(mask.size(), false);
+  std::unordered_map<size_t, size_t> overlap;
   auto add = [&](int x, int y, uint8_t a) {
     if (a == 0) return;
     const size_t i = static_cast<size_t>((y - box.top) * stride + x - box.left);
-    if (overlap[i]) {
-      b.overlaps[overlap[i] - 1].coverage.push_back(a);
+    if (isOverlap[i]) {
+      b.overlaps[overlap[i]].coverage.push_back(a);
     } else if (mask[i] != 0 && a != 255) {
+      overlap[i] = b.overlaps.size();
       b.overlaps.push_back({x - box.left, y - box.top, {mask[i], a}});
-      overlap[i] = static_cast<uint32_t>(b.overlaps.size());
+      isOverlap[i] = true;
       mask[i] = 0;
     } else {
       mask[i] = a;
@@ -45,9 +50,10 @@ void Compose(Block& b, fonts::Font& font, const std::vector<Placed>& lines) {
     for (int y = r.top; y < r.bottom; ++y) {
       for (int x = r.left; x < r.right; ++x) {
         const size_t i = static_cast<size_t>((y - box.top) * stride + x - box.left);
-        if (a == 0 && overlap[i]) {
-          b.overlaps[overlap[i] - 1].coverage.clear();  // what the glyphs before gave is gone
-          overlap[i] = 0;
+        if (a == 0 && isOverlap[i]) {
+          b.overlaps[overlap[i]].coverage.clear();  // what the glyphs before gave is gone
+          overlap.erase(i);
+          isOverlap[i] = false;
         }
         if (a == 0) mask[i] = 0;
         else add(x, y, a);

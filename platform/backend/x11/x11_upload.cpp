@@ -190,7 +190,9 @@ xcb_render_picture_t X11::State::KeptMaskOf(const gdi::Surface::Stamp& stamp) {
   // Rows of an 8-bit image go padded to four bytes, in pieces below the
   // largest request.
   const size_t pitch = (static_cast<size_t>(w) + 3) & ~size_t{3};
-  const size_t room = static_cast<size_t>(xcb_get_maximum_request_length(c)) * 4 - 24;
+  // Pieces of 64 KiB at most: the mask of a large text is megabytes, and a
+  // copy of it whole would be the run's peak.
+  const size_t room = std::min<size_t>(static_cast<size_t>(xcb_get_maximum_request_length(c)) * 4 - 24, 64 * 1024);
   const int rows = std::max(1, static_cast<int>(room / pitch));
   xcb_gcontext_t gc8 = xcb_generate_id(c);
   xcb_create_gc(c, gc8, kept.pixmap, 0, nullptr);
