@@ -49,6 +49,8 @@ target_sources(win16 PRIVATE
   backend/wayland/wayland_seat.cpp
   backend/wayland/wayland_shells.cpp
   backend/wayland/wayland_present.cpp
+  backend/wayland/wayland_guarded.cpp
+  ${PROJECT_SOURCE_DIR}/guardian/wayland/link.cpp
   backend/wayland/shm_buffer.cpp
   backend/wayland/compose.cpp
 )

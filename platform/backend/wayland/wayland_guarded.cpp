@@ -1,0 +1,107 @@
+// A protected run under its guardian (guardian/wayland): the link it was
+// started with, the input that comes over it, and what the run tells the
+// guardian (a surface of ours shows, the run ended). Should the guardian
+// go, the run takes the inhibitor and the input itself and locks alone.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "guardian/wayland/link.h"
+#include "platform/backend/wayland/protocols.h"
+#include "platform/backend/wayland/wayland_state.h"
+#include "platform/user/loop.h"
+
+namespace win16::backend::wayland {
+namespace {
+
+using State = Wayland::State;
+namespace link = marvisto::wguard;
+
+// The run's end as programs end: the message loop handed out its WM_QUIT,
+// after which no frame is presented any more, and the process exits. Told
+// at exit, from what outlives the backend (which may be gone by then).
+int endingLink = -1;
+bool endingShown = false;
+void SayEnded() {
+  if (endingLink < 0 || !endingShown || !win16::loop::QuitDelivered()) return;
+  link::Send(endingLink, {link::Kind::Ended, 0, 0, 0, 0});
+}
+
+void Unguard(State& s) {
+  close(s.link);
+  s.link = -1;
+  endingLink = -1;
+  s.guarded = false;
+  std::fputs("marvisto: the guardian is gone; this run locks the screen alone\n", stderr);
+  if (s.inhibitManager && !s.inhibitor) s.inhibitor = zwlr_input_inhibit_manager_v1_get_inhibitor(s.inhibitManager);
+  for (const auto& n : s.natives) {
+    if (n->role == Native::Role::Overlay) TakeInput(*n);
+  }
+  ApplyCapabilities(s);
+}
+
+}  // namespace
+
+void SaverShown(State& s) {
+  s.saverShown = true;
+  endingShown = true;
+  SayToGuardian(s, static_cast<uint32_t>(link::Kind::Shown));
+}
+
+void AdoptGuardian(State& s) {
+  const char* named = std::getenv(link::kLinkVariable);
+  if (!named) return;
+  char* end = nullptr;
+  const long fd = std::strtol(named, &end, 10);
+  // Not handed on to anything this run starts.
+  unsetenv(link::kLinkVariable);
+  if (*end != '\0' || fd < 3 || fd > 65535 || fcntl(static_cast<int>(fd), F_GETFD) < 0) return;
+  s.link = static_cast<int>(fd);
+  fcntl(s.link, F_SETFD, FD_CLOEXEC);
+  s.guarded = true;
+  s.wake.Watch(s.link);
+  // Asked once here, so the loop's state is made before the handler is
+  // registered, and still there when it runs at exit.
+  (void)win16::loop::QuitDelivered();
+  static bool registered = false;
+  endingLink = s.link;
+  if (!registered) registered = std::atexit(&SayEnded) == 0;
+}
+
+void SayToGuardian(State& s, uint32_t kind) {
+  if (s.link >= 0) link::Send(s.link, {static_cast<link::Kind>(kind), 0, 0, 0, 0});
+}
+
+void TakeLink(State& s) {
+  while (s.link >= 0) {
+    link::Message m;
+    int fd = -1;
+    const link::Got got = link::Receive(s.link, &m, &fd);
+    if (got == link::Got::Nothing) return;
+    if (got == link::Got::Gone) {
+      if (fd >= 0) close(fd);
+      Unguard(s);
+      return;
+    }
+    switch (m.kind) {
+      case link::Kind::Keymap:
+        if (fd >= 0) FeedKeymap(s, fd, m.a);  // which closes it
+        fd = -1;
+        break;
+      case link::Kind::Key: FeedKey(s, m.a, m.b != 0); break;
+      case link::Kind::Modifiers: FeedModifiers(s, m.a, m.b, m.c, m.d); break;
+      case link::Kind::Repeat: FeedRepeat(s, static_cast<int32_t>(m.a), static_cast<int32_t>(m.b)); break;
+      case link::Kind::KeysGone: FeedKeysGone(s); break;
+      case link::Kind::Pointer:
+        FeedPointer(s, m.a, static_cast<int32_t>(m.b), static_cast<int32_t>(m.c));
+        break;
+      case link::Kind::Button: FeedButton(s, m.a, m.b != 0); break;
+      default: break;
+    }
+    if (fd >= 0) close(fd);
+  }
+}
+
+}  // namespace win16::backend::wayland
