@@ -375,7 +375,7 @@ void Guardian::SaverGone() {
     failedClosed = true;
     std::fprintf(stderr,
                  "%s: %d savers died within %llu s; no more are started and the screen stays locked. To recover, "
-                 "switch to another console and run: pkill -x %s\n",
+                 "switch to another console and run: pkill -KILL -x %s\n",
                  kProgram, kMaxDeaths, static_cast<unsigned long long>(kDeathWindowMs / 1000), kProgram);
     return;
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "guardian/wayland/link.h"
+#include "platform/backend/wayland/guardian_start.h"
 #include "platform/backend/wayland/protocols.h"
 #include "platform/backend/wayland/wayland_state.h"
 #include "platform/user/loop.h"
@@ -43,6 +44,8 @@ void Unguard(State& s) {
 }
 
 }  // namespace
+
+bool Guarded() { return endingLink >= 0; }
 
 void SaverShown(State& s) {
   s.saverShown = true;
