@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -123,6 +124,7 @@ struct Guardian {
   void GoBeneath();
   bool StartSaver();
   void SaverGone();
+  void Continue();
 };
 
 Guardian* g = nullptr;
@@ -330,6 +332,9 @@ bool Guardian::StartSaver() {
   if (pid == 0) {
     // The saver gets the signals' ordinary meanings back.
     for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     fcntl(ends[1], F_SETFD, 0);
     setenv(kLinkVariable, std::to_string(ends[1]).c_str(), 1);
     execl(saver, saver, "/s", static_cast<char*>(nullptr));
@@ -356,6 +361,17 @@ void Report(pid_t pid, int status) {
   else
     std::fprintf(stderr, "%s: the saver (process %d) ended with code %d without ending its run; the screen stays locked\n",
                  kProgram, static_cast<int>(pid), WEXITSTATUS(status));
+}
+
+// A saver stopped by a signal (SIGSTOP, SIGTSTP) would leave the lock
+// without a password prompt: it is let go on at once.
+void Guardian::Continue() {
+  siginfo_t info{};
+  if (child <= 0 || waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WNOHANG) != 0 || info.si_pid != child)
+    return;
+  std::fprintf(stderr, "%s: the saver (process %d) was stopped by signal %d; it goes on\n", kProgram,
+               static_cast<int>(child), info.si_status);
+  kill(child, SIGCONT);
 }
 
 // The saver's end of the link closed without kEnded: it died, or will.
@@ -413,6 +429,12 @@ int Guard(const char* saver) {
     std::fprintf(stderr, "%s: the outputs could not be covered\n", kProgram);
     return 1;
   }
+  // A child that stops is told as SIGCHLD, read here rather than in a handler.
+  sigset_t chld;
+  sigemptyset(&chld);
+  sigaddset(&chld, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &chld, nullptr);
+  const int children = signalfd(-1, &chld, SFD_NONBLOCK | SFD_CLOEXEC);
   if (!guardian.StartSaver()) guardian.SaverGone();
 
   const int fd = wl_display_get_fd(guardian.display);
@@ -429,8 +451,8 @@ int Guard(const char* saver) {
       const uint64_t now = NowMs();
       wait = guardian.restartAt > now ? static_cast<int>(guardian.restartAt - now) : 0;
     }
-    pollfd fds[2] = {{fd, POLLIN, 0}, {guardian.link, POLLIN, 0}};
-    const int n = poll(fds, guardian.link >= 0 ? 2 : 1, wait);
+    pollfd fds[3] = {{fd, POLLIN, 0}, {children, POLLIN, 0}, {guardian.link, POLLIN, 0}};
+    const int n = poll(fds, guardian.link >= 0 ? 3 : 2, wait);
     if (n < 0 && errno != EINTR) {
       wl_display_cancel_read(guardian.display);
       guardian.Lost("waiting");
@@ -443,7 +465,13 @@ int Guard(const char* saver) {
     }
     if (wl_display_dispatch_pending(guardian.display) < 0) guardian.Lost("dispatching");
 
-    if (guardian.link >= 0 && n > 0 && fds[1].revents) {
+    if (n > 0 && fds[1].revents) {
+      signalfd_siginfo info;
+      while (read(children, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+      }
+      guardian.Continue();
+    }
+    if (guardian.link >= 0 && n > 0 && fds[2].revents) {
       for (;;) {
         Message m;
         int passed = -1;

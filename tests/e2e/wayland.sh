@@ -411,6 +411,12 @@ case_guarded() {
   sleep 0.5
   expect "SIGTERM, SIGHUP, SIGINT and SIGUSR1 leave the guardian and the lock as they were" \
     test "$(kill -0 "$guard" 2>/dev/null && covered guarded-signals && echo y)" = y
+  # A saver stopped would show the lock but never the prompt.
+  local cur; cur=$(saver_of "$guard")
+  kill -STOP "$cur"
+  sleep 0.5
+  local state; state=$(awk '{ print $3 }' "/proc/$cur/stat" 2>/dev/null)
+  expect "a saver stopped by SIGSTOP is let go on at once (state $state)" test "$state" != T -a "$(saver_of "$guard")" = "$cur"
   # The new saver: its quotation above the black, and the password.
   sleep 1
   q=$(lit HEADLESS-1 guarded-again)
