@@ -110,6 +110,29 @@ struct Guardian {
   uint64_t restartAt = 0;  // a new saver is due then (0: none)
   bool failedClosed = false;
 
+  Guardian() = default;
+  Guardian(const Guardian&) = delete;
+  Guardian& operator=(const Guardian&) = delete;
+  ~Guardian() {
+    covers.clear();
+    if (inhibitor) zwlr_input_inhibitor_v1_destroy(inhibitor);
+    if (keyboard) wl_keyboard_release(keyboard);
+    if (pointer) wl_pointer_release(pointer);
+    if (seat) wl_seat_destroy(seat);
+    for (const OutputRef& o : outputs) wl_output_destroy(o.output);
+    if (inhibitManager) zwlr_input_inhibit_manager_v1_destroy(inhibitManager);
+    if (layerShell) zwlr_layer_shell_v1_destroy(layerShell);
+    if (shm) wl_shm_destroy(shm);
+    if (compositor) wl_compositor_destroy(compositor);
+    if (registry) wl_registry_destroy(registry);
+    if (keymap >= 0) close(keymap);
+    if (link >= 0) close(link);
+    if (display) {
+      wl_display_flush(display);
+      wl_display_disconnect(display);
+    }
+  }
+
   void Forward(const Message& m) {
     if (link >= 0) Send(link, m);  // no saver: the input goes nowhere
   }
@@ -489,6 +512,7 @@ int Guard(const char* saver) {
           guardian.link = -1;
           guardian.covers.clear();
           zwlr_input_inhibitor_v1_destroy(guardian.inhibitor);
+          guardian.inhibitor = nullptr;
           wl_display_roundtrip(guardian.display);
           int status = 0;
           if (waitpid(guardian.child, &status, 0) != guardian.child) return 1;
