@@ -459,12 +459,40 @@ case_guarded() {
   echo "     swaylock killed -9 (the yardstick): foot shows on $y of the first output; the key typed reached it: $heard"
   : >"$flog"
 
+  # The guardian killed instead: the saver takes the inhibitor and its
+  # input itself and locks alone, as a run without a guardian does.
+  : >"$flog"
+  fresh guarded-orphan
+  settings "[ScreenSaver.Marvisto]" "Speed=1" "PWProtected=1" "QuoteHost=$base/quotes.html" \
+    "[ScreenSaver]" "Password=$("$scramble" secret)"
+  spawn "$wguard" "$bin" >"$scratch/wguard-orphan.out" 2>&1 &
+  guard=$!
+  others+=("$guard")
+  until_covered orphan 100
+  wait_key "Current Quote" 1 100
+  local orphan; orphan=$(saver_of "$guard")
+  kill -9 "$guard"
+  wait "$guard" 2>/dev/null
+  as_user swaymsg '[app_id="foot"] focus' >/dev/null 2>&1
+  sleep 0.3
+  expect "the guardian killed, its saver keeps both outputs covered" covered orphan-covered
+  keys q
+  sleep 0.7
+  expect "and takes the keys itself: its prompt opens" prompt_up orphan-prompt
+  expect "foot heard none of them" foot_heard_nothing
+  keys secret -k Return
+  n=50
+  while [ "$n" -gt 0 ] && kill -0 "$orphan" 2>/dev/null; do sleep 0.1; n=$((n - 1)); done
+  expect "the right password ends it" not kill -0 "$orphan"
+  expect "and the desktop shows again" more_than "$(fraction HEADLESS-2 '#FF00FF' orphan-ended)" 0.5
+  kill -9 "$orphan" 2>/dev/null
+
   # Five deaths within 30 s: no more savers, the screen stays black, and
   # the recovery command the guardian prints gives the desktop back.
   fresh guarded-deaths
   settings "[ScreenSaver.Marvisto]" "Speed=1" "PWProtected=1" "QuoteHost=$base/quotes.html" \
     "[ScreenSaver]" "Password=$("$scramble" secret)"
-  spawn "$wguard" "$bin" >"$scratch/wguard.out" 2>&1 &
+  spawn "$wguard" "$bin" >"$scratch/wguard-deaths.out" 2>&1 &
   guard=$!
   others+=("$guard")
   until_covered deaths 100
@@ -481,7 +509,7 @@ case_guarded() {
   keys abc
   expect "and keeps both outputs covered" all_covered deaths-closed 3
   expect "and the keys typed reach nobody" foot_heard_nothing
-  expect "it names the recovery command" grep -q 'pkill -KILL -x marvisto-wguard' "$scratch/wguard.out"
+  expect "it names the recovery command" grep -q 'pkill -KILL -x marvisto-wguard' "$scratch/wguard-deaths.out"
   # The command by name would reach another run of this test on the
   # machine: its name is shown to find the guardian, which is then killed
   # by its number, as the command would.

@@ -3,10 +3,13 @@
 // guardian (a surface of ours shows, the run ended). Should the guardian
 // go, the run takes the inhibitor and the input itself and locks alone.
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "guardian/wayland/link.h"
 #include "platform/backend/wayland/guardian_start.h"
@@ -30,17 +33,58 @@ void SayEnded() {
   link::Send(endingLink, {link::Kind::Ended, 0, 0, 0, 0});
 }
 
+void BindInhibitor(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+  if (std::string_view(interface) == zwlr_input_inhibit_manager_v1_interface.name)
+    *static_cast<void**>(data) = wl_registry_bind(registry, name, &zwlr_input_inhibit_manager_v1_interface, 1);
+}
+void ForgetGlobal(void*, wl_registry*, uint32_t) {}
+const wl_registry_listener kProbe = {&BindInhibitor, &ForgetGlobal};
+
+// Whether the compositor lets a client have the inhibitor now, asked on a
+// connection of its own: the compositor ends a connection that asks while
+// another client holds it, and it may not have seen the guardian go yet.
+bool InhibitorFree() {
+  wl_display* probe = wl_display_connect(nullptr);
+  if (!probe) return false;
+  void* manager = nullptr;
+  wl_registry* registry = wl_display_get_registry(probe);
+  wl_registry_add_listener(registry, &kProbe, &manager);
+  bool free = false;
+  if (wl_display_roundtrip(probe) >= 0 && manager) {
+    auto* inhibitor = zwlr_input_inhibit_manager_v1_get_inhibitor(static_cast<zwlr_input_inhibit_manager_v1*>(manager));
+    free = wl_display_roundtrip(probe) >= 0;
+    if (free) {
+      zwlr_input_inhibitor_v1_destroy(inhibitor);
+      free = wl_display_roundtrip(probe) >= 0;  // let go before ours is asked for
+    }
+  }
+  wl_display_disconnect(probe);
+  return free;
+}
+
 void Unguard(State& s) {
   close(s.link);
   s.link = -1;
   endingLink = -1;
   s.guarded = false;
   std::fputs("marvisto: the guardian is gone; this run locks the screen alone\n", stderr);
-  if (s.inhibitManager && !s.inhibitor) s.inhibitor = zwlr_input_inhibit_manager_v1_get_inhibitor(s.inhibitManager);
+  // Our overlays take the keyboard and the pointer at once; the inhibitor
+  // follows once the compositor has let the guardian's go (within a second).
   for (const auto& n : s.natives) {
     if (n->role == Native::Role::Overlay) TakeInput(*n);
   }
   ApplyCapabilities(s);
+  if (wl_display_flush(s.display) < 0 && errno != EAGAIN) s.Lost("sending");
+  if (!s.inhibitManager || s.inhibitor) return;
+  for (int i = 0; i < 20; ++i) {
+    if (InhibitorFree()) {
+      s.inhibitor = zwlr_input_inhibit_manager_v1_get_inhibitor(s.inhibitManager);
+      return;
+    }
+    const timespec pause{0, 50 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+  std::fputs("marvisto: another client holds the input inhibitor; other clients may take the focus\n", stderr);
 }
 
 }  // namespace
