@@ -141,6 +141,7 @@ ours() {
 # CPU time (user and system, in clock ticks) that process $1 has used.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 not() { ! "$@"; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
 is_zero() { awk -v a="$1" 'BEGIN { exit !(a == 0) }'; }
 more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # Neither the desktop (magenta) nor foot (green) shows on either output.
@@ -483,7 +484,7 @@ case_guarded() {
   keys secret -k Return
   n=50
   while [ "$n" -gt 0 ] && kill -0 "$orphan" 2>/dev/null; do sleep 0.1; n=$((n - 1)); done
-  expect "the right password ends it" not kill -0 "$orphan"
+  expect "the right password ends it" gone "$orphan"
   expect "and the desktop shows again" more_than "$(fraction HEADLESS-2 '#FF00FF' orphan-ended)" 0.5
   kill -9 "$orphan" 2>/dev/null
 
