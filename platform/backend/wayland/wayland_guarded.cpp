@@ -53,11 +53,11 @@ bool InhibitorFree() {
   if (wl_display_roundtrip(probe) >= 0 && manager) {
     auto* inhibitor = zwlr_input_inhibit_manager_v1_get_inhibitor(static_cast<zwlr_input_inhibit_manager_v1*>(manager));
     free = wl_display_roundtrip(probe) >= 0;
-    if (free) {
-      zwlr_input_inhibitor_v1_destroy(inhibitor);
-      free = wl_display_roundtrip(probe) >= 0;  // let go before ours is asked for
-    }
+    zwlr_input_inhibitor_v1_destroy(inhibitor);
+    if (free) free = wl_display_roundtrip(probe) >= 0;  // let go before ours is asked for
   }
+  if (manager) zwlr_input_inhibit_manager_v1_destroy(static_cast<zwlr_input_inhibit_manager_v1*>(manager));
+  wl_registry_destroy(registry);
   wl_display_disconnect(probe);
   return free;
 }
