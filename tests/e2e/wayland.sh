@@ -54,8 +54,11 @@ chmod 700 "$run"
 chown "$uid:$gid" "$run" "$home"
 # The user may not reach the build folder: the programs go with the scratch.
 cp "$1" "$scratch/bin/marvisto"
-chmod 755 "$scratch/bin" "$scratch/bin/marvisto"
+# The guardian of a protected run, beside the program, where it looks.
+cp "$(dirname "$1")/marvisto-wguard" "$scratch/bin/marvisto-wguard"
+chmod 755 "$scratch/bin" "$scratch/bin/marvisto" "$scratch/bin/marvisto-wguard"
 bin=$scratch/bin/marvisto
+wguard=$scratch/bin/marvisto-wguard
 scramble=$2
 bare=$3
 check=${7:-}
@@ -144,6 +147,7 @@ ours() {
 # CPU time (user and system, in clock ticks) that process $1 has used.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 not() { ! "$@"; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
 is_zero() { awk -v a="$1" 'BEGIN { exit !(a == 0) }'; }
 more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # Neither the desktop (magenta) nor foot (green) shows on either output.
@@ -333,6 +337,196 @@ case_swaylock() {
   echo "     covering both outputs: marvisto $lock_ms ms, swaylock $swaylock_ms ms (screenshots every ~0.2 s)"
 }
 
+# The saver process under the guardian (its one child).
+saver_of() { pgrep -P "$1" -x marvisto | head -n1; }
+# Waits up to $2 tenths of a second for a saver under guardian $1 other than $3.
+new_saver() {
+  local n=$2 p
+  while [ "$n" -gt 0 ]; do
+    p=$(saver_of "$1")
+    if [ -n "$p" ] && [ "$p" != "${3:-}" ]; then echo "$p"; return 0; fi
+    sleep 0.1; n=$((n - 1))
+  done
+  return 1
+}
+# Screenshots of both outputs for $2 rounds: every one covered. `frames`
+# counts the rounds, `open` those that showed the desktop or foot.
+all_covered() {
+  frames=0 open=0
+  local i
+  for i in $(seq "$2"); do
+    frames=$((frames + 1))
+    covered "$1-$i" || open=$((open + 1))
+  done
+  [ "$open" -eq 0 ]
+}
+
+# A protected run under its guardian, the program that the process a
+# caller starts becomes (marvisto-wguard; it is started here as the
+# start-up starts it): it holds the input inhibitor and a black overlay on
+# every output, the saver draws above and gets its keys from it. The saver
+# killed, the screen stays black, no key reaches foot, a new saver asks for
+# the password, and the caller's process lives on until the right one.
+case_guarded() {
+  : >"$flog"
+  fresh guarded
+  settings "[ScreenSaver.Marvisto]" "Speed=1" "PWProtected=1" "QuoteHost=$base/quotes.html" \
+    "[ScreenSaver]" "Password=$("$scramble" secret)"
+  spawn "$wguard" "$bin" >"$scratch/wguard.out" 2>&1 &
+  local guard=$!
+  others+=("$guard")
+  until_covered guarded 100
+  expect "the guardian's run covers both outputs (in $took ms)" test "$took" -ge 0
+  wait_key "Current Quote" 1 100
+  sleep 1
+  local q; q=$(lit HEADLESS-1 guarded-quote)
+  expect "the saver's quotation shows above the guardian's black ($q lit)" more_than "$q" 0.002
+  keys q
+  sleep 0.7
+  expect "a key reaches the saver through the guardian: its prompt opens" prompt_up guarded-prompt
+  keys -k Escape
+  sleep 0.7
+  expect "Escape closes it" no_prompt guarded-cancelled
+  pointer 500,500 600,600
+  sleep 0.7
+  expect "the pointer, through the guardian, opens it again" prompt_up guarded-pointer
+  keys -k Escape
+  sleep 0.5
+
+  # Three kills, each followed at once by screenshots and keys, and foot
+  # asked for the focus.
+  local k old=$(saver_of "$guard") next held=0 rounds=0
+  for k in 1 2 3; do
+    kill -9 "$old"
+    as_user swaymsg '[app_id="foot"] focus' >/dev/null 2>&1
+    keys abc
+    all_covered "guarded-kill$k" 5 && held=$((held + 1))
+    rounds=$((rounds + frames))
+    next=$(new_saver "$guard" 50 "$old") || next=""
+    [ -n "$next" ] || break
+    old=$next
+    sleep 1
+  done
+  expect "after each of 3 kills of the saver both outputs stay covered ($held of 3; $rounds rounds of screenshots)" \
+    test "$held" = 3
+  expect "and a new saver starts each time" test -n "$next"
+  expect "the process that was started lives on" kill -0 "$guard"
+  expect "foot heard none of the keys typed after the kills" foot_heard_nothing
+  # Signals that do not end a lock.
+  local sig
+  for sig in TERM HUP INT USR1; do kill -"$sig" "$guard" 2>/dev/null; done
+  sleep 0.5
+  expect "SIGTERM, SIGHUP, SIGINT and SIGUSR1 leave the guardian and the lock as they were" \
+    test "$(kill -0 "$guard" 2>/dev/null && covered guarded-signals && echo y)" = y
+  # A saver stopped would show the lock but never the prompt.
+  local cur; cur=$(saver_of "$guard")
+  kill -STOP "$cur"
+  sleep 0.5
+  local state; state=$(awk '{ print $3 }' "/proc/$cur/stat" 2>/dev/null)
+  expect "a saver stopped by SIGSTOP is let go on at once (state $state)" test "$state" != T -a "$(saver_of "$guard")" = "$cur"
+  # The new saver: its quotation above the black, and the password.
+  sleep 1
+  q=$(lit HEADLESS-1 guarded-again)
+  expect "the new saver's quotation shows ($q lit)" more_than "$q" 0.002
+  keys q
+  sleep 0.7
+  expect "the new saver opens its prompt on a key" prompt_up guarded-prompt-again
+  keys nope -k Return
+  sleep 0.7
+  keys -k Return
+  sleep 0.7
+  expect "a wrong password does not end the run" kill -0 "$guard"
+  keys q
+  sleep 0.7
+  keys secret -k Return
+  local n=50
+  while [ "$n" -gt 0 ] && kill -0 "$guard" 2>/dev/null; do sleep 0.1; n=$((n - 1)); done
+  local code=255
+  if kill -0 "$guard" 2>/dev/null; then kill -9 "$guard"; wait "$guard" 2>/dev/null
+  else wait "$guard"; code=$?; fi
+  expect "the right password ends the process that was started, with code 0 (got $code)" test "$code" = 0
+  expect "foot heard no key of the run" foot_heard_nothing
+  expect "the desktop shows again" more_than "$(fraction HEADLESS-2 '#FF00FF' guarded-ended)" 0.5
+  as_user swaymsg '[app_id="foot"] focus' >/dev/null 2>&1
+  keys y
+  expect "after the run, keys reach foot again" foot_heard y
+
+  # The yardstick, the same way: swaylock killed leaves the session open.
+  : >"$flog"
+  spawn swaylock -c 000000 >"$scratch/swaylock.out" 2>&1 &
+  local lock=$!
+  until_covered swaylock-kill 100
+  kill -9 "$lock"
+  wait "$lock" 2>/dev/null
+  sleep 0.3
+  as_user swaymsg '[app_id="foot"] focus' >/dev/null 2>&1
+  keys k
+  local y heard=no; y=$(fraction HEADLESS-1 '#00FF00' swaylock-killed)
+  foot_heard k && heard=yes
+  echo "     swaylock killed -9 (the yardstick): foot shows on $y of the first output; the key typed reached it: $heard"
+  : >"$flog"
+
+  # The guardian killed instead: the saver takes the inhibitor and its
+  # input itself and locks alone, as a run without a guardian does.
+  : >"$flog"
+  fresh guarded-orphan
+  settings "[ScreenSaver.Marvisto]" "Speed=1" "PWProtected=1" "QuoteHost=$base/quotes.html" \
+    "[ScreenSaver]" "Password=$("$scramble" secret)"
+  spawn "$wguard" "$bin" >"$scratch/wguard-orphan.out" 2>&1 &
+  guard=$!
+  others+=("$guard")
+  until_covered orphan 100
+  wait_key "Current Quote" 1 100
+  local orphan; orphan=$(saver_of "$guard")
+  kill -9 "$guard"
+  wait "$guard" 2>/dev/null
+  as_user swaymsg '[app_id="foot"] focus' >/dev/null 2>&1
+  sleep 0.3
+  expect "the guardian killed, its saver keeps both outputs covered" covered orphan-covered
+  keys q
+  sleep 0.7
+  expect "and takes the keys itself: its prompt opens" prompt_up orphan-prompt
+  expect "foot heard none of them" foot_heard_nothing
+  keys secret -k Return
+  n=50
+  while [ "$n" -gt 0 ] && kill -0 "$orphan" 2>/dev/null; do sleep 0.1; n=$((n - 1)); done
+  expect "the right password ends it" gone "$orphan"
+  expect "and the desktop shows again" more_than "$(fraction HEADLESS-2 '#FF00FF' orphan-ended)" 0.5
+  kill -9 "$orphan" 2>/dev/null
+
+  # Five deaths within 30 s: no more savers, the screen stays black, and
+  # the recovery command the guardian prints gives the desktop back.
+  fresh guarded-deaths
+  settings "[ScreenSaver.Marvisto]" "Speed=1" "PWProtected=1" "QuoteHost=$base/quotes.html" \
+    "[ScreenSaver]" "Password=$("$scramble" secret)"
+  spawn "$wguard" "$bin" >"$scratch/wguard-deaths.out" 2>&1 &
+  guard=$!
+  others+=("$guard")
+  until_covered deaths 100
+  old=""
+  local killed=0
+  for k in 1 2 3 4 5; do
+    next=$(new_saver "$guard" 50 "$old") || break
+    sleep 0.3
+    kill -9 "$next" && killed=$((killed + 1))
+    old=$next
+  done
+  sleep 3
+  expect "five savers killed ($killed), the guardian starts no sixth" test "$killed" = 5 -a -z "$(saver_of "$guard")"
+  keys abc
+  expect "and keeps both outputs covered" all_covered deaths-closed 3
+  expect "and the keys typed reach nobody" foot_heard_nothing
+  expect "it names the recovery command" grep -q 'pkill -KILL -x marvisto-wguard' "$scratch/wguard-deaths.out"
+  # The command by name would reach another run of this test on the
+  # machine: its name is shown to find the guardian, which is then killed
+  # by its number, as the command would.
+  expect "whose name finds the guardian" grep -qx "$guard" <(pgrep -u "$uid" -x marvisto-wguard)
+  kill -KILL "$guard"
+  wait "$guard" 2>/dev/null
+  sleep 0.5
+  expect "and killing it gives the desktop back" more_than "$(fraction HEADLESS-2 '#FF00FF' recovered)" 0.5
+}
+
 # An unprotected run: fullscreen toplevels on both outputs; a key ends it,
 # and so does the pointer moving.
 case_unprotected() {
@@ -486,6 +680,7 @@ lock_ms=-1
 swaylock_ms=-1
 case_lock
 case_swaylock
+case_guarded
 case_unprotected
 case_frames
 case_rotation

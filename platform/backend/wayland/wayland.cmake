@@ -49,7 +49,17 @@ target_sources(win16 PRIVATE
   backend/wayland/wayland_seat.cpp
   backend/wayland/wayland_shells.cpp
   backend/wayland/wayland_present.cpp
+  backend/wayland/wayland_guarded.cpp
+  backend/wayland/guardian_start.cpp
+  ${PROJECT_SOURCE_DIR}/guardian/wayland/link.cpp
   backend/wayland/shm_buffer.cpp
   backend/wayland/compose.cpp
 )
 target_link_libraries(win16 PRIVATE marvisto_wayland_protocols PkgConfig::MARVISTO_WAYLAND_DEPS)
+# Where the guardian of a protected run on Wayland is installed.
+if(IS_ABSOLUTE "${MARVISTO_LIBEXECDIR}")
+  set(_wguard "${MARVISTO_LIBEXECDIR}/marvisto-wguard")
+else()
+  set(_wguard "${CMAKE_INSTALL_PREFIX}/${MARVISTO_LIBEXECDIR}/marvisto-wguard")
+endif()
+set_source_files_properties(backend/wayland/guardian_start.cpp PROPERTIES COMPILE_DEFINITIONS MARVISTO_WGUARD_PATH="${_wguard}")

@@ -94,6 +94,7 @@ void State::Connect() {
   cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), CursorSize(), shm);
   cursorSurface = wl_compositor_create_surface(compositor);
   wake.Watch(wl_display_get_fd(display));
+  AdoptGuardian(*this);
 }
 
 State::~State() {
@@ -163,6 +164,7 @@ void State::Take() {
   if (const uint64_t due = wake.RepeatsDue(); due > 0 && repeating) {
     for (uint64_t i = 0; i < std::min<uint64_t>(due, 8); ++i) Push(repeatEvent);
   }
+  TakeLink(*this);
   Settled();
 }
 
@@ -291,7 +293,8 @@ void Wayland::ShowCursor(bool show) {
 
 bool Wayland::ProtectRun() {
   State& s = *s_;
-  if (!s.layerShell || !s.inhibitManager) return false;
+  // Under a guardian, the inhibitor is the guardian's.
+  if (!s.layerShell || (!s.guarded && !s.inhibitManager)) return false;
   s.lock = true;
   return true;
 }

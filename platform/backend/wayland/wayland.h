@@ -12,6 +12,10 @@
 //     the wlr input inhibitor: an overlay layer surface per output with the
 //     keyboard exclusive, and the inhibitor held, so no other client gets a
 //     key or a click while the saver shows;
+//   - a protected run under its guardian (guardian/wayland, started by
+//     BecomeGuardian in guardian_start.h): overlays that only show, above
+//     the guardian's, with every key and pointer event taken from its link;
+//     a guardian that goes leaves the run locking alone, as above;
 //   - any other run: a fullscreen xdg toplevel per output;
 // - frames in shared memory (memfd, wl_shm, XRGB8888), two buffers a
 //   surface; only the tiles of the layers drawn since, and where layers
@@ -40,9 +44,10 @@
 // - the position of outputs other than the first (pointer positions over
 //   their black covers are as wl_output's geometry says, which wlroots
 //   leaves at 0, 0);
-// - keeping the lock if the saver dies: the wlr pair ends with the client,
-//   as swaylock's does. A lost connection, or one the compositor ends (it
-//   refuses a second input inhibitor), ends the program (exit code 1).
+// - keeping the lock if the saver dies, in a run without a guardian: the
+//   wlr pair ends with the client, as swaylock's does. A lost connection,
+//   or one the compositor ends (it refuses a second input inhibitor), ends
+//   the program (exit code 1).
 #pragma once
 
 #include <memory>

@@ -134,7 +134,7 @@ void Wayland::Present(const Scene& scene) {
   const bool saver = std::any_of(plans.begin(), plans.end(), [](const Plan& p) { return p.role != Role::Window; });
 
   // The lock takes every key and click before anything of it shows.
-  if (saver && s.lock && !s.inhibitor) s.inhibitor = zwlr_input_inhibit_manager_v1_get_inhibitor(s.inhibitManager);
+  if (saver && s.lock && !s.guarded && !s.inhibitor) s.inhibitor = zwlr_input_inhibit_manager_v1_get_inhibitor(s.inhibitManager);
 
   // Surfaces follow their views: gone with them, made anew when a view
   // turns into the saver or back, or the compositor took one away.
@@ -167,9 +167,11 @@ void Wayland::Present(const Scene& scene) {
   }
   s.natives = std::move(ordered);
 
+  bool newlyShown = false;
   for (size_t i = 0; i < plans.size(); ++i) {
     const Plan& p = plans[i];
     Native& n = *s.natives[i];
+    const bool wasShown = n.shown;
     if (p.role == Role::Window) {
       if (n.title != p.title) SetTitle(n, p.title);
       const Native* parent = nullptr;
@@ -182,6 +184,7 @@ void Wayland::Present(const Scene& scene) {
       if (n.width != w || n.height != h) Resize(n, w, h);
     }
     Draw(s, n, p.pieces);
+    if (p.role == Role::Overlay && n.shown && !wasShown) newlyShown = true;
   }
 
   if (!saver && s.inhibitor) {
@@ -189,6 +192,9 @@ void Wayland::Present(const Scene& scene) {
     s.inhibitor = nullptr;
   }
   s.Sleep();
+  // Told after our frames went out: the guardian's black goes beneath
+  // what shows (see guardian/wayland).
+  if (s.guarded && newlyShown) SaverShown(s);
 }
 
 }  // namespace win16::backend::wayland

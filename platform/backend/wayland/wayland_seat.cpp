@@ -145,6 +145,10 @@ const wl_pointer_listener kPointer = {&PointerEnter, &PointerLeave, &Motion,    
 
 void Capabilities(void* data, wl_seat* seat, uint32_t caps) {
   State& s = Of(data);
+  s.seatCaps = caps;
+  // Under a guardian the compositor gives our surfaces no input: it all
+  // comes over the link.
+  if (s.guarded) caps = 0;
   const bool keyboard = caps & WL_SEAT_CAPABILITY_KEYBOARD;
   const bool pointer = caps & WL_SEAT_CAPABILITY_POINTER;
   const bool release = wl_seat_get_version(seat) >= 3;
@@ -173,6 +177,40 @@ void SeatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener kSeat = {&Capabilities, &SeatName};
 
 }  // namespace
+
+void FeedKeymap(State& s, int fd, uint32_t size) { Keymap(&s, nullptr, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, size); }
+
+void FeedKey(State& s, uint32_t code, bool pressed) {
+  Key(&s, nullptr, 0, 0, code, pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+}
+
+void FeedModifiers(State& s, uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
+  Modifiers(&s, nullptr, 0, depressed, latched, locked, group);
+}
+
+void FeedRepeat(State& s, int32_t rate, int32_t delay) { RepeatInfo(&s, nullptr, rate, delay); }
+
+// The keyboard went (or left the guardian's surfaces): no key is held any
+// more. No deactivation: the lock is still the guardian's.
+void FeedKeysGone(State& s) { s.StopRepeat(); }
+
+void FeedPointer(State& s, uint32_t output, int32_t x, int32_t y) {
+  // The guardian's overlay lies under ours on the same output, at the same
+  // place and size, so its surface's coordinates are ours.
+  s.pointerOver = nullptr;
+  for (const auto& n : s.natives) {
+    if (n->role == Native::Role::Overlay && n->output == output) s.pointerOver = n.get();
+  }
+  Moved(s, wl_fixed_from_int(x), wl_fixed_from_int(y));
+}
+
+void FeedButton(State& s, uint32_t button, bool pressed) {
+  Button(&s, nullptr, 0, 0, button, pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+}
+
+void ApplyCapabilities(State& s) {
+  if (s.seat) Capabilities(&s, s.seat, s.seatCaps);
+}
 
 void BindSeat(State& s, uint32_t name, uint32_t version) {
   // Version 4 brings the repeat rate, 5 the pointer's frames (which we

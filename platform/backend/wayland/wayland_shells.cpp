@@ -74,7 +74,17 @@ void MakeRole(State& s, Native& n, const Output* on, INT width, INT height) {
                                                   ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
     zwlr_layer_surface_v1_set_size(n.layer, 0, 0);
     zwlr_layer_surface_v1_set_exclusive_zone(n.layer, -1);
-    zwlr_layer_surface_v1_set_keyboard_interactivity(n.layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    if (s.guarded) {
+      // The guardian's overlay beneath takes every key and click (it holds
+      // the inhibitor): ours is for showing only, and lets the pointer
+      // through to it.
+      zwlr_layer_surface_v1_set_keyboard_interactivity(n.layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+      wl_region* none = wl_compositor_create_region(s.compositor);
+      wl_surface_set_input_region(n.surface, none);
+      wl_region_destroy(none);
+    } else {
+      zwlr_layer_surface_v1_set_keyboard_interactivity(n.layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    }
     wl_surface_commit(n.surface);
     return;
   }
@@ -94,6 +104,14 @@ void MakeRole(State& s, Native& n, const Output* on, INT width, INT height) {
     xdg_toplevel_set_max_size(n.toplevel, width, height);
   }
   wl_surface_commit(n.surface);
+}
+
+void TakeInput(Native& n) {
+  if (!n.layer) return;
+  zwlr_layer_surface_v1_set_keyboard_interactivity(n.layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+  wl_surface_set_input_region(n.surface, nullptr);  // all of it again
+  wl_surface_commit(n.surface);
+  n.acked = false;
 }
 
 void SetTitle(Native& n, const std::string& title) {

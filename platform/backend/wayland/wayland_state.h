@@ -120,6 +120,14 @@ struct Wayland::State {
   Size screen;  // the first output's when the backend started
   std::vector<std::unique_ptr<Native>> natives;
   bool lock = false;  // protected run: the saver is a lock
+  // A protected run under marvisto-wguard (guardian/wayland): the guardian
+  // holds the input inhibitor and a black overlay beneath ours, and hands
+  // on every key and pointer event over this link; our overlays take no
+  // input of their own.
+  int link = -1;
+  bool guarded = false;
+  bool saverShown = false;  // a saver surface showed (only such a run can end normally)
+  uint32_t seatCaps = 0;    // the seat's capabilities, as last announced
 
   Wake wake;
   bool prepared = false;  // a read of the socket is prepared (the loop may sleep on it)
@@ -175,6 +183,28 @@ struct Wayland::State {
   void ApplyCursor();
   void StopRepeat();
 };
+
+// The guardian's link (wayland_guarded.cpp): taken from the environment at
+// the start, read for input in Take(); a guardian that goes leaves the run
+// to lock alone. It stays open until the process ends, when the run's
+// normal end is told over it.
+void AdoptGuardian(Wayland::State& s);
+// A surface of ours shows for the first time: the guardian's goes beneath.
+void SaverShown(Wayland::State& s);
+void TakeLink(Wayland::State& s);
+void SayToGuardian(Wayland::State& s, uint32_t kind);
+// Input the guardian handed on, as if it came from our own seat.
+void FeedKeymap(Wayland::State& s, int fd, uint32_t size);
+void FeedKey(Wayland::State& s, uint32_t code, bool pressed);
+void FeedModifiers(Wayland::State& s, uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
+void FeedRepeat(Wayland::State& s, int32_t rate, int32_t delay);
+void FeedKeysGone(Wayland::State& s);
+void FeedPointer(Wayland::State& s, uint32_t output, int32_t x, int32_t y);
+void FeedButton(Wayland::State& s, uint32_t button, bool pressed);
+// Takes the seat's devices as its capabilities say (again, once unguarded).
+void ApplyCapabilities(Wayland::State& s);
+// Our overlays take the keyboard and the pointer themselves.
+void TakeInput(Native& n);
 
 // Listeners and roles, in their files.
 void WatchWmBase(Wayland::State& s);

@@ -1,0 +1,22 @@
+// The start of a protected run on Wayland: the process the caller started
+// becomes the run's guardian (guardian/wayland), which holds the lock for
+// the whole run and starts the saver under it.
+#pragma once
+
+#include <vector>
+
+namespace win16::backend::wayland {
+
+// For a protected run on the Wayland backend, once ProtectRun() said yes.
+// Unless this run was started by a guardian, replaces this process with
+// marvisto-wguard (the same process id: whoever started the run waits on
+// the lock itself), which covers every output, then starts the saver anew
+// under it. `lockFds` are the run lock's descriptors, which it holds and
+// hands on. Returns only when the run is a guardian's already, or the
+// guardian cannot be started: it says so, and the run then locks alone.
+void BecomeGuardian(const std::vector<int>& lockFds);
+
+// This run was started by a guardian, which is still there.
+bool Guarded();
+
+}  // namespace win16::backend::wayland
