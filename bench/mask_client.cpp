@@ -77,9 +77,10 @@ Mask SaverText(int w, int h, const std::string& text) {
   const win16::gdi::Surface::Stamp* stamp = surface ? surface->CurrentStamp() : nullptr;
   if (!stamp) Die("the saver's text left no mask");
   Mask m;
-  m.width = stamp->stride;
-  m.height = static_cast<int>(stamp->mask->size() / static_cast<size_t>(stamp->stride));
-  m.coverage = *stamp->mask;
+  m.width = stamp->mask->Width();
+  m.height = stamp->mask->Height();
+  m.coverage.resize(static_cast<size_t>(m.width) * static_cast<size_t>(m.height));
+  stamp->mask->ReadCoverage(stamp->mask->Bounds(), m.coverage.data(), static_cast<size_t>(m.width));
   return m;
 }
 

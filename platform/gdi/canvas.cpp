@@ -34,10 +34,10 @@ void Canvas::Blend(int x, int y, uint32_t xrgb, uint8_t coverage) {
   if (CanDraw() && clip_.Contains(x + ox_, y + oy_)) surface_->Blend(x + ox_, y + oy_, xrgb, coverage);
 }
 
-void Canvas::Lay(std::shared_ptr<const std::vector<uint8_t>> mask, uint64_t id, int x, int y, int stride, int height,
-                 uint32_t xrgb, const std::vector<Surface::Overlap>& overlaps) {
-  if (!CanDraw()) return;
-  const Box whole = Box{x, y, x + stride, y + height}.Offset(ox_, oy_);
+void Canvas::Lay(std::shared_ptr<const Surface> mask, uint64_t id, int x, int y, uint32_t xrgb,
+                 const std::vector<Surface::Overlap>& overlaps) {
+  if (!CanDraw() || !mask) return;
+  const Box whole = mask->Bounds().Offset(x + ox_, y + oy_);
   const Box box = whole.Intersect(clip_);
   if (box.Empty()) return;
   std::vector<Surface::Overlap> at = overlaps;
@@ -45,7 +45,7 @@ void Canvas::Lay(std::shared_ptr<const std::vector<uint8_t>> mask, uint64_t id, 
     o.x += whole.left;
     o.y += whole.top;
   }
-  surface_->Lay({std::move(mask), id, stride, box, box.left - whole.left, box.top - whole.top, xrgb}, at);
+  surface_->Lay({std::move(mask), id, box, box.left - whole.left, box.top - whole.top, xrgb}, at);
 }
 
 void Canvas::BlendMask(int x, int y, int width, int height, const uint8_t* mask, uint32_t xrgb) {

@@ -27,11 +27,10 @@ class Canvas {
   void Blend(int x, int y, uint32_t xrgb, uint8_t coverage);
   // Whether every pixel of `box` that it may touch is black.
   bool Black(const Box& box) const;
-  // Lays `mask` (rows `stride` apart, `height` rows, its top left at (x, y))
-  // over black in `xrgb`, by reference (Surface::Lay); `overlaps` are from
-  // the mask's top left.
-  void Lay(std::shared_ptr<const std::vector<uint8_t>> mask, uint64_t id, int x, int y, int stride, int height,
-           uint32_t xrgb, const std::vector<Surface::Overlap>& overlaps);
+  // Lays `mask` (its top left at (x, y)) over black in `xrgb`, by reference
+  // (Surface::Lay); `overlaps` are from the mask's top left.
+  void Lay(std::shared_ptr<const Surface> mask, uint64_t id, int x, int y, uint32_t xrgb,
+           const std::vector<Surface::Overlap>& overlaps);
   // A coverage mask of `width` x `height` bytes, its top left at (x, y).
   void BlendMask(int x, int y, int width, int height, const uint8_t* mask, uint32_t xrgb);
 

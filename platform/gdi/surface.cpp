@@ -330,9 +330,17 @@ void Surface::Reach(const Box& box, bool blackOverAll) {
     Moved(s.box);  // black again, as the fill leaves it
     return;
   }
-  // Into the tiles, which are black under it, as blending it would have.
-  BlendMask(s.box, s.mask->data() + static_cast<size_t>(s.maskY) * static_cast<size_t>(s.stride) + static_cast<size_t>(s.maskX),
-            static_cast<size_t>(s.stride), s.colour);
+  // Into the tiles, which are black under it, as blending it would have:
+  // a tile of the mask at a time.
+  const Box part = s.box.Offset(s.maskX - s.box.left, s.maskY - s.box.top);
+  uint8_t coverage[kTilePixels];
+  s.mask->ForEachInk([&](const Box&, const Box& ink) {
+    const Box in = ink.Intersect(part);
+    if (in.Empty()) return;
+    const int w = in.right - in.left;
+    s.mask->ReadCoverage(in, coverage, static_cast<size_t>(w));
+    BlendMask(in.Offset(s.box.left - s.maskX, s.box.top - s.maskY), coverage, static_cast<size_t>(w), s.colour);
+  });
   for (size_t i = 0; i < laid->at.size(); ++i) SetPixel(laid->at[i].first, laid->at[i].second, laid->xrgb[i]);
 }
 
@@ -341,7 +349,8 @@ uint32_t Surface::Pixel(int x, int y) const {
   if (laid_ && laid_->stamp.box.Contains(x, y)) {
     for (size_t i = 0; i < laid_->at.size(); ++i)
       if (laid_->at[i] == std::pair<int, int>{x, y}) return laid_->xrgb[i];
-    const uint8_t a = *LaidAt(x, y);
+    const uint8_t a = static_cast<uint8_t>(laid_->stamp.mask->Pixel(x - laid_->stamp.box.left + laid_->stamp.maskX,
+                                                                    y - laid_->stamp.box.top + laid_->stamp.maskY));
     return a == 0 ? 0 : a == 255 ? laid_->stamp.colour : Mix(0, laid_->stamp.colour, a);
   }
   const Tile& t = TileAt(x, y);
@@ -538,9 +547,13 @@ void Surface::Read(const Box& box, uint32_t* out, size_t stride) const {
   const Box over = laid_ ? laid_->stamp.box.Intersect(box).Intersect(Bounds()) : Box{};
   if (over.Empty()) return;
   const uint32_t* shades = Shades(laid_->stamp.colour);
-  for (int y = over.top; y < over.bottom; ++y)
-    Shade(out + static_cast<size_t>(y - box.top) * stride + static_cast<size_t>(over.left - box.left), LaidAt(over.left, y),
-          over.right - over.left, shades);
+  const size_t w = static_cast<size_t>(over.right - over.left);
+  scratch_.resize(w);  // a row at a time: the text can be a good part of the screen
+  for (int y = over.top; y < over.bottom; ++y) {
+    laid_->stamp.mask->ReadCoverage(InMask({over.left, y, over.right, y + 1}), scratch_.data(), w);
+    Shade(out + static_cast<size_t>(y - box.top) * stride + static_cast<size_t>(over.left - box.left), scratch_.data(),
+          static_cast<int>(w), shades);
+  }
   for (size_t i = 0; i < laid_->at.size(); ++i) {
     const auto [x, y] = laid_->at[i];
     if (over.Contains(x, y)) out[static_cast<size_t>(y - box.top) * stride + static_cast<size_t>(x - box.left)] = laid_->xrgb[i];
@@ -580,9 +593,9 @@ void Surface::ReadCoverage(const Box& box, uint8_t* out, size_t stride) const {
     std::memset(row + to, 0, static_cast<size_t>(n - to));
   });
   const Box over = laid_ ? laid_->stamp.box.Intersect(box).Intersect(Bounds()) : Box{};
-  for (int y = over.top; y < over.bottom; ++y)
-    std::memcpy(out + static_cast<size_t>(y - box.top) * stride + static_cast<size_t>(over.left - box.left),
-                LaidAt(over.left, y), static_cast<size_t>(over.right - over.left));
+  if (!over.Empty())
+    laid_->stamp.mask->ReadCoverage(
+        InMask(over), out + static_cast<size_t>(over.top - box.top) * stride + static_cast<size_t>(over.left - box.left), stride);
 }
 
 const uint32_t* Surface::Shades(uint32_t colour) const {

@@ -119,9 +119,8 @@ class Surface {
   // mixed over black by the mask's coverage, the box's top-left at (maskX,
   // maskY) of the mask, but for its overlaps.
   struct Stamp {
-    std::shared_ptr<const std::vector<uint8_t>> mask;  // rows `stride` bytes apart
+    std::shared_ptr<const Surface> mask;  // white over black: its coverage
     uint64_t id = 0;  // the same id, the same mask
-    int stride = 0;
     Box box;
     int maskX = 0, maskY = 0;
     uint32_t colour = 0;
@@ -260,12 +259,13 @@ class Surface {
     std::vector<uint32_t> xrgb;          // what each shows
   };
   std::unique_ptr<Laid> laid_;
-  // The laid mask's coverage of (x, y), which lies in its box.
-  const uint8_t* LaidAt(int x, int y) const {
+  // The laid mask's part under `box` (this surface's coordinates, within
+  // its box), in the mask's coordinates.
+  Box InMask(const Box& box) const {
     const Stamp& s = laid_->stamp;
-    return s.mask->data() + static_cast<size_t>(y - s.box.top + s.maskY) * static_cast<size_t>(s.stride) +
-           static_cast<size_t>(x - s.box.left + s.maskX);
+    return box.Offset(s.maskX - s.box.left, s.maskY - s.box.top);
   }
+  mutable std::vector<uint8_t> scratch_;  // a laid mask's coverage, read to be shaded
   // Before a write to `box`: a laid mask it reaches goes, drawn into the
   // tiles unless the write is black over all of it.
   void Reach(const Box& box, bool blackOverAll = false);

@@ -24,56 +24,74 @@ void Compose(Block& b, fonts::Font& font, const std::vector<Placed>& lines) {
     // Rules lie within the cell, which is in already.
   }
   b.box = box;
-  const int stride = box.right - box.left;
-  b.mask = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(stride) * static_cast<size_t>(box.bottom - box.top), 0);
-  std::vector<uint8_t>& mask = *b.mask;
-  // The pixels that are overlaps, and which of b.overlaps each is, while
-  // composing: a bit a pixel and a few entries, for a text's box can be a
-  // good part of the screen.
-  std::vector<bool> isOverlap(mask.size(), false);
-  std::unordered_map<size_t, size_t> overlap;
-  auto add = [&](int x, int y, uint8_t a) {
-    if (a == 0) return;
-    const size_t i = static_cast<size_t>((y - box.top) * stride + x - box.left);
-    if (isOverlap[i]) {
-      b.overlaps[overlap[i]].coverage.push_back(a);
-    } else if (mask[i] != 0 && a != 255) {
-      overlap[i] = b.overlaps.size();
-      b.overlaps.push_back({x - box.left, y - box.top, {mask[i], a}});
-      isOverlap[i] = true;
-      mask[i] = 0;
-    } else {
-      mask[i] = a;
-    }
-  };
-  auto fill = [&](const Box& r, uint8_t a) {
-    for (int y = r.top; y < r.bottom; ++y) {
-      for (int x = r.left; x < r.right; ++x) {
-        const size_t i = static_cast<size_t>((y - box.top) * stride + x - box.left);
-        if (a == 0 && isOverlap[i]) {
-          b.overlaps[overlap[i]].coverage.clear();  // what the glyphs before gave is gone
-          overlap.erase(i);
-          isOverlap[i] = false;
+  // The mask is kept as a surface's tiles keep text: a byte a pixel, and
+  // memory only for the bands of rows where ink lies. White over black: its
+  // coverage is the mask's.
+  constexpr uint32_t kInk = 0xFFFFFF;
+  auto mask = std::make_shared<Surface>(box.right - box.left, box.bottom - box.top);
+  const Box all = mask->Bounds();
+  // The overlaps, by their pixel in the mask: 0 in the mask, and every
+  // coverage that comes there goes to their list instead.
+  std::unordered_map<uint64_t, size_t> overlap;
+  auto key = [&](int x, int y) { return static_cast<uint64_t>(y) << 32 | static_cast<uint32_t>(x); };
+  std::vector<uint8_t> under, ink;
+  // Coverage `from` (rows `width` apart) over `r` (the mask's coordinates).
+  auto add = [&](const Box& r, const uint8_t* from, int width) {
+    const Box in = r.Intersect(all);
+    if (in.Empty()) return;
+    const int w = in.right - in.left, h = in.bottom - in.top;
+    under.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    ink.resize(under.size());
+    mask->ReadCoverage(in, under.data(), static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const size_t i = static_cast<size_t>(y * w + x);
+        uint8_t a = from ? from[static_cast<size_t>((in.top - r.top + y) * width + in.left - r.left + x)] : 255;
+        const int mx = in.left + x, my = in.top + y;
+        if (a != 0) {
+          if (auto it = overlap.find(key(mx, my)); it != overlap.end()) {
+            b.overlaps[it->second].coverage.push_back(a);
+            a = 0;
+          } else if (under[i] != 0 && a != 255) {
+            overlap.emplace(key(mx, my), b.overlaps.size());
+            b.overlaps.push_back({mx, my, {under[i], a}});
+            mask->SetPixel(mx, my, 0);
+            a = 0;
+          }
         }
-        if (a == 0) mask[i] = 0;
-        else add(x, y, a);
+        ink[i] = a;
       }
     }
+    // What is left is ink over black or solid ink: the tiles merge it exactly.
+    mask->BlendMask(in, ink.data(), static_cast<size_t>(w), kInk);
   };
+  auto clear = [&](const Box& r) {
+    mask->Fill(r, 0);
+    for (auto it = overlap.begin(); it != overlap.end();) {
+      Block::Overlap& o = b.overlaps[it->second];
+      if (!r.Contains(o.x, o.y)) {
+        ++it;
+        continue;
+      }
+      o.coverage.clear();  // what the glyphs before gave is gone
+      it = overlap.erase(it);
+    }
+  };
+  auto place = [&](const Box& r) { return r.Offset(-box.left, -box.top); };  // into the mask's coordinates
   for (const Placed& p : lines) {
-    if (b.key.opaque) fill({p.x, p.y, p.x + p.line->width, p.y + font.Height()}, 0);
+    if (b.key.opaque) clear(place({p.x, p.y, p.x + p.line->width, p.y + font.Height()}));
     for (const Cell& cell : p.line->cells) {
       if (!cell.visible) continue;
       const fonts::Glyph& g = font.GlyphOf(cell.ch);
       const int gx = p.x + cell.x + g.left, gy = p.y + g.top;
-      for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x) add(gx + x, gy + y, g.coverage[static_cast<size_t>(y * g.width + x)]);
-      if (cell.underline && !font.Underlined()) fill(rule(p.x + cell.x, p.y, cell.advance, font.UnderlineRule()), 255);
+      add(place({gx, gy, gx + g.width, gy + g.height}), g.coverage.data(), g.width);
+      if (cell.underline && !font.Underlined()) add(place(rule(p.x + cell.x, p.y, cell.advance, font.UnderlineRule())), nullptr, 0);
     }
-    if (font.Underlined()) fill(rule(p.x, p.y, p.line->width, font.UnderlineRule()), 255);
-    if (font.StruckOut()) fill(rule(p.x, p.y, p.line->width, font.StrikeRule()), 255);
+    if (font.Underlined()) add(place(rule(p.x, p.y, p.line->width, font.UnderlineRule())), nullptr, 0);
+    if (font.StruckOut()) add(place(rule(p.x, p.y, p.line->width, font.StrikeRule())), nullptr, 0);
   }
   std::erase_if(b.overlaps, [](const Block::Overlap& o) { return o.coverage.empty(); });
+  b.mask = std::move(mask);
 }
 
 }  // namespace
@@ -92,8 +110,7 @@ bool DrawKept(BlockCache& cache, const Block& block, Canvas& canvas, int x, int 
   if (block.box.Empty()) return false;
   const Box where = block.box.Offset(x, y);
   if (!canvas.Black(where)) return false;
-  canvas.Lay(block.mask, block.id, where.left, where.top, where.right - where.left, where.bottom - where.top, xrgb,
-             block.overlaps);
+  canvas.Lay(block.mask, block.id, where.left, where.top, xrgb, block.overlaps);
   ++cache.reused;
   return true;
 }

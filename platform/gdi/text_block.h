@@ -42,7 +42,7 @@ struct Block {
   // Coverage over black. Where partial ink landed on ink, the mixes do not
   // add up to one coverage: such a pixel is 0 here and mixed again from
   // each coverage in the order the glyphs gave them.
-  std::shared_ptr<std::vector<uint8_t>> mask;
+  std::shared_ptr<const Surface> mask;  // white over black: the coverage
   uint64_t id = 0;  // a new one for each block composed
   using Overlap = Surface::Overlap;  // from the mask's top left
   std::vector<Overlap> overlaps;

@@ -168,7 +168,10 @@ class Drawing {
     for (int py = in.top; py < in.bottom; ++py)
       for (int px = in.left; px < in.right; ++px) ref_.At(px, py) = 0;
     const uint32_t colour = Colour();
-    s_.Lay({mask, ++laid_, w, box, 0, 0, colour}, overlaps);
+    // Laid masks are kept as tiles of white over black: their coverage.
+    auto tiles = std::make_shared<Surface>(w, h);
+    tiles->BlendMask(tiles->Bounds(), mask->data(), static_cast<size_t>(w), 0xFFFFFF);
+    s_.Lay({tiles, ++laid_, box, 0, 0, colour}, overlaps);
     for (int py = in.top; py < in.bottom; ++py)
       for (int px = in.left; px < in.right; ++px) ref_.At(px, py) = Mix(0, colour, (*mask)[static_cast<size_t>((py - y) * w + px - x)]);
     for (const Surface::Overlap& o : overlaps) {

@@ -182,16 +182,14 @@ xcb_render_picture_t X11::State::KeptMaskOf(const gdi::Surface::Stamp& stamp) {
   if (kept.picture) xcb_render_free_picture(c, kept.picture);
   if (kept.pixmap) xcb_free_pixmap(c, kept.pixmap);
   kept = KeptMask{0, 0, 0, kept.uploads};
-  const int w = stamp.stride;
-  const int h = w > 0 ? static_cast<int>(stamp.mask->size() / static_cast<size_t>(w)) : 0;
+  const int w = stamp.mask->Width(), h = stamp.mask->Height();
   if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return 0;
   kept.pixmap = xcb_generate_id(c);
   xcb_create_pixmap(c, 8, kept.pixmap, root, static_cast<uint16_t>(w), static_cast<uint16_t>(h));
-  // Rows of an 8-bit image go padded to four bytes, in pieces below the
-  // largest request.
+  // Rows of an 8-bit image go padded to four bytes, in pieces of 64 KiB at
+  // most: a large text's mask is megabytes, and a copy of it whole would be
+  // the run's peak.
   const size_t pitch = (static_cast<size_t>(w) + 3) & ~size_t{3};
-  // Pieces of 64 KiB at most: the mask of a large text is megabytes, and a
-  // copy of it whole would be the run's peak.
   const size_t room = std::min<size_t>(static_cast<size_t>(xcb_get_maximum_request_length(c)) * 4 - 24, 64 * 1024);
   const int rows = std::max(1, static_cast<int>(room / pitch));
   xcb_gcontext_t gc8 = xcb_generate_id(c);
@@ -200,9 +198,7 @@ xcb_render_picture_t X11::State::KeptMaskOf(const gdi::Surface::Stamp& stamp) {
   for (int y = 0; y < h; y += rows) {
     const int n = std::min(rows, h - y);
     piece.assign(pitch * static_cast<size_t>(n), 0);
-    for (int r = 0; r < n; ++r)
-      std::memcpy(piece.data() + pitch * static_cast<size_t>(r),
-                  stamp.mask->data() + static_cast<size_t>(y + r) * static_cast<size_t>(w), static_cast<size_t>(w));
+    stamp.mask->ReadCoverage({0, y, w, y + n}, piece.data(), pitch);
     xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, kept.pixmap, gc8, static_cast<uint16_t>(w), static_cast<uint16_t>(n), 0,
                   static_cast<int16_t>(y), 0, 8, static_cast<uint32_t>(piece.size()), piece.data());
   }
