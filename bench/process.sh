@@ -70,11 +70,12 @@ run exec-to-covered --i3lock "$(command -v i3lock)" --runs "$starts" >"$out/proc
 run input-to-exit --runs "$exits" >"$out/process-exit.json" || true
 # Memory: a whole run on a 1,000-item page with frames of the quotation drawn.
 run run --speed 1 --items 1000 --after-ms 2500 >"$out/process-memory.json"
-# Growth: pages of 1, 10 and 100 MB as fast as loopback takes them, the
+# Growth: pages of 1, 10 and 60 MB (below the 64 MiB a
+# connection hands the program) as fast as loopback takes them, the
 # sizes interleaved.
 : >"$out/process-growth.json"
 for ((r = 0; r < growth_reps; r++)); do
-  for mb in 1 10 100; do
+  for mb in 1 10 60; do
     run run --speed 5 --bytes $((mb * 1000000)) | jq -c --argjson mb "$mb" '. + {mb: $mb}' >>"$out/process-growth.json"
   done
 done
@@ -135,16 +136,16 @@ med_of() {  # mb field
   jq -s --argjson mb "$1" --arg f "$2" '[.[] | select(.mb == $mb and .served) | .[$f]] | sort |
     if length == 0 then "missing" else .[(length - 1) / 2 | floor] end' "$g"
 }
-t1=$(med_of 1 consumed_ms); t10=$(med_of 10 consumed_ms); t100=$(med_of 100 consumed_ms)
-h1=$(med_of 1 vmhwm_kb); h10=$(med_of 10 vmhwm_kb); h100=$(med_of 100 vmhwm_kb)
-a1=$(med_of 1 anon_at_page_end_kb); a10=$(med_of 10 anon_at_page_end_kb); a100=$(med_of 100 anon_at_page_end_kb)
-if [[ "$t1$t10$t100$h1$h10$h100$a1$a10$a100" =~ missing ]]; then
+t1=$(med_of 1 consumed_ms); t10=$(med_of 10 consumed_ms); t60=$(med_of 60 consumed_ms)
+h1=$(med_of 1 vmhwm_kb); h10=$(med_of 10 vmhwm_kb); h60=$(med_of 60 vmhwm_kb)
+a1=$(med_of 1 anon_at_page_end_kb); a10=$(med_of 10 anon_at_page_end_kb); a60=$(med_of 60 anon_at_page_end_kb)
+if [[ "$t1$t10$t60$h1$h10$h60$a1$a10$a60" =~ missing ]]; then
   echo "growth over the network: not measured NOT met"
 else
-  for t in "$t1:1" "$t10:10" "$t100:100"; do
+  for t in "$t1:1" "$t10:10" "$t60:60"; do
     awk -v t="${t%%:*}" -v n="${t##*:}" 'BEGIN { printf "  page of %d MB: consumed %.1f ms after its first byte (%.0f MB/s)\n", n, t, n * 1000 / t }'
   done
-  for p in "$t10:10" "$t100:100"; do
+  for p in "$t10:10" "$t60:60"; do
     r=$(awk -v t="${p%%:*}" -v n="${p##*:}" -v b="$t1" 'BEGIN { printf "%.3g", (t / n) / b }')
     echo "growth ${p##*:} MB vs 1 MB over loopback (time per byte): $r (linear: at most 1.25) $(verdict "$r" "<=" 1.25)"
   done
@@ -152,9 +153,9 @@ else
   # (32 KiB) it reads at a time. The peak of the whole process also holds
   # the libraries' pages that the run happened to touch, which move by
   # about 200 KiB between like runs: it is held to 256 KiB.
-  grow=$((a100 - a1)) peak=$((h100 - h1))
-  echo "resident memory, 1 / 10 / 100 MB pages: own (RssAnon at the page's end) $a1 / $a10 / $a100 KiB, peak (VmHWM) $h1 / $h10 / $h100 KiB"
-  echo "growth of resident memory 100 MB vs 1 MB: own $grow KiB (flat: at most one chunk, 32 KiB) $(verdict "$grow" "<=" 32); peak $peak KiB (at most 256 KiB) $(verdict "$peak" "<=" 256)"
+  grow=$((a60 - a1)) peak=$((h60 - h1))
+  echo "resident memory, 1 / 10 / 60 MB pages: own (RssAnon at the page's end) $a1 / $a10 / $a60 KiB, peak (VmHWM) $h1 / $h10 / $h60 KiB"
+  echo "growth of resident memory 60 MB vs 1 MB: own $grow KiB (flat: at most one chunk, 32 KiB) $(verdict "$grow" "<=" 32); peak $peak KiB (at most 256 KiB) $(verdict "$peak" "<=" 256)"
 fi
 
 # What a screen's size costs: Speed 0 (a frame every 55 ms) at 1920x1080 and
