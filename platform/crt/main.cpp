@@ -19,6 +19,7 @@
 #include "platform/crt/window_mode.h"
 #include "platform/user/loop.h"
 #include "platform/win16.h"
+#include "shell/password.h"
 #include "shell/skeleton.h"
 
 namespace {
@@ -95,14 +96,27 @@ int main(int argc, char** argv) {
   // A run that defers ends at once and never touches the display.
   if (another) return WINMAIN(kInstance, kPreviousInstance, cmdLine, SW_SHOWNORMAL);
 
+  // Decided once, here, with the stored password: the run keeps both.
+  const win16::crt::Protection protection = lock ? win16::crt::RunProtection(kInstance, cmdLine) : win16::crt::Protection{};
+  if (protection.kind == win16::crt::Protection::Kind::Unreadable) {
+    std::fputs("marvisto: the settings file cannot be read, so whether a password ends this run is not known; "
+               "not starting\n", stderr);
+    return 1;
+  }
+  const bool guarded = protection.kind == win16::crt::Protection::Kind::On;
+  if (lock) DecideRunProtection(guarded, protection.password.c_str());
   win16::backend::SelectForProgram();
-  if (lock && win16::crt::ProtectedRun(kInstance, cmdLine)) {
+  if (guarded) {
     // A run that a password is to end must be a real lock. Where the
     // desktop gives no way to make one, it does not start, and says why.
+    if (!win16::backend::Current().CanShowWindows()) {
+      std::fputs("marvisto: a protected run needs a display to lock; not starting\n", stderr);
+      return 1;
+    }
     if (!win16::backend::Current().ProtectRun()) {
       std::fputs("marvisto: this desktop gives no way to lock the screen from outside; use the desktop's own lock\n",
                  stderr);
-      return 0;
+      return 1;
     }
     // On X a protected run is watched by the guardian: the one that started
     // this run (after the last one died), or a new one.

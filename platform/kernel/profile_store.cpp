@@ -69,6 +69,12 @@ bool ApplyEdit(const settings::ProfilePath& path, bool removes, const Edit& edit
 
 }  // namespace
 
+bool Readable(const char* file) {
+  const auto path = settings::ResolveProfilePath(file);
+  if (!path) return true;  // no settings folder: nothing is stored
+  return files::ReadWhole(path->full).state != files::Contents::State::Unreadable;
+}
+
 uint16_t ReadInt(const char* section, const char* key, int16_t fallback, const char* file) {
   if (!section || !key) return static_cast<uint16_t>(fallback);
   const auto value = ReadValue(section, key, file);

@@ -443,7 +443,7 @@ case_no_lock() {
     env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$brun" WAYLAND_DISPLAY=bare-0 MARVISTO_WINDIR="$windir" \
       timeout 10 "$1" /s >"$scratch/bare-saver.out" 2>&1
     local got=$?
-    expect "no lock protocol${flag:+ (only $flag)}: a protected run does not start, code 0 (got $got)" test "$got" = 0
+    expect "no lock protocol${flag:+ (only $flag)}: a protected run does not start, code 1 (got $got)" test "$got" = 1
     expect "and says that the desktop's own lock is to be used" \
       grep -q "this desktop gives no way to lock the screen from outside; use the desktop's own lock" \
       "$scratch/bare-saver.out"
