@@ -96,8 +96,18 @@ int main(int argc, char** argv) {
   // A run that defers ends at once and never touches the display.
   if (another) return WINMAIN(kInstance, kPreviousInstance, cmdLine, SW_SHOWNORMAL);
 
-  // Decided once, here, with the stored password: the run keeps both.
-  const win16::crt::Protection protection = lock ? win16::crt::RunProtection(kInstance, cmdLine) : win16::crt::Protection{};
+  // Decided once, here, with the stored password, and kept for the whole
+  // run. A run that its guardian started has both from the guardian and
+  // never reads the settings file for them.
+  std::string adoptedPassword;
+  const bool adopted = lock && win16::guardian::Adopt(&adoptedPassword);
+  win16::crt::Protection protection;
+  if (adopted) {
+    protection.kind = win16::crt::Protection::Kind::On;
+    protection.password = adoptedPassword;
+  } else if (lock) {
+    protection = win16::crt::RunProtection(kInstance, cmdLine);
+  }
   if (protection.kind == win16::crt::Protection::Kind::Unreadable) {
     std::fputs("marvisto: the settings file cannot be read, so whether a password ends this run is not known; "
                "not starting\n", stderr);
@@ -118,16 +128,26 @@ int main(int argc, char** argv) {
                  stderr);
       return 1;
     }
-    // On X a protected run is watched by the guardian: the one that started
-    // this run (after the last one died), or a new one.
-    if (std::string_view(win16::backend::Current().Name()) == "x11" && !win16::guardian::Adopt()) {
-      const std::string self = SelfPath();
-      if (self.empty()) std::fprintf(stderr, "marvisto: cannot find the program itself; no guardian\n");
-      else win16::guardian::Start(GuardianProgram(self), self, lock->fds());
+    // On X the lock is the guardian: the process the caller started becomes
+    // it, and this one goes on as the saver once the guardian has covered
+    // the display and taken the grabs; or the guardian started this run.
+    if (std::string_view(win16::backend::Current().Name()) == "x11") {
+      if (!adopted) {
+        const std::string self = SelfPath();
+        if (self.empty()) {
+          std::fputs("marvisto: cannot find the program itself to start its guardian; not starting\n", stderr);
+          return 1;
+        }
+        if (!win16::guardian::BecomeGuardian(GuardianProgram(self), self, lock->fds(), protection.password))
+          return 1;
+      }
+      if (!win16::guardian::WaitCovered(10000)) {
+        std::fputs("marvisto: the guardian did not cover the display; this run does not start\n", stderr);
+        return 1;
+      }
+      win16::backend::Current().TakeInputFrom(win16::guardian::LinkFd());
     }
   }
-  // The guardian's cover goes beneath the saver's windows: it is mapped first.
-  win16::guardian::WaitCovered(2000);
   const INT code = WINMAIN(kInstance, 0, cmdLine, SW_SHOWNORMAL);
   // Only a run that ended as a run ends lets the guardian go; one that could
   // not start, with the display already covered, counts as one that died.

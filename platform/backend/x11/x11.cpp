@@ -19,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "guardian/protocol.h"
 #include "platform/backend/display_scale.h"
 #include "platform/backend/x11/local_socket.h"
 #include "platform/backend/x11/x11_state.h"
@@ -283,6 +284,7 @@ size_t X11::State::Drain() {
   focusLostBy = 0;
   focusCameBack = false;
   for (;;) {
+    TakeLink(&added);
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
       Take(e, &added);
       std::free(e);
@@ -386,7 +388,14 @@ bool X11::NextInput(InputEvent* event) {
   return true;
 }
 
-void X11::RetakeGrabs() { s_->lock.Retake(); }
+void X11::TakeInputFrom(int link) {
+  State& s = *s_;
+  s.link = link;
+  s.lock.LeaveGrabs();
+  s.wake.Watch(link);
+  // Input that came before is in the link already: look at once.
+  s.wake.Raise();
+}
 
 double X11::Scale() const {
   // The desktop's word: Xft.dpi among the root's resources.
@@ -455,6 +464,11 @@ void X11::ShowCursor(bool show) {
   State& s = *s_;
   if (show == s.cursorShown) return;  // the layer asks on every move
   s.cursorShown = show;
+  if (s.link >= 0) {
+    // The guardian's grab decides what the pointer looks like.
+    const char m[] = {marvisto::guardian::kCursor, show ? '1' : '0'};
+    SendMessage(s.link, m, sizeof m);
+  }
   for (const auto& n : s.natives) {
     if (n->hosted) continue;  // the host's window keeps the host's cursor
     s.SetCursorOf(n->window);

@@ -112,7 +112,7 @@ class X11 final : public Backend {
   void ShowCursor(bool show) override;
   void Present(const Scene& scene) override;
   bool NextWindowRequest(WindowRequest* request) override;
-  void RetakeGrabs() override;
+  void TakeInputFrom(int link) override;
   // Xft.dpi / 96 when the desktop sets it; the primary monitor's dots per
   // inch as the guess.
   double Scale() const override;

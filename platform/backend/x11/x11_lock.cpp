@@ -73,8 +73,8 @@ void Lock::Hold() {
     schedule_.Raised(now);
   }
   if (schedule_.GrabDue(now)) {
-    Grab();
-    schedule_.Tried(keyboard_ && pointer_, now);
+    if (!guarded_) Grab();
+    schedule_.Tried(guarded_ || (keyboard_ && pointer_), now);
   }
   Arm();
 }
@@ -118,10 +118,11 @@ void Lock::Grab() {
   }
 }
 
-void Lock::Retake() {
-  if (!saver_ || Grabbed()) return;
-  schedule_.Start(NowMs());
-  Hold();
+void Lock::LeaveGrabs() {
+  guarded_ = true;
+  if (saver_ && keyboard_) xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+  if (saver_ && pointer_) xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
+  keyboard_ = pointer_ = false;
 }
 
 void Lock::Release() {

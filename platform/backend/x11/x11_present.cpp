@@ -280,6 +280,9 @@ void X11::Present(const Scene& scene) {
   // its grab's; the focus goes there too, for when the grab is another's).
   for (const auto& n : s.natives) {
     if (n->hwnd != scene.active || n->window == s.focusGiven || n->hosted) continue;
+    // A guarded run's keyboard is the guardian's grab: the focus stays
+    // where the user had it, to be found there after the run.
+    if (n->saver && s.link >= 0) continue;
     xcb_set_input_focus(s.c, XCB_INPUT_FOCUS_PARENT, n->window, XCB_CURRENT_TIME);
     if (!n->saver && s.atoms.netActiveWindow) {
       xcb_client_message_event_t m{};
