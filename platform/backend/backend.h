@@ -67,6 +67,10 @@ class Backend {
   // from now on input comes from there, and this backend holds no grab.
   // Nothing for a backend that has no such lock.
   virtual void TakeInputFrom(int link) { (void)link; }
+  // A run is about to make its window, which may take a while (the page's
+  // host is looked up then): every monitor is covered black from now on
+  // and the input kept for the run. Nothing for a backend that cannot.
+  virtual void CoverScreen() {}
   // The run about to start is a protected one (a password ends it): true
   // when this backend can keep its saver view out of every other program's
   // reach, and will; false when the desktop gives it no way to.

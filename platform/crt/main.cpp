@@ -148,6 +148,8 @@ int main(int argc, char** argv) {
       win16::backend::Current().TakeInputFrom(win16::guardian::LinkFd());
     }
   }
+  // A run without a guardian covers the screen before its window is made.
+  if (lock && !win16::guardian::Linked()) win16::backend::Current().CoverScreen();
   const INT code = WINMAIN(kInstance, 0, cmdLine, SW_SHOWNORMAL);
   // Only a run that ended as a run ends lets the guardian go; one that could
   // not start, with the display already covered, counts as one that died.

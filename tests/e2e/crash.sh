@@ -140,10 +140,11 @@ start_run() {
   guardians+=("$caller")
   saver=$(await_child "$caller" 30) || return 1
   [ "$(guardian_of_run)" = "$caller" ] || return 1
-  shown "$saver"
+  shown "$caller"
 }
-# Waits for the saver $1 to show its window, by its process id as the X
-# server knows it (the one in its own namespace, if it has one).
+# Waits for the run of guardian $1 to show its window, by the process id its
+# windows carry (the lock's), as the X server knows it (the one in its own
+# namespace, if it has one).
 shown() {
   local inner; inner=$(sed -n 's/^NSpid:.*[[:space:]]\([0-9]*\)$/\1/p' "/proc/$1/status" 2>/dev/null)
   timeout 10 xdotool search --sync --onlyvisible --pid "${inner:-$1}" >/dev/null 2>&1
@@ -230,7 +231,7 @@ fail_closed() {
     sleep 0.3
     [ "$i" = 5 ] && break
     victim=$(await_child "$caller" 30) || break
-    shown "$victim"
+    shown "$caller"
   done
   sleep 1
   expect "five deaths: the caller's process is still the guardian" test "$(guardian_of_run)" = "$caller"

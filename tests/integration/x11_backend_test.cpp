@@ -938,6 +938,16 @@ bool CursorVisible(Client& other) {
   return visible;
 }
 
+// The change goes out without a round trip: another client's question may
+// reach the server first, so it is asked again for up to a second.
+bool CursorComesTo(Client& other, bool visible) {
+  for (int i = 0; i < 100; ++i) {
+    if (CursorVisible(other) == visible) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 TEST_F(X11Backend, TheCursorIsHiddenOverTheSaverWhileTheLayerHidesIt) {
   MakeSaver();
   Present();
@@ -945,9 +955,9 @@ TEST_F(X11Backend, TheCursorIsHiddenOverTheSaverWhileTheLayerHidesIt) {
   Shell("xdotool mousemove 100 100");
   ASSERT_TRUE(CursorVisible(other));
   ShowCursor(FALSE);
-  EXPECT_FALSE(CursorVisible(other));
+  EXPECT_TRUE(CursorComesTo(other, false));
   ShowCursor(TRUE);
-  EXPECT_TRUE(CursorVisible(other));
+  EXPECT_TRUE(CursorComesTo(other, true));
 }
 
 // Where the X server says the pointer is, as "x,y".

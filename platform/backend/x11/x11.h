@@ -113,6 +113,7 @@ class X11 final : public Backend {
   void Present(const Scene& scene) override;
   bool NextWindowRequest(WindowRequest* request) override;
   void TakeInputFrom(int link) override;
+  void CoverScreen() override;
   // Xft.dpi / 96 when the desktop sets it; the primary monitor's dots per
   // inch as the guess.
   double Scale() const override;

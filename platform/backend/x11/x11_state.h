@@ -194,6 +194,8 @@ struct X11::State {
   // A protected run's link to its guardian, which holds the grabs and
   // passes input on (see guardian/protocol.h); -1 otherwise.
   int link = -1;
+  // A run's cover, mapped before its window is made (CoverScreen).
+  xcb_window_t earlyCover = 0;
 
   // Focus bookkeeping during one drain.
   HWND focusLostBy = 0;
@@ -241,5 +243,7 @@ struct Screens {
   int monitorHeightMm = 0;
 };
 Screens QueryScreens(xcb_connection_t* c, xcb_window_t root, bool randr);
+// A black override-redirect window over the whole root, not mapped yet.
+xcb_window_t MakeCover(X11::State& s);
 
 }  // namespace win16::backend::x11
