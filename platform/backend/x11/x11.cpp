@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/render.h>
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 
 #include <algorithm>
@@ -121,6 +122,7 @@ X11::State::State(const Options& options)
   // in all, before anything is shown.
   xcb_prefetch_extension_data(c, &xcb_randr_id);
   xcb_prefetch_extension_data(c, &xcb_shm_id);
+  xcb_prefetch_extension_data(c, &xcb_shape_id);
   if (options.coverage) xcb_prefetch_extension_data(c, &xcb_render_id);
   static constexpr const char* kNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME",    "UTF8_STRING",
                                            "_NET_WM_PID",  "_NET_ACTIVE_WINDOW", "_MOTIF_WM_HINTS"};

@@ -121,6 +121,7 @@ class Lock {
   bool keyboard_ = false;
   bool pointer_ = false;
   bool guarded_ = false;     // the guardian holds the grabs
+  uint8_t shapeEvent_ = 0;   // first event of SHAPE; 0 without it
   bool misplaced_ = false;   // moved, resized or reparented by another client
   LockSchedule schedule_;
   int timer_ = -1;
