@@ -5,8 +5,9 @@
 #   a network namespace of the test's own): covered and both grabs held from
 #   the first 100 ms, no key reaches the witness, and the run goes on;
 # - the settings file deleted, unreadable, set to PWProtected=0 or given a
-#   new password during the run: the password is still asked, and only the
-#   one stored at the start ends the run;
+#   new password during the run, also with the saver killed and started
+#   again by the guardian: the password is still asked, and only the one
+#   stored at the start ends the run;
 # - `ulimit -n` 8 to 16: the password is asked, or the run refuses to start
 #   with a non-zero status and a line on stderr; never ended by one key;
 # - signals to the guardian (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1) end
@@ -171,6 +172,17 @@ settings_change() {
     new-password)
       printf '%s\n' "[ScreenSaver.Marvisto]" "PWProtected=1" "[ScreenSaver]" "Password=$("$scramble" other)" \
         >"$MARVISTO_WINDIR/control.ini" ;;
+    off-then-restart)
+      # The saver the guardian starts next has its protection and password
+      # from the guardian, not from the file.
+      printf '%s\n' "[ScreenSaver.Marvisto]" "PWProtected=0" >"$MARVISTO_WINDIR/control.ini"
+      local first; first=$(pgrep -P "$run_pid" | head -n1)
+      kill -9 "$first"
+      local n=30 next=""
+      while [ $n -gt 0 ]; do next=$(pgrep -P "$run_pid" | head -n1); [ -n "$next" ] && [ "$next" != "$first" ] && break
+        sleep 0.1; n=$((n - 1)); done
+      expect "settings $what: the guardian started a new saver" test -n "$next" -a "$next" != "$first"
+      sleep 1.5 ;;
   esac
   xdotool key x
   sleep 1
@@ -302,7 +314,7 @@ fi
 
 on_display || exit 1
 focus_back
-for what in deleted unreadable chmod protection-off new-password; do settings_change "$what"; done
+for what in deleted unreadable chmod protection-off new-password off-then-restart; do settings_change "$what"; done
 for n in 8 9 10 11 12 13 14 15 16; do descriptors "$n"; done
 signals
 off_display
