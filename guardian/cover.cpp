@@ -79,11 +79,22 @@ bool Cover::Show() {
   // the saver expects its keys (it reads them as they arrive here).
   xcb_xkb_use_extension_reply_t* xkb =
       xcb_xkb_use_extension_reply(c_, xcb_xkb_use_extension(c_, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
-  if (xkb && xkb->supported) {
+  const xcb_query_extension_reply_t* xkbExt = xcb_get_extension_data(c_, &xcb_xkb_id);
+  if (xkb && xkb->supported && xkbExt && xkbExt->present) {
     constexpr uint32_t kRepeat = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
     xcb_discard_reply(c_, xcb_xkb_per_client_flags(c_, XCB_XKB_ID_USE_CORE_KBD, kRepeat, kRepeat, 0, 0, 0).sequence);
+    xkbEvent_ = xkbExt->first_event;
+    // A keymap set during the run is looked at again.
+    constexpr uint16_t kChanges = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+    xcb_xkb_select_events(c_, XCB_XKB_ID_USE_CORE_KBD, kChanges, 0, kChanges, 0xFFFF, 0xFFFF, nullptr);
+    DisarmGrabBreaks();
   }
   free(xkb);
+  // The root's focus events tell of a keyboard grab that the server ended.
+  for (const Screen& s : screens_) {
+    const uint32_t focusEvents = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(c_, s.root, XCB_CW_EVENT_MASK, &focusEvents);
+  }
   Sync();
   return Alive() && !screens_.empty();
 }
@@ -163,8 +174,86 @@ void Cover::GoBeneathTop() {
   xcb_flush(c_);
 }
 
+namespace {
+
+// One of the actions that end the lock's grabs: XKB's private action (type
+// 0x86) named "Ungrab" or "ClsGrb" in its data.
+bool BreaksGrabs(const uint8_t* action) {
+  if (action[0] != 0x86) return false;
+  const char* data = reinterpret_cast<const char*>(action + 1);
+  return std::strncmp(data, "Ungrab", 7) == 0 || std::strncmp(data, "ClsGrb", 7) == 0;
+}
+
+}  // namespace
+
+void Cover::DisarmGrabBreaks() {
+  xcb_xkb_get_map_reply_t* r = xcb_xkb_get_map_reply(
+      c_,
+      xcb_xkb_get_map(c_, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_KEY_ACTIONS, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                      0, 0, 0, 0),
+      nullptr);
+  if (!r) return;
+  xcb_xkb_get_map_map_t map{};
+  xcb_xkb_get_map_map_unpack(xcb_xkb_get_map_map(r), r->nTypes, r->nKeySyms, r->nKeyActions, r->totalActions,
+                             r->totalKeyBehaviors, r->virtualMods, r->totalKeyExplicit, r->totalModMapKeys,
+                             r->totalVModMapKeys, r->present, &map);
+  std::vector<xcb_xkb_action_t> actions(map.acts_rtrn_acts, map.acts_rtrn_acts + r->totalActions);
+  std::vector<Removed> now;
+  for (size_t i = 0; i < actions.size(); ++i) {
+    auto* bytes = reinterpret_cast<uint8_t*>(&actions[i]);
+    if (!BreaksGrabs(bytes)) continue;
+    Removed gone;
+    gone.index = i;
+    std::memcpy(gone.bytes, bytes, sizeof gone.bytes);
+    now.push_back(gone);
+    std::memset(bytes, 0, sizeof(xcb_xkb_action_t));  // no action
+  }
+  if (!now.empty()) {
+    std::vector<uint8_t> counts(map.acts_rtrn_count, map.acts_rtrn_count + r->nKeyActions);
+    xcb_xkb_set_map_values_t values{};
+    values.actionsCount = counts.data();
+    values.actions = actions.data();
+    xcb_xkb_set_map_aux(c_, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_KEY_ACTIONS, 0, r->minKeyCode, r->maxKeyCode, 0,
+                        0, 0, 0, 0, r->firstKeyAction, r->nKeyActions, r->totalActions, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                        0, 0, 0, &values);
+    // What a keymap set during the run held replaces what an earlier one did.
+    removed_ = now;
+    removedTotal_ = r->totalActions;
+  }
+  free(r);
+  xcb_flush(c_);
+}
+
+void Cover::RearmGrabBreaks() {
+  if (removed_.empty()) return;
+  xcb_xkb_get_map_reply_t* r = xcb_xkb_get_map_reply(
+      c_,
+      xcb_xkb_get_map(c_, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_KEY_ACTIONS, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                      0, 0, 0, 0),
+      nullptr);
+  // Only into the keymap they were taken from: one set since is left as it is.
+  if (r && r->totalActions == removedTotal_) {
+    xcb_xkb_get_map_map_t map{};
+    xcb_xkb_get_map_map_unpack(xcb_xkb_get_map_map(r), r->nTypes, r->nKeySyms, r->nKeyActions, r->totalActions,
+                               r->totalKeyBehaviors, r->virtualMods, r->totalKeyExplicit, r->totalModMapKeys,
+                               r->totalVModMapKeys, r->present, &map);
+    std::vector<xcb_xkb_action_t> actions(map.acts_rtrn_acts, map.acts_rtrn_acts + r->totalActions);
+    std::vector<uint8_t> counts(map.acts_rtrn_count, map.acts_rtrn_count + r->nKeyActions);
+    for (const Removed& gone : removed_) std::memcpy(&actions[gone.index], gone.bytes, sizeof gone.bytes);
+    xcb_xkb_set_map_values_t values{};
+    values.actionsCount = counts.data();
+    values.actions = actions.data();
+    xcb_xkb_set_map_aux(c_, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_KEY_ACTIONS, 0, r->minKeyCode, r->maxKeyCode, 0,
+                        0, 0, 0, 0, r->firstKeyAction, r->nKeyActions, r->totalActions, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                        0, 0, 0, &values);
+  }
+  free(r);
+  removed_.clear();
+}
+
 void Cover::GiveBack() {
   if (!Alive()) return;
+  RearmGrabBreaks();
   // Only a window that is still there and shown can take it; the others
   // (None, PointerRoot) are given back as they were.
   bool give = focus_ == XCB_NONE || focus_ == XCB_INPUT_FOCUS_POINTER_ROOT;
@@ -231,6 +320,13 @@ bool Cover::TakeEvents(const std::function<void(const xcb_generic_event_t&)>& in
       case XCB_EXPOSE:
         if (reinterpret_cast<xcb_expose_event_t*>(e)->count == 0) Draw();
         break;
+      case XCB_FOCUS_OUT: {
+        // The server ended the keyboard grab (made-up events do not count):
+        // both are asked for again.
+        const auto* f = reinterpret_cast<xcb_focus_out_event_t*>(e);
+        if (!madeUp && f->mode == XCB_NOTIFY_MODE_UNGRAB) keyboard_ = pointer_ = false;
+        break;
+      }
       case XCB_VISIBILITY_NOTIFY:
         covered |= reinterpret_cast<xcb_visibility_notify_event_t*>(e)->state != XCB_VISIBILITY_UNOBSCURED;
         break;
@@ -264,7 +360,11 @@ bool Cover::TakeEvents(const std::function<void(const xcb_generic_event_t&)>& in
         break;
       }
       default:
-        if (shapeEvents_ && type == shapeEvents_ + XCB_SHAPE_NOTIFY) {
+        if (xkbEvent_ && type == xkbEvent_) {
+          // XKB's events share one code; its own kind is the byte after it.
+          const uint8_t kind = reinterpret_cast<const uint8_t*>(e)[1];
+          if (kind == XCB_XKB_NEW_KEYBOARD_NOTIFY || kind == XCB_XKB_MAP_NOTIFY) DisarmGrabBreaks();
+        } else if (shapeEvents_ && type == shapeEvents_ + XCB_SHAPE_NOTIFY) {
           // Made whole again: no shape of another client's leaves a hole.
           const auto* sh = reinterpret_cast<xcb_shape_notify_event_t*>(e);
           for (const Screen& s : screens_) {

@@ -45,9 +45,9 @@ class Cover {
   // window manager put it in, maybe under the cover); where there is none,
   // it stays. Never above that window.
   void GoBeneathTop();
-  // The normal end: the focus back to the window that had it when the cover
-  // came (when it is still there), then the grabs go; returns once the
-  // server has done both.
+  // The normal end: the keymap's grab-breaking actions back, the focus back
+  // to the window that had it when the cover came (when it is still there),
+  // then the grabs go; returns once the server has done it all.
   void GiveBack();
   // Writes `lines` on the cover of every screen, in the server's own font,
   // white on black, and again whenever it is exposed; nothing clears it.
@@ -67,6 +67,18 @@ class Cover {
   };
   void Sync();
   void Draw();
+  // The keymap's grab-breaking actions (XKB's private "Ungrab", which ends
+  // every grab, and "ClsGrb", which kills the grabbing client) become no
+  // action for the run, and the actions taken out are put back at its end.
+  void DisarmGrabBreaks();
+  void RearmGrabBreaks();
+  struct Removed {
+    size_t index = 0;  // among the keymap's actions
+    uint8_t bytes[8] = {};
+  };
+  std::vector<Removed> removed_;
+  uint16_t removedTotal_ = 0;  // the keymap's count of actions then
+  uint8_t xkbEvent_ = 0;       // first event of XKB; 0 without it
 
   xcb_connection_t* c_ = nullptr;
   std::vector<Screen> screens_;

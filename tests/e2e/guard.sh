@@ -252,6 +252,35 @@ signals() {
   end_run
 }
 
+# ---- The keymap's grab-breaking actions ----
+# Any client may set them (setxkbmap -option grab:break_actions): Ctrl+Alt+
+# KP_Divide ends every grab, Ctrl+Alt+KP_Multiply kills the grabbing client.
+# The lock takes them out for the run, also from a keymap set during it
+# (and puts them back after).
+break_actions() {
+  settings
+  setxkbmap -option grab:break_actions
+  start_run
+  until_grabbed 50
+  sleep 1
+  xdotool key ctrl+alt+KP_Divide
+  sleep 0.3
+  expect "break actions: Ctrl+Alt+KP_Divide leaves both grabs held" until_grabbed 1
+  setxkbmap -option grab:break_actions  # again, during the run
+  sleep 0.3
+  local i
+  for i in 1 2 3 4 5 6; do xdotool key ctrl+alt+KP_Multiply; sleep 0.2; done
+  expect "break actions: six Ctrl+Alt+KP_Multiply kill nothing" running
+  expect "break actions: and both grabs stay held" until_grabbed 1
+  xdotool key Escape
+  sleep 0.5
+  expect "break actions: the prompt shows" password secret
+  wait_run 50
+  expect "break actions: the right password ends it with 0 (got ${code:-none})" test "${code:-1}" = 0
+  end_run
+  setxkbmap -option
+}
+
 # ---- A host looked up for 10 s ----
 # Run inside a network and mount namespace (see the end of this file).
 slow_lookup() {
@@ -317,6 +346,7 @@ focus_back
 for what in deleted unreadable chmod protection-off new-password off-then-restart; do settings_change "$what"; done
 for n in 8 9 10 11 12 13 14 15 16; do descriptors "$n"; done
 signals
+command -v setxkbmap >/dev/null && break_actions
 off_display
 echo "$passed passed, $failed failed"
 inner=0
