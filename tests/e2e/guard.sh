@@ -312,6 +312,26 @@ slow_lookup() {
   wait_run 50
   expect "lookup: the right password ends it with 0 (got ${code:-none})" test "${code:-1}" = 0
   end_run
+
+  # A run without a password: covered too, and a key typed during the
+  # lookup is the run's, which it ends as soon as its window is made.
+  settings http://slow-host.example/
+  sed -i 's/^PWProtected=1$/PWProtected=0/' "$MARVISTO_WINDIR/control.ini"
+  ask focus >/dev/null
+  sleep 0.3
+  : >"$wlog"
+  start_run
+  sleep 0.1
+  m=$(magenta "$scratch/lookup3.png")
+  expect "lookup, no password: the screen is covered 100 ms after the start ($m magenta)" test "$m" = 0
+  xdotool key x
+  sleep 0.3
+  expect "lookup, no password: the key reaches no other window" witness_heard_no_key
+  expect "lookup, no password: the run waits on the lookup" running
+  wait_run 300
+  expect "lookup, no password: the run ends with 0 once the lookup is done (got ${code:-none})" \
+    test "${code:-1}" = 0
+  end_run
 }
 
 on_display() {
