@@ -183,7 +183,11 @@ void Guardian::RunGone(uint64_t now) {
   close(link_);
   link_ = -1;
   if (!ended_) {
-    if (child_ > 0) Reap(true);  // its link is closed: it is going, if not gone
+    // Its link is closed without its word: it is gone, or as good as gone.
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      Reap(true);
+    }
     std::fprintf(stderr, "marvisto-guardian: the saver %s\n",
                  status_ ? Said(*status_).c_str() : "is gone without ending its run");
   }
