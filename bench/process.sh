@@ -68,6 +68,9 @@ run run --speed 3600 --items 1000 --after-ms 1000 --idle-seconds "$idle_s" >"$ou
 # Exec to covered, against i3lock (Debian's screen lock) in the same run.
 run exec-to-covered --i3lock "$(command -v i3lock)" --runs "$starts" >"$out/process-covered.json" || true
 run input-to-exit --runs "$exits" >"$out/process-exit.json" || true
+# The same through a protected run's lock: the guardian reads the keys and
+# passes them on.
+run input-to-exit --runs "$exits" --protected 1 >"$out/process-exit-guarded.json" || true
 # Memory: a whole run on a 1,000-item page with frames of the quotation drawn.
 run run --speed 1 --items 1000 --after-ms 2500 >"$out/process-memory.json"
 # Growth: pages of 1, 10 and 60 MB (below the 64 MiB a
@@ -122,6 +125,8 @@ else
   echo "input to exit: $fails of $(num .runs "$exitf") runs did not end with code 0 (median of the rest $(fmt "$med" %.1f) ms) NOT met"
 fi
 echo "  (xdotool itself, start to its exit: median $(fmt "$(num .xdotool_median_ms "$exitf")" %.1f) ms)"
+gexit="$out/process-exit-guarded.json"
+echo "input to exit through the guardian (Return on the prompt of a protected run with no password stored, to the end of the process started; median of $(num .runs "$gexit"), $(num .failures "$gexit") failed): $(fmt "$(num .median_ms "$gexit")" %.1f) ms, max $(fmt "$(num .max_ms "$gexit")" %.1f) ms"
 
 mem="$out/process-memory.json"
 if [ "$(num .served "$mem")" = true ]; then

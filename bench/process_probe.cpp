@@ -9,7 +9,11 @@
 // --xserver-pid counts the X server's CPU time alongside the saver's;
 // --whole-seconds measures the first T seconds from the exec, start-up
 // included.
-//   process_probe input-to-exit --saver BIN --windir DIR --runs N
+//   process_probe input-to-exit --saver BIN --windir DIR --runs N [--protected 1]
+// --protected 1 measures a protected run with no password stored, through
+// its lock (on X the guardian, which reads the input and passes it on): a
+// key opens the prompt, and the time is from the Return that confirms the
+// empty entry to the end of the process started.
 //   process_probe floor --width W --height H --seconds T --xserver-pid PID
 // floor is what the X server costs for the least any program could ask of
 // it for frames like Speed 0's: a box of the text's size (a Speed 0 run's
@@ -205,10 +209,15 @@ std::string Page(long items, long bytes) {
 
 // Every run shows the page's first item, so that a yardstick can draw the
 // same text (ItemText).
-void WriteSettings(const std::string& dir, int speed, int port) {
+void WriteSettings(const std::string& dir, int speed, int port, bool protectedRun = false) {
   std::ofstream f(dir + "/control.ini", std::ios::trunc);
-  f << "[ScreenSaver.Marvisto]\nSpeed=" << speed << "\nCurrent Quote=0\nPWProtected=0\nQuoteHost=http://localhost:" << port
-    << "/quotes.html\n";
+  f << "[ScreenSaver.Marvisto]
+Speed=" << speed << "
+Current Quote=0
+PWProtected=" << (protectedRun ? 1 : 0)
+    << "
+QuoteHost=http://localhost:" << port << "/quotes.html
+";
   if (!f) Die("cannot write the settings in " + dir);
 }
 
@@ -682,12 +691,13 @@ int InputToExit(const Args& a) {
   const std::string saver = a.Need("saver"), windir = a.Need("windir");
   const std::string xdotool = a.Get("xdotool", "/usr/bin/xdotool");
   const long runs = a.Num("runs", 20);
+  const bool protectedRun = a.Num("protected", 0) != 0;
   const std::string page = Page(20, 0);
   std::vector<double> exitMs, xdotoolMs;
   int failures = 0;
   for (long i = 0; i < runs; ++i) {
     Listener listener;
-    WriteSettings(windir, 1, listener.Port());
+    WriteSettings(windir, 1, listener.Port(), protectedRun);
     SettingsWatch watch(windir);
     RunQuiet({xdotool, "mousemove", "200", "200"});
     const pid_t pid = Spawn({saver, "/s"}, windir);
@@ -697,10 +707,15 @@ int InputToExit(const Args& a) {
     // recorded by a one-pixel move, which is no end.
     RunQuiet({xdotool, "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)});
     usleep(1200 * 1000);
-    RunQuiet({xdotool, "mousemove", "201", "200"});
-    usleep(300 * 1000);
+    if (protectedRun) {
+      RunQuiet({xdotool, "key", "a"});  // the prompt, its box empty
+      usleep(700 * 1000);
+    } else {
+      RunQuiet({xdotool, "mousemove", "201", "200"});
+      usleep(300 * 1000);
+    }
     const int64_t t0 = NowNs();
-    const pid_t mover = Spawn({xdotool, "mousemove", "211", "200"}, "");
+    const pid_t mover = protectedRun ? Spawn({xdotool, "key", "Return"}, "") : Spawn({xdotool, "mousemove", "211", "200"}, "");
     // Both ends seen as they happen: the mover's, to tell its own share.
     const int moverFd = PidFd(mover);
     int64_t moverDone = 0;

@@ -12,19 +12,21 @@ bool Deaths::Record(uint64_t nowMs) {
   return times_.size() >= static_cast<size_t>(kMaxDeaths);
 }
 
-int GrabRetryMs(uint64_t sinceMs) { return sinceMs < 1000 ? 5 : 100; }
+uint64_t RestartDelayMs(int failedStarts) {
+  if (failedStarts <= 1) return 0;
+  uint64_t ms = 500;
+  for (int i = 2; i < failedStarts && ms < 10000; ++i) ms *= 2;
+  return ms < 10000 ? ms : 10000;
+}
 
-Actions Watch::OnByte(char byte) {
+Actions Watch::OnMessage(char kind) {
   Actions a;
-  if (phase_ == Phase::FailedClosed || phase_ == Phase::Done) return a;  // no run is there to ask
-  if (byte == kGiveGrabs) {
-    // The new run's window shows next and takes the grabs itself.
+  if (phase_ != Phase::Starting && phase_ != Phase::Watching) return a;  // no run is there to say it
+  if (kind == kShown) {
     a.goBeneath = true;
-    a.releaseGrabs = phase_ == Phase::Holding;
-    a.answerFree = true;
     phase_ = Phase::Watching;
-  } else if (byte == kEnded) {
-    a.releaseGrabs = phase_ == Phase::Holding;
+    failedStarts_ = 0;
+  } else if (kind == kEnded) {
     a.end = true;
     phase_ = Phase::Done;
   }
@@ -37,15 +39,19 @@ Actions Watch::OnRunGone(uint64_t nowMs) {
     a.end = true;
     return a;
   }
-  if (phase_ == Phase::FailedClosed) return a;
-  a.takeGrabs = true;
+  if (phase_ == Phase::FailedClosed || phase_ == Phase::Waiting) return a;
   a.raiseCover = true;
-  if (deaths_.Record(nowMs)) {
+  if (phase_ == Phase::Watching && deaths_.Record(nowMs)) {
     phase_ = Phase::FailedClosed;
-  } else {
-    a.startRun = true;
-    phase_ = Phase::Holding;
+    a.failedClosed = true;
+    return a;
   }
+  // A run that died before it showed did not start: tried again, more
+  // slowly each time; one that showed is started again at once.
+  if (phase_ == Phase::Starting) ++failedStarts_;
+  else failedStarts_ = 0;
+  a.startAtMs = nowMs + RestartDelayMs(failedStarts_);
+  phase_ = Phase::Waiting;
   return a;
 }
 

@@ -33,3 +33,20 @@ INT CentredOrigin(INT screen, INT low, INT high);
 // Set while the wrong-password notice is up; set once the notice got a command.
 extern BOOL bInvalidPWShown;
 extern BOOL bInvalidPWDismissed;
+
+// A run's protection and its stored password, decided once at its start and
+// kept for the whole run: a settings file that goes away, cannot be read or
+// says 0 later must not end a protected run without the password, nor a
+// password written into it later unlock it. Until decided (outside a run),
+// both are read from the settings file at each call.
+extern BOOL bRunProtectionDecided;
+extern BOOL bRunProtected;
+extern char szRunPassword[21];  // scrambled, as stored
+void DecideRunProtection(BOOL bProtected, LPCSTR lpszStored);
+// Reads both from the settings file, unless the start-up handed them over.
+void ReadRunProtection();
+// Wrong passwords typed in this run; the notice of each stays up longer.
+extern WORD wWrongPasswords;
+// How long the notice of wrong password number `wWrong` (from 1) keeps the
+// next attempt away: 1 s, doubling, at most 5 s.
+UINT WrongPasswordDelayMs(WORD wWrong);

@@ -15,9 +15,38 @@ BOOL bInvalidPWShown;
 BOOL bInvalidPWDismissed;
 static FARPROC lpfnInvalidPassword;
 
+BOOL bRunProtectionDecided;
+BOOL bRunProtected;
+char szRunPassword[PASSWORD_SIZE];
+WORD wWrongPasswords;
+static constexpr UINT ID_DELAY_TIMER = 1;
+static BOOL bNoticeWaiting;   // the notice's delay still runs
+static BOOL bNoticeAskedEnd;  // a command came while it ran
+
+void DecideRunProtection(BOOL bProtected, LPCSTR lpszStored) {
+  bRunProtectionDecided = TRUE;
+  bRunProtected = bProtected ? TRUE : FALSE;
+  lstrcpyn(szRunPassword, lpszStored ? lpszStored : "", sizeof szRunPassword);
+}
+
+void ReadRunProtection() {
+  if (bRunProtectionDecided) return;
+  char szStored[PASSWORD_SIZE];
+  GetPrivateProfileString(szScreenSaver, szPassword, "", szStored, sizeof szStored, szIniFile);
+  DecideRunProtection(GetPrivateProfileInt(szAppName, szIsPassword, 0, szIniFile) != 0, szStored);
+  _fmemset(szStored, 0, sizeof szStored);
+}
+
+UINT WrongPasswordDelayMs(WORD wWrong) {
+  UINT ms = 1000;
+  for (WORD i = 1; i < wWrong && ms < 5000; ++i) ms = static_cast<UINT>(ms * 2);
+  return ms < 5000 ? ms : 5000;
+}
+
 BOOL fnGetPassword(HWND hWnd) {
   const HINSTANCE hInst = GetWindowWord(hWnd, GWW_HINSTANCE);
-  if (GetPrivateProfileInt(szAppName, szIsPassword, 0, szIniFile) == 0) return TRUE;
+  const BOOL bOn = bRunProtectionDecided ? bRunProtected : GetPrivateProfileInt(szAppName, szIsPassword, 0, szIniFile) != 0;
+  if (!bOn) return TRUE;
   const FARPROC lpProc = MakeProcInstance(reinterpret_cast<FARPROC>(DLGGETPASSWORD), hInst);
   if (!lpProc) return FALSE;
   const INT result = DialogBox(hInst, MAKEINTRESOURCE(DLG_GETPASSWORD), hWnd, reinterpret_cast<DLGPROC>(lpProc));
@@ -50,7 +79,8 @@ static BOOL PromptOk(HWND hDlg) {
   char szTyped[PASSWORD_SIZE];
   char szStored[PASSWORD_SIZE];
   GetDlgItemText(hDlg, ID_PASSWORD, szTyped, sizeof szTyped);
-  GetPrivateProfileString(szScreenSaver, szPassword, "", szStored, sizeof szStored, szIniFile);
+  if (bRunProtectionDecided) lstrcpyn(szStored, szRunPassword, sizeof szStored);
+  else GetPrivateProfileString(szScreenSaver, szPassword, "", szStored, sizeof szStored, szIniFile);
   ConvertString(szTyped);
   const BOOL bMatch = lstrcmpi(szStored, szTyped) == 0;
   // The password stays in memory no longer than the comparison needs it.
@@ -62,6 +92,7 @@ static BOOL PromptOk(HWND hDlg) {
   }
 
   bInvalidPWShown = 1;
+  ++wWrongPasswords;
   const HINSTANCE hInst = GetWindowWord(hDlg, GWW_HINSTANCE);
   lpfnInvalidPassword = MakeProcInstance(reinterpret_cast<FARPROC>(DLGINVALIDPASSWORD), hInst);
   if (lpfnInvalidPassword) {
@@ -109,9 +140,24 @@ BOOL DLGINVALIDPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
       SendDlgItemMessage(hDlg, ID_ICON, STM_SETICON, LoadIcon(0, MAKEINTRESOURCE(IDI_HAND)), 0);
       ShowWindow(hDlg, SW_SHOWNORMAL);
       SetWindowText(hDlg, szName);
+      // The next attempt comes only once the notice goes, and it goes no
+      // sooner than the delay: guessing costs time, more with each miss.
+      bNoticeAskedEnd = FALSE;
+      bNoticeWaiting = SetTimer(hDlg, ID_DELAY_TIMER, WrongPasswordDelayMs(wWrongPasswords ? wWrongPasswords : 1),
+                                nullptr) != 0;
+      return TRUE;
+    case WM_TIMER:
+      if (wParam != ID_DELAY_TIMER) return FALSE;
+      KillTimer(hDlg, ID_DELAY_TIMER);
+      bNoticeWaiting = FALSE;
+      if (bNoticeAskedEnd) EndDialog(hDlg, 1);
       return TRUE;
     case WM_COMMAND:
       bInvalidPWDismissed = 1;
+      if (bNoticeWaiting) {
+        bNoticeAskedEnd = TRUE;  // ends when the delay is over
+        return TRUE;
+      }
       EndDialog(hDlg, 1);
       return TRUE;
     case WM_SYSCOMMAND:

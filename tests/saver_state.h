@@ -78,6 +78,10 @@ inline void ResetSaverState() {
   // shell/password.h
   bInvalidPWShown = FALSE;
   bInvalidPWDismissed = FALSE;
+  bRunProtectionDecided = FALSE;
+  bRunProtected = FALSE;
+  std::memset(szRunPassword, 0, sizeof szRunPassword);
+  wWrongPasswords = 0;
   // shell/skeleton.h
   hMainInstance = 0;
   hMainWindow = 0;

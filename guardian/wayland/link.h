@@ -35,6 +35,10 @@ struct Message {
 
 // The run's end of the link, in the environment of a run the guardian starts.
 inline constexpr const char* kLinkVariable = "MARVISTO_WAYLAND_LINK";
+// The stored (scrambled) password the run started with, as the settings
+// file held it then: every saver the guardian starts takes it from here, so
+// a password written into the file during the lock opens nothing.
+inline constexpr const char* kPasswordVariable = "MARVISTO_WAYLAND_PASSWORD";
 // The guardian's program name, short enough for the process name (15
 // characters), so `pkill -x` finds it.
 inline constexpr const char* kProgram = "marvisto-wguard";

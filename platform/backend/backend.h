@@ -62,10 +62,15 @@ class Backend {
   // The same guessed from the hardware (the monitor's size), which the
   // desktop's environment overrides; 0 when unknown.
   virtual double GuessedScale() const { return 0; }
-  // The keyboard and pointer grabs that another client held (a protected
-  // run's guardian) were let go: the saver window asks for them at once,
-  // not at its next try. Nothing for a backend without grabs.
-  virtual void RetakeGrabs() {}
+  // A protected run's lock is another process (its guardian), which holds
+  // the grabs and passes input on over `link` (see guardian/protocol.h):
+  // from now on input comes from there, and this backend holds no grab.
+  // Nothing for a backend that has no such lock.
+  virtual void TakeInputFrom(int link) { (void)link; }
+  // A run is about to make its window, which may take a while (the page's
+  // host is looked up then): every monitor is covered black from now on
+  // and the input kept for the run. Nothing for a backend that cannot.
+  virtual void CoverScreen() {}
   // The run about to start is a protected one (a password ends it): true
   // when this backend can keep its saver view out of every other program's
   // reach, and will; false when the desktop gives it no way to.

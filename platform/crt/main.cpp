@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "guardian/wayland/link.h"
 #include "platform/backend/backend.h"
+#include "platform/backend/wayland/guardian_start.h"
 #include "platform/crt/guardian_link.h"
 #include "platform/crt/information.h"
 #include "platform/crt/instances.h"
@@ -20,6 +22,7 @@
 #include "platform/crt/window_mode.h"
 #include "platform/user/loop.h"
 #include "platform/win16.h"
+#include "shell/password.h"
 #include "shell/skeleton.h"
 
 namespace {
@@ -97,25 +100,70 @@ int main(int argc, char** argv) {
   // A run that defers ends at once and never touches the display.
   if (another) return WINMAIN(kInstance, kPreviousInstance, cmdLine, SW_SHOWNORMAL);
 
+  // Decided once, here, with the stored password, and kept for the whole
+  // run. A run that its guardian started has both from the guardian and
+  // never reads the settings file for them.
+  std::string adoptedPassword;
+  const bool adopted = lock && win16::guardian::Adopt(&adoptedPassword);
+  win16::crt::Protection protection;
+  if (adopted) {
+    protection.kind = win16::crt::Protection::Kind::On;
+    protection.password = adoptedPassword;
+  } else if (lock && std::getenv(marvisto::wguard::kLinkVariable)) {
+    // A saver that the Wayland guardian started: protected, with the
+    // password the run started with.
+    const char* stored = std::getenv(marvisto::wguard::kPasswordVariable);
+    protection.kind = win16::crt::Protection::Kind::On;
+    protection.password = stored ? stored : "";
+  } else if (lock) {
+    protection = win16::crt::RunProtection(kInstance, cmdLine);
+  }
+  if (protection.kind == win16::crt::Protection::Kind::Unreadable) {
+    std::fputs("marvisto: the settings file cannot be read, so whether a password ends this run is not known; "
+               "not starting\n", stderr);
+    return 1;
+  }
+  const bool guarded = protection.kind == win16::crt::Protection::Kind::On;
+  if (lock) DecideRunProtection(guarded, protection.password.c_str());
   win16::backend::SelectForProgram();
-  if (lock && win16::crt::ProtectedRun(kInstance, cmdLine)) {
+  if (guarded) {
     // A run that a password is to end must be a real lock. Where the
     // desktop gives no way to make one, it does not start, and says why.
+    if (!win16::backend::Current().CanShowWindows()) {
+      std::fputs("marvisto: a protected run needs a display to lock; not starting\n", stderr);
+      return 1;
+    }
     if (!win16::backend::Current().ProtectRun()) {
       std::fputs("marvisto: this desktop gives no way to lock the screen from outside; use the desktop's own lock\n",
                  stderr);
-      return 0;
+      return 1;
     }
-    // On X a protected run is watched by the guardian: the one that started
-    // this run (after the last one died), or a new one.
-    if (std::string_view(win16::backend::Current().Name()) == "x11" && !win16::guardian::Adopt()) {
-      const std::string self = SelfPath();
-      if (self.empty()) std::fprintf(stderr, "marvisto: cannot find the program itself; no guardian\n");
-      else win16::guardian::Start(GuardianProgram(self), self, lock->fds());
+    // On a wlroots compositor the lock is its guardian too: the process the
+    // caller started becomes it, unless it started this run.
+    if (std::string_view(win16::backend::Current().Name()) == "wayland")
+      win16::backend::wayland::BecomeGuardian(lock->fds(), protection.password);
+    // On X the lock is the guardian: the process the caller started becomes
+    // it, and this one goes on as the saver once the guardian has covered
+    // the display and taken the grabs; or the guardian started this run.
+    if (std::string_view(win16::backend::Current().Name()) == "x11") {
+      if (!adopted) {
+        const std::string self = SelfPath();
+        if (self.empty()) {
+          std::fputs("marvisto: cannot find the program itself to start its guardian; not starting\n", stderr);
+          return 1;
+        }
+        if (!win16::guardian::BecomeGuardian(GuardianProgram(self), self, lock->fds(), protection.password))
+          return 1;
+      }
+      if (!win16::guardian::WaitCovered(10000)) {
+        std::fputs("marvisto: the guardian did not cover the display; this run does not start\n", stderr);
+        return 1;
+      }
+      win16::backend::Current().TakeInputFrom(win16::guardian::LinkFd());
     }
   }
-  // The guardian's cover goes beneath the saver's windows: it is mapped first.
-  win16::guardian::WaitCovered(2000);
+  // A run without a guardian covers the screen before its window is made.
+  if (lock && !win16::guardian::Linked()) win16::backend::Current().CoverScreen();
   const INT code = WINMAIN(kInstance, 0, cmdLine, SW_SHOWNORMAL);
   // Only a run that ended as a run ends lets the guardian go; one that could
   // not start, with the display already covered, counts as one that died.

@@ -81,6 +81,12 @@ bool ApplyEdit(const settings::ProfilePath& given, bool removes, const Edit& edi
 
 }  // namespace
 
+bool Readable(const char* file) {
+  const auto path = settings::ResolveProfilePath(file);
+  if (!path) return true;  // no settings folder: nothing is stored
+  return files::ReadWhole(path->full, 0).state != files::Contents::State::Unreadable;  // opened, not read
+}
+
 uint16_t ReadInt(const char* section, const char* key, int16_t fallback, const char* file) {
   if (!section || !key) return static_cast<uint16_t>(fallback);
   const auto value = ReadValue(section, key, file);

@@ -21,6 +21,10 @@ uint16_t ReadInt(const char* section, const char* key, int16_t fallback, const c
 int16_t ReadString(const char* section, const char* key, const char* fallback, char* buf,
                    int16_t cbBuf, const char* file);
 
+// False when the file is there but cannot be read now (no permission, no
+// descriptor left, not a plain file); a missing file reads as empty.
+bool Readable(const char* file);
+
 // Sets the key; a null value removes the key, a null key the whole section.
 bool Write(const char* section, const char* key, const char* value, const char* file);
 

@@ -150,10 +150,9 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
     // The frame goes out first, so a busy socket does not hold it back either.
     const backend::Scene scene = scene::Build();
     backend::Current().Present(scene);
-    // A protected run's guardian puts its cover beneath the saver window,
-    // once it shows, and lets go of the grabs that it holds since a run
-    // died; the saver takes them at once.
-    if (scene.Saver() && guardian::SaverShown()) backend::Current().RetakeGrabs();
+    // A protected run's guardian puts its cover beneath the saver window
+    // once it shows.
+    if (scene.Saver()) guardian::SaverShown();
     if (PollSources(0)) continue;
 
     seams::Seams* test = seams::Current();

@@ -6,10 +6,13 @@
 # logs every key it gets) that is mapped over everything just before the
 # kill. From the kill on, keys are typed every 10 ms and the screen is read
 # as fast as it can be: no frame may show magenta after 100 ms, no key may
-# reach the witness, the new run's prompt must show within 1 s, and the
-# right password must still end the whole run (the guardian included) with
-# exit code 0. Last, five deaths in a row leave the screen covered and
-# grabbed, until the guardian is killed from elsewhere.
+# reach the witness, the new run's prompt must show within 1 s, the process
+# the test started (the guardian, the lock) must live through every kill,
+# and the right password must still end it with exit code 0. Last, five
+# deaths in a row leave the screen covered and grabbed with the way back
+# written on it, until README's recovery command, run as written (in a
+# process namespace of the test's own, so it can reach nothing else on the
+# machine), gives the desktop back.
 #   tests/e2e/crash.sh <marvisto> <scramble> <witness> <probe> <reaper> [sanitized: 1]
 # Prints "N passed, M failed" and the figures; exits non-zero when anything
 # failed; 77 (skipped) without Xvfb, xdotool, ImageMagick or openbox, and
@@ -19,7 +22,7 @@ if [ "${6:-0}" = 1 ]; then
   echo "crash: a sanitized build; skipped"
   exit 77
 fi
-for tool in Xvfb xdotool import convert xsetroot openbox; do
+for tool in Xvfb xdotool import convert xsetroot openbox unshare nsenter pkill; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "crash: needs $tool; skipped"
     exit 77
@@ -109,7 +112,8 @@ await_child() {
   while [ "$n" -gt 0 ]; do c=$(children_of "$1" | head -n1); [ -n "$c" ] && { echo "$c"; return 0; }; sleep 0.1; n=$((n - 1)); done
   return 1
 }
-# The guardian: the reaper's child that runs the guardian program.
+# The guardian: the process the test started (the reaper's child), once it
+# runs the guardian program.
 guardian_of_run() {
   local c
   for c in $(children_of "$reaper_pid"); do
@@ -117,16 +121,33 @@ guardian_of_run() {
   done
   return 1
 }
+# Starts a protected run under the reaper (with $1 before it, if given, as
+# the namespace to run it in): $caller is the process started, which must
+# become the guardian, and $saver its child.
 start_run() {
   rlog=$scratch/reaper.$1.log
   rerr=$scratch/run.$1.err
   : >"$rlog"
-  "$reaper" "$rlog" "$bin" /s 2>"$rerr" &
+  ${2:-} "$reaper" "$rlog" "$bin" /s 2>"$rerr" &
   reaper_pid=$!
-  saver=$(await_child "$reaper_pid" 50)
-  [ -n "$saver" ] || return 1
-  local g; g=$(await_child "$saver" 30) && guardians+=("$g")
-  timeout 10 xdotool search --sync --onlyvisible --pid "$saver" >/dev/null 2>&1
+  if [ -n "${2:-}" ]; then
+    # The reaper is the namespace's first process, the child of unshare's.
+    local ns_init; ns_init=$(await_child "$reaper_pid" 50) || return 1
+    reaper_pid=$ns_init
+  fi
+  caller=$(await_child "$reaper_pid" 50)
+  [ -n "$caller" ] || return 1
+  guardians+=("$caller")
+  saver=$(await_child "$caller" 30) || return 1
+  [ "$(guardian_of_run)" = "$caller" ] || return 1
+  shown "$caller"
+}
+# Waits for the run of guardian $1 to show its window, by the process id its
+# windows carry (the lock's), as the X server knows it (the one in its own
+# namespace, if it has one).
+shown() {
+  local inner; inner=$(sed -n 's/^NSpid:.*[[:space:]]\([0-9]*\)$/\1/p' "/proc/$1/status" 2>/dev/null)
+  timeout 10 xdotool search --sync --onlyvisible --pid "${inner:-$1}" >/dev/null 2>&1
 }
 # Waits up to $1 tenths of a second for every process of the run to end.
 run_gone() {
@@ -140,7 +161,7 @@ run_gone() {
 
 # ---- One environment: 20 kills, each in a protected run of its own ----
 kills() {
-  local where=$1 ok_frames=0 ok_keys=0 ok_prompt=0 ok_end=0 i
+  local where=$1 ok_frames=0 ok_keys=0 ok_prompt=0 ok_end=0 ok_alive=0 i
   local worst_magenta=-1 prompts=""
   for i in $(seq "$rounds"); do
     if ! start_run "$where.$i" || ! until_grabbed 50; then
@@ -171,10 +192,11 @@ kills() {
     sleep 0.7
     local up; up=$(lit "$scratch/prompt.png")
     local guardian; guardian=$(guardian_of_run)
+    [ "$guardian" = "$caller" ] && ok_alive=$((ok_alive + 1))
     xdotool type secret
     xdotool key Return
-    if more_than "$up" 0.03 && run_gone 50 && grep -q "^$saver signal 9\$" "$rlog" && [ -n "$guardian" ] &&
-      grep -q "^$guardian exit 0\$" "$rlog"; then
+    if more_than "$up" 0.03 && run_gone 50 && grep -q "the saver was killed by signal 9" "$rerr" &&
+      [ -n "$guardian" ] && grep -q "^$caller exit 0\$" "$rlog"; then
       ok_end=$((ok_end + 1))
     else
       echo "  $where round $i: prompt $up lit, guardian ${guardian:-none}; reaper: $(tr '\n' ';' <"$rlog")"
@@ -187,41 +209,61 @@ kills() {
   expect "$where: no frame shows the desktop 100 ms or more after the kill ($ok_frames of $rounds kills)" test $ok_frames = "$rounds"
   expect "$where: no key reaches the witness ($ok_keys of $rounds kills)" test $ok_keys = "$rounds"
   expect "$where: the new run's prompt shows within 1 s ($ok_prompt of $rounds kills)" test $ok_prompt = "$rounds"
+  expect "$where: the process the test started is the guardian and lives through the kill ($ok_alive of $rounds)" \
+    test $ok_alive = "$rounds"
   expect "$where: the right password ends the whole run, guardian included, with code 0 ($ok_end of $rounds)" \
     test $ok_end = "$rounds"
 }
 
 # Five deaths in a row: the guardian keeps the screen covered and both grabs
-# and starts no more runs, until it is killed (as from another console).
+# and starts no more runs, and writes on the screen what happened and how to
+# get the desktop back; README's command, run as written, does it. The run
+# is in a process namespace of its own, where that command can reach nothing
+# but this run.
 fail_closed() {
-  start_run closed
+  export USER; USER=$(id -un)
+  start_run closed "unshare --pid --fork --mount-proc" || { bad "fail closed: the run did not start"; return; }
+  local ns=$reaper_pid
   until_grabbed 50
-  local guardian victim i
-  victim=$saver
+  local victim=$saver i
   for i in 1 2 3 4 5; do
-    guardian=$(guardian_of_run)
-    [ -z "$guardian" ] && guardian=$(children_of "$saver" | head -n1)
     kill -9 "$victim" 2>/dev/null
     sleep 0.3
-    victim=$(await_child "$guardian" 30) || break
+    [ "$i" = 5 ] && break
+    victim=$(await_child "$caller" 30) || break
+    shown "$caller"
   done
   sleep 1
-  guardian=$(guardian_of_run)
-  expect "five deaths: no new run is started" test -z "$(children_of "${guardian:-1}")"
-  expect "the guardian says the screen stays locked and how to recover" grep -q "stays locked.*another console" "$rerr"
+  expect "five deaths: the caller's process is still the guardian" test "$(guardian_of_run)" = "$caller"
+  expect "and no new run is started" test -z "$(children_of "$caller")"
+  expect "the guardian says on stderr that the screen stays locked and how to recover" \
+    grep -q "stays locked.*another console" "$rerr"
   local m; m=$(magenta "$scratch/closed.png")
   expect "the screen stays covered ($m magenta)" test "$m" = 0
+  # The message: white text in the top-left part of the cover, nothing
+  # anywhere else. Its words, read back with the server's own font metrics,
+  # are the recovery command of README.
+  local text rest
+  text=$(convert "$scratch/closed.png" -crop 800x160+0+0 +repage -colorspace gray -threshold 50% -format '%[fx:mean]' info:)
+  rest=$(convert "$scratch/closed.png" -crop 800x430+0+170 +repage -colorspace gray -threshold 2% -format '%[fx:mean]' info:)
+  expect "the cover shows the way back in white text ($text of its top lit, $rest of the rest)" \
+    sh -c "awk -v a=$text -v b=$rest 'BEGIN { exit !(a > 0.01 && a < 0.3 && b == 0) }'"
+  local command; command=$(sed -n 's/^ *\(pkill .*marvisto-guardian\)$/\1/p' "$here/../../README.md" | head -n1)
+  expect "README gives a recovery command ($command)" test -n "$command"
+  expect "and so does the cover's line on stderr" grep -qF "pkill -KILL -f marvisto-guardian" "$rerr"
   expect "and both grabs stay held" until_grabbed 10
   : >"$wlog"
   xdotool key z
   sleep 0.3
   expect "keys reach no other window" witness_heard_no_key
-  kill -9 "$guardian"
+  # As if from another console: the command in the run's namespace.
+  nsenter --target "$ns" --pid --mount sh -c "exec $command"
   run_gone 30
   sleep 0.3
   m=$(magenta "$scratch/recovered.png")
-  expect "killing the guardian gives the desktop back ($m magenta)" more_than "$m" 0.5
+  expect "README's recovery command gives the desktop back ($m magenta)" more_than "$m" 0.5
   expect "and the grabs" test "$(ask probe)" = "probe 0 0"
+  kill "$ns" 2>/dev/null
 }
 
 environment() {

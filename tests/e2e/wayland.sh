@@ -372,7 +372,7 @@ case_guarded() {
   fresh guarded
   settings "[ScreenSaver.Marvisto]" "Speed=1" "PWProtected=1" "QuoteHost=$base/quotes.html" \
     "[ScreenSaver]" "Password=$("$scramble" secret)"
-  spawn "$wguard" "$bin" >"$scratch/wguard.out" 2>&1 &
+  spawn "$bin" /s >"$scratch/wguard.out" 2>&1 &
   local guard=$!
   others+=("$guard")
   until_covered guarded 100
@@ -472,7 +472,7 @@ case_guarded() {
   fresh guarded-orphan
   settings "[ScreenSaver.Marvisto]" "Speed=1" "PWProtected=1" "QuoteHost=$base/quotes.html" \
     "[ScreenSaver]" "Password=$("$scramble" secret)"
-  spawn "$wguard" "$bin" >"$scratch/wguard-orphan.out" 2>&1 &
+  spawn "$bin" /s >"$scratch/wguard-orphan.out" 2>&1 &
   guard=$!
   others+=("$guard")
   until_covered orphan 100
@@ -499,7 +499,7 @@ case_guarded() {
   fresh guarded-deaths
   settings "[ScreenSaver.Marvisto]" "Speed=1" "PWProtected=1" "QuoteHost=$base/quotes.html" \
     "[ScreenSaver]" "Password=$("$scramble" secret)"
-  spawn "$wguard" "$bin" >"$scratch/wguard-deaths.out" 2>&1 &
+  spawn "$bin" /s >"$scratch/wguard-deaths.out" 2>&1 &
   guard=$!
   others+=("$guard")
   until_covered deaths 100
@@ -667,7 +667,7 @@ case_no_lock() {
     env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$brun" WAYLAND_DISPLAY=bare-0 MARVISTO_WINDIR="$windir" \
       timeout 10 "$1" /s >"$scratch/bare-saver.out" 2>&1
     local got=$?
-    expect "no lock protocol${flag:+ (only $flag)}: a protected run does not start, code 0 (got $got)" test "$got" = 0
+    expect "no lock protocol${flag:+ (only $flag)}: a protected run does not start, code 1 (got $got)" test "$got" = 1
     expect "and says that the desktop's own lock is to be used" \
       grep -q "this desktop gives no way to lock the screen from outside; use the desktop's own lock" \
       "$scratch/bare-saver.out"

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <sys/uio.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
@@ -986,6 +987,16 @@ bool CursorVisible(Client& other) {
   return visible;
 }
 
+// The change goes out without a round trip: another client's question may
+// reach the server first, so it is asked again for up to a second.
+bool CursorComesTo(Client& other, bool visible) {
+  for (int i = 0; i < 100; ++i) {
+    if (CursorVisible(other) == visible) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 TEST_F(X11Backend, TheCursorIsHiddenOverTheSaverWhileTheLayerHidesIt) {
   MakeSaver();
   Present();
@@ -993,9 +1004,9 @@ TEST_F(X11Backend, TheCursorIsHiddenOverTheSaverWhileTheLayerHidesIt) {
   Shell("xdotool mousemove 100 100");
   ASSERT_TRUE(CursorVisible(other));
   ShowCursor(FALSE);
-  EXPECT_FALSE(CursorVisible(other));
+  EXPECT_TRUE(CursorComesTo(other, false));
   ShowCursor(TRUE);
-  EXPECT_TRUE(CursorVisible(other));
+  EXPECT_TRUE(CursorComesTo(other, true));
 }
 
 // Where the X server says the pointer is, as "x,y".
@@ -1242,6 +1253,31 @@ TEST_F(X11Backend, DestroyedByAnotherClientTheSaverIsMadeAnew) {
     const auto now = x11_->NativeOf(saver);
     return now && now->cover != view->cover && other.Viewable(now->window) && other.SeesBothGrabbed();
   }));
+  EXPECT_TRUE(Until([&] { return Shoot(width_, height_).At(width_ / 2, height_ / 2) == 0x000060u; }));
+}
+
+// A shape of another client's that leaves nothing of the saver's windows:
+// they are made whole again at once, and the saver shows.
+TEST_F(X11Backend, ShapedEmptyByAnotherClientTheSaverIsWholeAgain) {
+  const HWND saver = MakeSaver();
+  Fill(saver, {0, 0, width_, height_}, RGB(0, 0, 96));
+  Present();
+  const auto view = x11_->NativeOf(saver);
+  ASSERT_TRUE(view);
+  Client other;
+  other.Window(0, 0, width_, height_, 0xFF00FF, false);  // what would show
+  for (const xcb_window_t w : {view->window, view->cover}) {
+    xcb_shape_rectangles(other.c(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0, 0,
+                         nullptr);
+  }
+  other.Sync();
+  auto shaped = [&](xcb_window_t w) {
+    auto* r = xcb_shape_query_extents_reply(other.c(), xcb_shape_query_extents(other.c(), w), nullptr);
+    const bool is = !r || r->bounding_shaped;
+    std::free(r);
+    return is;
+  };
+  EXPECT_TRUE(Until([&] { return !shaped(view->window) && !shaped(view->cover); }));
   EXPECT_TRUE(Until([&] { return Shoot(width_, height_).At(width_ / 2, height_ / 2) == 0x000060u; }));
 }
 

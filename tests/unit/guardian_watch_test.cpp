@@ -1,7 +1,8 @@
-// The guardian's decisions: what each byte from the run and each death ask
-// of it, when it stops starting runs, and its grab schedule.
+// The guardian's decisions: what each message from the run and each death
+// ask of it, when it stops starting runs, and how its starts are spaced.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,33 +39,37 @@ TEST(Deaths, FiveWithinThirtySecondsGiveUp) {
 
 TEST(Deaths, OnceGivenUpTheWatchStaysClosed) {
   Watch w;
+  w.OnMessage(kShown);
   for (int i = 0; i < kMaxDeaths - 1; ++i) {
     const Actions a = w.OnRunGone(static_cast<uint64_t>(i) * 1000);
-    EXPECT_TRUE(a.startRun) << i;
-    w.OnByte(kGiveGrabs);  // the new run showed
+    EXPECT_TRUE(a.startAtMs) << i;
+    EXPECT_FALSE(a.failedClosed) << i;
+    w.Started();
+    w.OnMessage(kShown);  // the new run showed
   }
   const Actions last = w.OnRunGone(4000);
-  EXPECT_TRUE(last.takeGrabs);
   EXPECT_TRUE(last.raiseCover);
-  EXPECT_FALSE(last.startRun);
+  EXPECT_TRUE(last.failedClosed);
+  EXPECT_FALSE(last.startAtMs);
   EXPECT_EQ(w.phase(), Phase::FailedClosed);
-  EXPECT_TRUE(w.WantsGrabs());
   EXPECT_TRUE(w.KeepsOnTop());
-  // Nothing lets it go any more: no byte (no run is left to send one), no death.
-  for (const char b : {kGiveGrabs, kEnded, 'x'}) {
-    const Actions a = w.OnByte(b);
-    EXPECT_FALSE(a.releaseGrabs || a.answerFree || a.end) << b;
+  EXPECT_FALSE(w.Forwards());
+  // Nothing lets it go any more: no message (no run is left to send one), no death.
+  for (const char b : {kShown, kEnded, 'x'}) {
+    const Actions a = w.OnMessage(b);
+    EXPECT_FALSE(a.end || a.goBeneath) << b;
   }
   const Actions again = w.OnRunGone(100000);
-  EXPECT_FALSE(again.startRun || again.end);
+  EXPECT_FALSE(again.startAtMs || again.end);
   EXPECT_EQ(w.phase(), Phase::FailedClosed);
 }
 
 TEST(Watch, EachEventAsksForItsActions) {
-  // Steps from a fresh watch; each names the event and what must follow.
+  // Steps from a fresh watch (the first run just started); each names the
+  // event and what must follow.
   struct Step {
-    char byte;  // 0: the run died
-    bool takeGrabs, raiseCover, startRun, goBeneath, releaseGrabs, answerFree, end;
+    char kind;  // 0: the run died; 's': a new run was started
+    bool raiseCover, goBeneath, startNow, end;
     Phase after;
   };
   struct Row {
@@ -72,45 +77,62 @@ TEST(Watch, EachEventAsksForItsActions) {
     std::vector<Step> steps;
   } rows[] = {
       {"the first run shows and ends normally",
-       {{kGiveGrabs, 0, 0, 0, 1, 0, 1, 0, Phase::Watching}, {kEnded, 0, 0, 0, 0, 0, 0, 1, Phase::Done}}},
-      {"the run dies: grabs, cover on top, a new run; it takes the grabs over",
-       {{kGiveGrabs, 0, 0, 0, 1, 0, 1, 0, Phase::Watching},
-        {0, 1, 1, 1, 0, 0, 0, 0, Phase::Holding},
-        {kGiveGrabs, 0, 0, 0, 1, 1, 1, 0, Phase::Watching},
-        {kEnded, 0, 0, 0, 0, 0, 0, 1, Phase::Done}}},
-      {"the new run dies before it shows: the grabs stay, another run starts",
-       {{0, 1, 1, 1, 0, 0, 0, 0, Phase::Holding}, {0, 1, 1, 1, 0, 0, 0, 0, Phase::Holding}}},
-      {"a run that ends normally before it showed lets the grabs go",
-       {{0, 1, 1, 1, 0, 0, 0, 0, Phase::Holding}, {kEnded, 0, 0, 0, 0, 1, 0, 1, Phase::Done}}},
-      {"an unknown byte asks for nothing", {{'x', 0, 0, 0, 0, 0, 0, 0, Phase::Watching}}},
-      {"an end after the normal end only ends", {{kEnded, 0, 0, 0, 0, 0, 0, 1, Phase::Done}, {0, 0, 0, 0, 0, 0, 0, 1, Phase::Done}}},
+       {{kShown, 0, 1, 0, 0, Phase::Watching}, {kEnded, 0, 0, 0, 1, Phase::Done}}},
+      {"the run dies: the cover on top, a new run at once; it shows and ends",
+       {{kShown, 0, 1, 0, 0, Phase::Watching},
+        {0, 1, 0, 1, 0, Phase::Waiting},
+        {'s', 0, 0, 0, 0, Phase::Starting},
+        {kShown, 0, 1, 0, 0, Phase::Watching},
+        {kEnded, 0, 0, 0, 1, Phase::Done}}},
+      {"runs that die before they show are started again, ever more slowly, and never give up",
+       {{0, 1, 0, 1, 0, Phase::Waiting}, {'s', 0, 0, 0, 0, Phase::Starting}, {0, 1, 0, 0, 0, Phase::Waiting},
+        {'s', 0, 0, 0, 0, Phase::Starting}, {0, 1, 0, 0, 0, Phase::Waiting}, {'s', 0, 0, 0, 0, Phase::Starting},
+        {0, 1, 0, 0, 0, Phase::Waiting}, {'s', 0, 0, 0, 0, Phase::Starting}, {0, 1, 0, 0, 0, Phase::Waiting},
+        {'s', 0, 0, 0, 0, Phase::Starting}, {0, 1, 0, 0, 0, Phase::Waiting}}},
+      {"a run that ends normally before it showed ends the guardian", {{kEnded, 0, 0, 0, 1, Phase::Done}}},
+      {"an unknown message asks for nothing", {{'x', 0, 0, 0, 0, Phase::Starting}}},
+      {"a death after the normal end only ends",
+       {{kEnded, 0, 0, 0, 1, Phase::Done}, {0, 0, 0, 0, 1, Phase::Done}}},
   };
   for (const Row& r : rows) {
     Watch w;
     uint64_t now = 0;
     for (size_t i = 0; i < r.steps.size(); ++i) {
       const Step& s = r.steps[i];
-      const Actions a = s.byte ? w.OnByte(s.byte) : w.OnRunGone(now += 1000);
+      now += 1000;
+      Actions a;
+      if (s.kind == 's') w.Started();
+      else a = s.kind ? w.OnMessage(s.kind) : w.OnRunGone(now);
       const std::string at = std::string(r.what) + ", step " + std::to_string(i);
-      EXPECT_EQ(a.takeGrabs, s.takeGrabs) << at;
       EXPECT_EQ(a.raiseCover, s.raiseCover) << at;
-      EXPECT_EQ(a.startRun, s.startRun) << at;
       EXPECT_EQ(a.goBeneath, s.goBeneath) << at;
-      EXPECT_EQ(a.releaseGrabs, s.releaseGrabs) << at;
-      EXPECT_EQ(a.answerFree, s.answerFree) << at;
+      EXPECT_EQ(a.startAtMs.has_value() && *a.startAtMs == now, s.startNow) << at;
       EXPECT_EQ(a.end, s.end) << at;
+      EXPECT_FALSE(a.failedClosed) << at;
       EXPECT_EQ(w.phase(), s.after) << at;
-      EXPECT_EQ(w.WantsGrabs(), s.after == Phase::Holding) << at;
-      EXPECT_FALSE(w.KeepsOnTop()) << at << ": a run's windows belong above the cover";
+      EXPECT_EQ(w.Forwards(), s.after == Phase::Starting || s.after == Phase::Watching) << at;
+      EXPECT_EQ(w.KeepsOnTop(), s.after == Phase::Waiting) << at << ": a run's windows belong above the cover";
     }
   }
 }
 
-TEST(Watch, GrabsAreAskedForOftenAtFirst) {
-  EXPECT_EQ(GrabRetryMs(0), 5);
-  EXPECT_EQ(GrabRetryMs(999), 5);
-  EXPECT_EQ(GrabRetryMs(1000), 100);
-  EXPECT_EQ(GrabRetryMs(3600000), 100);
+// Runs that cannot start (a full X server, say) are tried again at once,
+// then after half a second, doubling up to ten seconds.
+TEST(Watch, StartsThatFailAreSpacedOut) {
+  const uint64_t want[] = {0, 0, 500, 1000, 2000, 4000, 8000, 10000, 10000};
+  for (int n = 0; n < static_cast<int>(std::size(want)); ++n) EXPECT_EQ(RestartDelayMs(n), want[n]) << n;
+  Watch w;
+  uint64_t now = 0;
+  for (int n = 1; n <= 7; ++n) {
+    const Actions a = w.OnRunGone(now);
+    ASSERT_TRUE(a.startAtMs) << n;
+    EXPECT_EQ(*a.startAtMs - now, RestartDelayMs(n)) << n;
+    now = *a.startAtMs + 10;
+    w.Started();
+  }
+  w.OnMessage(kShown);  // it came back
+  EXPECT_EQ(w.failedStarts(), 0);
+  EXPECT_EQ(*w.OnRunGone(now).startAtMs, now);
 }
 
 }  // namespace

@@ -3,13 +3,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace link_peer {
 
-// A connected stream socket pair, both ends closed on exec; false on failure.
+// A connected packet socket pair, both ends closed on exec; false on failure.
 bool MakePair(int ends[2]);
-bool Say(int fd, char byte);
-// Every byte waiting on `fd` now, without blocking.
-std::string Heard(int fd);
+// One message.
+bool Say(int fd, const std::string& message);
+// Every message waiting on `fd` now, without blocking.
+std::vector<std::string> Heard(int fd);
+// The next message within `waitMs`; "" when none came.
+std::string Next(int fd, int waitMs);
 
 }  // namespace link_peer

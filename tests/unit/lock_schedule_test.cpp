@@ -77,7 +77,7 @@ TEST(LockSchedule, GrabsLostStartTheQuickRetriesAgain) {
   EXPECT_EQ(s.WakeAtMs(), 600100u);
 }
 
-TEST(LockSchedule, RaisesAtOnceButNotMoreOftenThanTheGap) {
+TEST(LockSchedule, RaisesOnEveryEventUpToAThousandTimesASecond) {
   LockSchedule s;
   s.Start(0);
   s.Tried(true, 0);
@@ -89,18 +89,28 @@ TEST(LockSchedule, RaisesAtOnceButNotMoreOftenThanTheGap) {
   EXPECT_FALSE(s.RaiseDue(10));
   EXPECT_FALSE(s.WakeAtMs());
 
-  // Another program that raises itself straight back: the next raise waits.
+  // Another program that raises itself straight back, again and again: each
+  // time at once, on the event, not after a pause.
+  for (int i = 1; i < LockSchedule::kRaisesPerWindow; ++i) {
+    s.Covered();
+    ASSERT_TRUE(s.RaiseDue(11)) << i;
+    EXPECT_EQ(s.WakeAtMs(), 0u) << i;
+    s.Raised(11);
+  }
+  // Faster than a thousand a second: the next waits for the next window.
   s.Covered();
   EXPECT_FALSE(s.RaiseDue(60));
-  EXPECT_EQ(s.WakeAtMs(), 10 + LockSchedule::kRaiseGapMs);
-  EXPECT_TRUE(s.RaiseDue(10 + LockSchedule::kRaiseGapMs));
+  EXPECT_EQ(s.WakeAtMs(), 10 + LockSchedule::kRaiseWindowMs);
+  EXPECT_TRUE(s.RaiseDue(10 + LockSchedule::kRaiseWindowMs));
+  s.Raised(10 + LockSchedule::kRaiseWindowMs);
+  s.Covered();
+  EXPECT_TRUE(s.RaiseDue(10 + LockSchedule::kRaiseWindowMs)) << "a new window";
 
   // With a grab still missing, the earlier of the two is when to wake.
   LockSchedule t;
   t.Start(0);
   t.Tried(false, 0);  // next attempt at 100
-  t.Covered();
-  t.Raised(50);
+  for (int i = 0; i < LockSchedule::kRaisesPerWindow; ++i) t.Raised(50);
   t.Covered();        // next raise at 150
   EXPECT_EQ(t.WakeAtMs(), 100u);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,88 @@ TEST_F(Prompt, ProtectionOffEndsAtOnceAndTheSwitchIsReadAtEveryCall) {
   Protect("secret");  // turned on while the saver runs
   EXPECT_FALSE(fnGetPassword(saver));
   EXPECT_TRUE(dialogShown);
+}
+
+// A run decides its protection and reads the stored password once, at its
+// start: what happens to the settings file afterwards neither ends it
+// without the password nor lets another password end it.
+struct LaterFile {
+  const char* name;
+  const char* typed;
+  BOOL result;
+};
+const LaterFile kLaterFiles[] = {
+    {"deleted", "secret\r", TRUE},
+    {"saying PWProtected=0", "secret\r", TRUE},
+    {"unreadable (a folder in its place)", "secret\r", TRUE},
+    {"with another password written into it", "other\r", FALSE},
+    {"with another password written, the first one", "secret\r", TRUE},
+};
+
+class PromptLaterFile : public Prompt, public ::testing::WithParamInterface<LaterFile> {};
+
+TEST_P(PromptLaterFile, ChangesNothingInARunThatStartedProtected) {
+  const LaterFile& r = GetParam();
+  Protect("secret");
+  ReadRunProtection();
+  const std::string name = r.name;
+  if (name == "deleted") std::filesystem::remove(dir.Path());
+  else if (name == "saying PWProtected=0") dir.Write("[ScreenSaver.Marvisto]\nPWProtected=0\n");
+  else if (name.rfind("unreadable", 0) == 0) {
+    std::filesystem::remove(dir.Path());
+    std::filesystem::create_directory(dir.Path());
+  } else {
+    dir.Write("[ScreenSaver.Marvisto]\nPWProtected=1\n[ScreenSaver]\nPassword=" + Scrambled("other") + "\n");
+  }
+  bool prompted = false;
+  WhenIdle([&] {
+    prompted = GetActiveWindow() != saver;
+    TypeText(r.typed);
+  });
+  WhenIdle([] { PressKey(VK_RETURN, '\r'); });  // the notice of a wrong one
+  EXPECT_EQ(fnGetPassword(saver), r.result);
+  EXPECT_TRUE(prompted) << "the password is asked";
+}
+INSTANTIATE_TEST_SUITE_P(Files, PromptLaterFile, ::testing::ValuesIn(kLaterFiles), ByName());
+
+// And a run that started without protection stays without it.
+TEST_F(Prompt, ARunThatStartedUnprotectedStaysSo) {
+  dir.Write("[ScreenSaver.Marvisto]\nPWProtected=0\n");
+  ReadRunProtection();
+  Protect("secret");
+  EXPECT_TRUE(fnGetPassword(saver));
+}
+
+// After a wrong password the notice stays up, and no new attempt can be
+// typed, for a delay that grows with each miss, however soon it is
+// dismissed: 1 s, 2 s, 4 s, then 5 s each time.
+TEST_F(Prompt, EachWrongPasswordKeepsTheNextAttemptAwayLonger) {
+  UseVirtualClock(1000);
+  SetWatchdog(20000);
+  Protect("secret");
+  ReadRunProtection();
+  const uint64_t want[] = {1000, 2000, 4000, 5000, 5000};
+  for (const uint64_t delay : want) {
+    bool upBefore = false, upAfter = true;
+    uint64_t shownAt = 0;
+    TypeText("wrong\r");
+    WhenIdle([&] {
+      shownAt = ClockNow();
+      PressKey(VK_RETURN, '\r');  // dismissed at once
+    });
+    WhenIdle([&] { AdvanceClock(delay - 1); });
+    WhenIdle([&] {
+      upBefore = bInvalidPWShown != 0;
+      AdvanceClock(1);
+    });
+    EXPECT_FALSE(fnGetPassword(saver)) << delay;
+    upAfter = bInvalidPWShown != 0;
+    EXPECT_TRUE(upBefore) << "the notice went before " << delay << " ms";
+    EXPECT_FALSE(upAfter);
+    EXPECT_EQ(ClockNow() - shownAt, delay);
+  }
+  EXPECT_EQ(WrongPasswordDelayMs(1), 1000u);
+  EXPECT_EQ(WrongPasswordDelayMs(60000), 5000u);
 }
 
 // The prompt is drawn over the full-screen saver that owns it, so a click

@@ -36,7 +36,7 @@ std::string GuardianProgram(const std::string& self) {
 
 }  // namespace
 
-void BecomeGuardian(const std::vector<int>& lockFds) {
+void BecomeGuardian(const std::vector<int>& lockFds, const std::string& storedPassword) {
   if (Guarded()) return;
   const std::string self = SelfPath();
   if (self.empty()) {
@@ -50,11 +50,13 @@ void BecomeGuardian(const std::vector<int>& lockFds) {
     list += (list.empty() ? "" : ",") + std::to_string(fd);
   }
   setenv(marvisto::guardian::kLockVariable, list.c_str(), 1);
+  setenv(marvisto::wguard::kPasswordVariable, storedPassword.c_str(), 1);
   std::fflush(nullptr);
   execl(guardian.c_str(), guardian.c_str(), self.c_str(), static_cast<char*>(nullptr));
   const int error = errno;
   for (const int fd : lockFds) fcntl(fd, F_SETFD, FD_CLOEXEC);
   unsetenv(marvisto::guardian::kLockVariable);
+  unsetenv(marvisto::wguard::kPasswordVariable);
   std::fprintf(stderr, "marvisto: cannot start %s (%s); no guardian, this run locks the screen alone\n",
                guardian.c_str(), std::strerror(error));
 }

@@ -3,6 +3,7 @@
 // the whole run and starts the saver under it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace win16::backend::wayland {
@@ -14,7 +15,9 @@ namespace win16::backend::wayland {
 // under it. `lockFds` are the run lock's descriptors, which it holds and
 // hands on. Returns only when the run is a guardian's already, or the
 // guardian cannot be started: it says so, and the run then locks alone.
-void BecomeGuardian(const std::vector<int>& lockFds);
+// `storedPassword` is the stored form the run read at its start, handed to
+// every saver the guardian starts.
+void BecomeGuardian(const std::vector<int>& lockFds, const std::string& storedPassword);
 
 // This run was started by a guardian, which is still there.
 bool Guarded();

@@ -18,9 +18,13 @@ class LockSchedule {
   static constexpr uint64_t kFastMs = 100;
   static constexpr uint64_t kFastForMs = 2000;
   static constexpr uint64_t kSlowMs = 1000;
-  // Two programs that each put themselves back on top would otherwise raise
-  // each other as fast as the server goes.
-  static constexpr uint64_t kRaiseGapMs = 100;
+  // Back on top on the event that says something came over, however often
+  // another client does it (a loop that raises its window a thousand times a
+  // second then shows for a moment only, each time); but two programs that
+  // each put themselves back on top would raise each other as fast as the
+  // server goes, so at most this many times in a window of this long.
+  static constexpr uint64_t kRaiseWindowMs = 100;
+  static constexpr int kRaisesPerWindow = 100;
 
   // How long after a failed attempt the next one is due, `sinceStartMs`
   // after the saver window was shown (or lost its grabs).
@@ -48,10 +52,14 @@ class LockSchedule {
 
   // Something may have come over the saver.
   void Covered() { raiseWanted_ = true; }
-  bool RaiseDue(uint64_t nowMs) const { return raiseWanted_ && (!lastRaiseMs_ || nowMs >= *lastRaiseMs_ + kRaiseGapMs); }
+  bool RaiseDue(uint64_t nowMs) const { return raiseWanted_ && (raises_ < kRaisesPerWindow || nowMs >= NextWindow()); }
   void Raised(uint64_t nowMs) {
     raiseWanted_ = false;
-    lastRaiseMs_ = nowMs;
+    if (raises_ == 0 || nowMs >= NextWindow()) {
+      windowMs_ = nowMs;
+      raises_ = 0;
+    }
+    ++raises_;
   }
 
   // When the loop must wake for the lock next; nothing while every grab is
@@ -59,17 +67,20 @@ class LockSchedule {
   std::optional<uint64_t> WakeAtMs() const {
     std::optional<uint64_t> at = nextGrabMs_;
     if (raiseWanted_) {
-      const uint64_t raise = lastRaiseMs_ ? *lastRaiseMs_ + kRaiseGapMs : 0;
+      const uint64_t raise = raises_ < kRaisesPerWindow ? 0 : NextWindow();
       at = at ? std::min(*at, raise) : raise;
     }
     return at;
   }
 
  private:
+  uint64_t NextWindow() const { return windowMs_ + kRaiseWindowMs; }
+
   uint64_t startMs_ = 0;
   std::optional<uint64_t> nextGrabMs_;
   bool raiseWanted_ = false;
-  std::optional<uint64_t> lastRaiseMs_;
+  uint64_t windowMs_ = 0;  // when the window of the raises counted began
+  int raises_ = 0;
 };
 
 }  // namespace win16::backend::x11

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/render.h>
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <utility>
 
+#include "guardian/protocol.h"
 #include "platform/backend/display_scale.h"
 #include "platform/backend/x11/local_socket.h"
 #include "platform/backend/x11/x11_state.h"
@@ -120,6 +122,7 @@ X11::State::State(const Options& options)
   // in all, before anything is shown.
   xcb_prefetch_extension_data(c, &xcb_randr_id);
   xcb_prefetch_extension_data(c, &xcb_shm_id);
+  xcb_prefetch_extension_data(c, &xcb_shape_id);
   if (options.coverage) xcb_prefetch_extension_data(c, &xcb_render_id);
   static constexpr const char* kNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME",    "UTF8_STRING",
                                            "_NET_WM_PID",  "_NET_ACTIVE_WINDOW", "_MOTIF_WM_HINTS"};
@@ -285,6 +288,7 @@ size_t X11::State::Drain() {
   focusLostBy = 0;
   focusCameBack = false;
   for (;;) {
+    TakeLink(&added);
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
       Take(e, &added);
       std::free(e);
@@ -388,7 +392,14 @@ bool X11::NextInput(InputEvent* event) {
   return true;
 }
 
-void X11::RetakeGrabs() { s_->lock.Retake(); }
+void X11::TakeInputFrom(int link) {
+  State& s = *s_;
+  s.link = link;
+  s.lock.LeaveGrabs();
+  s.wake.Watch(link);
+  // Input that came before is in the link already: look at once.
+  s.wake.Raise();
+}
 
 double X11::Scale() const {
   // The desktop's word: Xft.dpi among the root's resources.
@@ -457,6 +468,11 @@ void X11::ShowCursor(bool show) {
   State& s = *s_;
   if (show == s.cursorShown) return;  // the layer asks on every move
   s.cursorShown = show;
+  if (s.link >= 0) {
+    // The guardian's grab decides what the pointer looks like.
+    const char m[] = {marvisto::guardian::kCursor, show ? '1' : '0'};
+    SendMessage(s.link, m, sizeof m);
+  }
   for (const auto& n : s.natives) {
     if (n->hosted) continue;  // the host's window keeps the host's cursor
     s.SetCursorOf(n->window);

@@ -10,14 +10,19 @@
 //   whole root (the cover), out of any window manager's reach, with the
 //   saver window inside it over the primary monitor, so every other monitor
 //   and every gap between them is black; the windows the saver owns are
-//   drawn inside it, above it. The lock (x11_lock.cpp): the keyboard and
-//   pointer grabbed to the saver window and the replies checked, asked for
-//   again on LockSchedule while another client holds them and when they are
-//   lost; the cover raised, mapped, put back in place and under the root
-//   again whenever a window is mapped, raised or moved above it, it is
-//   obscured, unmapped, moved or reparented, and both made anew when another
-//   client destroys them. Monitors that appear or change (RandR) are covered
-//   at once: the cover follows the root's size;
+//   drawn inside it, above it. A run without a guardian maps the cover and
+//   takes the input before the saver window is made (CoverScreen). The lock
+//   (x11_lock.cpp): in a protected run the guardian's (TakeInputFrom: its
+//   grabs on the root window, input read from its link, the pointer's image
+//   asked of it, its pings answered, its end the run's end); otherwise the
+//   keyboard and pointer grabbed to the saver window and the replies
+//   checked, asked for again on LockSchedule while another client holds
+//   them and when they are lost. Either way the cover raised, mapped, put
+//   back in place and under the root again whenever a window is mapped,
+//   raised or moved above it, it is obscured, unmapped, moved or reparented,
+//   made whole again when another client shapes it or the saver window, and
+//   both made anew when another client destroys them. Monitors that appear
+//   or change (RandR) are covered at once: the cover follows the root's size;
 // - configuration mode (window views): each view an ordinary window of the
 //   window manager's, borderless (the layer draws caption and frame), at
 //   its rect, transient for its owner and stacked above it, WM_CLASS
@@ -112,7 +117,8 @@ class X11 final : public Backend {
   void ShowCursor(bool show) override;
   void Present(const Scene& scene) override;
   bool NextWindowRequest(WindowRequest* request) override;
-  void RetakeGrabs() override;
+  void TakeInputFrom(int link) override;
+  void CoverScreen() override;
   // Xft.dpi / 96 when the desktop sets it; the primary monitor's dots per
   // inch as the guess.
   double Scale() const override;

@@ -15,8 +15,13 @@
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
+#include "guardian/protocol.h"
+
+#include "platform/backend/x11/local_socket.h"
 #include "platform/backend/x11/x11_state.h"
 
 namespace win16::backend::x11 {
@@ -87,9 +92,36 @@ void X11::State::Key(const xcb_key_press_event_t& e, bool down, size_t* added) {
   ++*added;
 }
 
-void X11::State::Take(const xcb_generic_event_t* e, size_t* added) {
+void X11::State::TakeLink(size_t* added) {
+  namespace protocol = marvisto::guardian;
+  while (link >= 0) {
+    char m[protocol::kMaxMessage];
+    bool gone = false;
+    const long n = ReceiveMessage(link, m, sizeof m, &gone);
+    if (n < 0 && !gone) return;
+    if (gone) {
+      std::fprintf(stderr, "marvisto: the guardian is gone, and the lock with it; the run ends\n");
+      std::exit(1);
+    }
+    if (m[0] == protocol::kPing) {
+      const char alive = protocol::kAlive;
+      SendMessage(link, &alive, 1);
+    } else if (m[0] == protocol::kInput && static_cast<size_t>(n) == 1 + protocol::kEventBytes) {
+      xcb_generic_event_t e{};
+      std::memcpy(&e, m + 1, protocol::kEventBytes);
+      Take(&e, added, true);
+    }
+  }
+}
+
+void X11::State::Take(const xcb_generic_event_t* e, size_t* added, bool forwarded) {
   const uint8_t type = e->response_type & 0x7F;
   if (type == 0) return;  // an error: requests here are fire-and-forget
+  // In a guarded run input is what the guardian passes on, and only that.
+  const bool isInput = type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE || type == XCB_BUTTON_PRESS ||
+                       type == XCB_BUTTON_RELEASE || type == XCB_MOTION_NOTIFY;
+  if (isInput && link >= 0 && !forwarded) return;
+  if (!isInput && forwarded) return;
   if (lock.Seen(e)) ++*added;  // so the loop comes back to Present() before it sleeps
 
   if (randrEvent && type == randrEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY) {

@@ -3,6 +3,7 @@
 // place and above every other window.
 #include <sys/timerfd.h>
 #include <unistd.h>
+#include <xcb/shape.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -52,6 +53,13 @@ void Lock::Take(xcb_connection_t* c, xcb_window_t root, xcb_window_t cover, xcb_
   cover_ = cover;
   saver_ = saver;
   xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &kRootWatched);
+  // Another client's shape could cut the windows away to nothing.
+  const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c_, &xcb_shape_id);
+  shapeEvent_ = shape && shape->present ? shape->first_event : 0;
+  if (shapeEvent_) {
+    xcb_shape_select_input(c_, cover_, 1);
+    xcb_shape_select_input(c_, saver_, 1);
+  }
   schedule_.Start(NowMs());
 }
 
@@ -73,8 +81,8 @@ void Lock::Hold() {
     schedule_.Raised(now);
   }
   if (schedule_.GrabDue(now)) {
-    Grab();
-    schedule_.Tried(keyboard_ && pointer_, now);
+    if (!guarded_) Grab();
+    schedule_.Tried(guarded_ || (keyboard_ && pointer_), now);
   }
   Arm();
 }
@@ -118,10 +126,11 @@ void Lock::Grab() {
   }
 }
 
-void Lock::Retake() {
-  if (!saver_ || Grabbed()) return;
-  schedule_.Start(NowMs());
-  Hold();
+void Lock::LeaveGrabs() {
+  guarded_ = true;
+  if (saver_ && keyboard_) xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+  if (saver_ && pointer_) xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
+  keyboard_ = pointer_ = false;
 }
 
 void Lock::Release() {
@@ -138,6 +147,14 @@ void Lock::Release() {
 
 bool Lock::Seen(const xcb_generic_event_t* e) {
   if (!saver_) return false;
+  if (shapeEvent_ && (e->response_type & 0x7F) == shapeEvent_ + XCB_SHAPE_NOTIFY) {
+    // Whole again, at once: no shape of another client's leaves a hole.
+    const auto& s = *reinterpret_cast<const xcb_shape_notify_event_t*>(e);
+    if ((s.affected_window != saver_ && s.affected_window != cover_) || !s.shaped) return false;
+    xcb_shape_mask(c_, XCB_SHAPE_SO_SET, s.shape_kind, s.affected_window, 0, 0, XCB_NONE);
+    xcb_flush(c_);
+    return false;
+  }
   switch (e->response_type & 0x7F) {
     case XCB_VISIBILITY_NOTIFY: {
       const auto& v = *reinterpret_cast<const xcb_visibility_notify_event_t*>(e);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,11 @@ void Describe(const X11::State& s, xcb_window_t w, const std::string& title) {
   SetString(s.c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, kClass);
   SetString(s.c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, Latin1(title));
   if (s.atoms.netWmName && s.atoms.utf8) SetString(s.c, w, s.atoms.netWmName, s.atoms.utf8, ansi::ToUtf8(title));
-  if (s.atoms.netWmPid) SetCardinals(s.c, w, s.atoms.netWmPid, XCB_ATOM_CARDINAL, {static_cast<uint32_t>(getpid())});
+  // A guarded run's windows belong to the lock, the process the caller
+  // started (the guardian, this one's parent), which is what a desktop or
+  // a script that started the run knows it by.
+  const pid_t owner = s.link >= 0 ? getppid() : getpid();
+  if (s.atoms.netWmPid) SetCardinals(s.c, w, s.atoms.netWmPid, XCB_ATOM_CARDINAL, {static_cast<uint32_t>(owner)});
   if (s.atoms.protocols && s.atoms.deleteWindow)
     SetCardinals(s.c, w, s.atoms.protocols, XCB_ATOM_ATOM, {s.atoms.deleteWindow});
 }
@@ -88,15 +93,44 @@ xcb_window_t CreateWindow(X11::State& s, const View& v) {
   return w;
 }
 
+}  // namespace
+
+xcb_window_t MakeCover(X11::State& s) {
+  const xcb_window_t cover = xcb_generate_id(s.c);
+  const uint32_t coverValues[] = {s.conn.screen().black_pixel, 1,
+                                  XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE};
+  xcb_create_window(s.c, XCB_COPY_FROM_PARENT, cover, s.root, 0, 0, Side(s.rootRect.right), Side(s.rootRect.bottom), 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, s.visual,
+                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, coverValues);
+  return cover;
+}
+
+void X11::CoverScreen() {
+  State& s = *s_;
+  if (s.host || s.earlyCover || s.link >= 0) return;
+  s.earlyCover = MakeCover(s);
+  static const std::string kClass("marvisto\0marvisto\0", 18);
+  SetString(s.c, s.earlyCover, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, kClass);
+  xcb_map_window(s.c, s.earlyCover);
+  // Input from now on is the run's, kept until its window takes it: one
+  // attempt each, as the grabs are asked for again once the window shows.
+  const xcb_grab_keyboard_cookie_t k =
+      xcb_grab_keyboard(s.c, 0, s.earlyCover, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+  const xcb_grab_pointer_cookie_t p = xcb_grab_pointer(
+      s.c, 0, s.earlyCover, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION,
+      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+  std::free(xcb_grab_keyboard_reply(s.c, k, nullptr));
+  std::free(xcb_grab_pointer_reply(s.c, p, nullptr));
+}
+
+namespace {
+
 // The saver: a cover over the whole root, out of the window manager's
 // reach, and the saver window in it over the primary monitor.
 void CreateSaver(X11::State& s, Native& n, const View& v) {
-  n.cover = xcb_generate_id(s.c);
-  const uint32_t coverValues[] = {s.conn.screen().black_pixel, 1,
-                                  XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE};
-  xcb_create_window(s.c, XCB_COPY_FROM_PARENT, n.cover, s.root, 0, 0, Side(s.rootRect.right), Side(s.rootRect.bottom), 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, s.visual,
-                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, coverValues);
+  // The cover mapped before the saver window was made, when there is one.
+  n.cover = s.earlyCover ? s.earlyCover : MakeCover(s);
+  s.earlyCover = 0;
   n.window = xcb_generate_id(s.c);
   constexpr uint32_t kEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
                                XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
@@ -280,6 +314,9 @@ void X11::Present(const Scene& scene) {
   // its grab's; the focus goes there too, for when the grab is another's).
   for (const auto& n : s.natives) {
     if (n->hwnd != scene.active || n->window == s.focusGiven || n->hosted) continue;
+    // A guarded run's keyboard is the guardian's grab: the focus stays
+    // where the user had it, to be found there after the run.
+    if (n->saver && s.link >= 0) continue;
     xcb_set_input_focus(s.c, XCB_INPUT_FOCUS_PARENT, n->window, XCB_CURRENT_TIME);
     if (!n->saver && s.atoms.netActiveWindow) {
       xcb_client_message_event_t m{};

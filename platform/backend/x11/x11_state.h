@@ -96,9 +96,9 @@ class Lock {
   bool Holds(xcb_window_t w) const { return w && (w == saver_ || w == cover_); }
   // Raises and grabs what is due. Present() calls it every time.
   void Hold();
-  // Another client let go of the grabs it held for us (a protected run's
-  // guardian): ask for them now, not at the next try.
-  void Retake();
+  // Another process holds the grabs for the run (its guardian): none are
+  // asked for from now on, and those held go.
+  void LeaveGrabs();
   // Lets the grabs and the windows go.
   void Release();
   // An event from the server; true when it left something for Hold to do.
@@ -120,6 +120,8 @@ class Lock {
   gdi::Box saverAt_;  // in the cover
   bool keyboard_ = false;
   bool pointer_ = false;
+  bool guarded_ = false;     // the guardian holds the grabs
+  uint8_t shapeEvent_ = 0;   // first event of SHAPE; 0 without it
   bool misplaced_ = false;   // moved, resized or reparented by another client
   LockSchedule schedule_;
   int timer_ = -1;
@@ -198,6 +200,12 @@ struct X11::State {
   std::unique_ptr<xkb::Keyboard> keyboard;
   bool keyboardFailed = false;
 
+  // A protected run's link to its guardian, which holds the grabs and
+  // passes input on (see guardian/protocol.h); -1 otherwise.
+  int link = -1;
+  // A run's cover, mapped before its window is made (CoverScreen).
+  xcb_window_t earlyCover = 0;
+
   // Focus bookkeeping during one drain.
   HWND focusLostBy = 0;
   bool focusCameBack = false;
@@ -209,7 +217,11 @@ struct X11::State {
   // Moves every event the connection has into the queues; the count of
   // inputs, requests and things to redraw or hold it added.
   size_t Drain();
-  void Take(const xcb_generic_event_t* e, size_t* added);
+  // `forwarded`: from the guardian, which read it off its own connection.
+  void Take(const xcb_generic_event_t* e, size_t* added, bool forwarded = false);
+  // Every message the guardian sent so far: input to Take, pings answered.
+  // A guardian that is gone ends the run: without it nothing locks.
+  void TakeLink(size_t* added);
   void Key(const xcb_key_press_event_t& e, bool down, size_t* added);
   void Request(WindowRequest::Kind kind, HWND hwnd);
   bool LoadKeyboard();
@@ -243,5 +255,7 @@ struct Screens {
   int monitorHeightMm = 0;
 };
 Screens QueryScreens(xcb_connection_t* c, xcb_window_t root, bool randr);
+// A black override-redirect window over the whole root, not mapped yet.
+xcb_window_t MakeCover(X11::State& s);
 
 }  // namespace win16::backend::x11
