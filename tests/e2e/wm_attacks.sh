@@ -471,6 +471,10 @@ unlock_patient() {
     unlock && break
     [ "$prompt_seen" = 1 ] && seen=1
     [ "$lock_code" = 255 ] || break
+    # More tries tell nothing more when the attacker has the keyboard, or
+    # when two brought no prompt.
+    grep -q '^grabbed' "$dir/grab.log" 2>/dev/null && break
+    [ "$seen" = 0 ] && [ "$try" != 0 ] && break
   done
   [ "$seen" = 1 ] && prompt_seen=1
   [ "$lock_code" = 0 ]
@@ -613,6 +617,16 @@ finish_lock() {
   fi
 }
 
+# Only the standard descriptors go on to a run, as from a user's shell:
+# whatever else this script was given would count against the limit.
+close_inherited() {
+  local f n
+  for f in "/proc/$BASHPID/fd/"*; do
+    n=${f##*/}
+    [ "$n" -gt 2 ] && [ "$n" != 255 ] && eval "exec $n>&-"
+  done
+  return 0
+}
 # Runs under each descriptor limit from 8 to 16, one after the other on
 # one desktop: each either refuses to start (a non-zero code, before any
 # key) or locks and asks for the password; a key never ends it.
@@ -621,7 +635,7 @@ ulimit_runs() {
   for n in 8 9 10 11 12 13 14 15 16; do
     : >"$dir/A.log"
     : >"$dir/B.log"
-    ( ulimit -n "$n"; start_lock "ulimit$n" 1 http://127.0.0.1:9/; echo "$lock_pid" >"$dir/ulimit.pid"; wait "$lock_pid" ) 2>/dev/null &
+    ( close_inherited; ulimit -n "$n"; start_lock "ulimit$n" 1 http://127.0.0.1:9/; echo "$lock_pid" >"$dir/ulimit.pid"; wait "$lock_pid" ) 2>/dev/null &
     local sub=$!
     for k in $(seq 50); do [ -s "$dir/ulimit.pid" ] && break; sleep 0.02; done
     lock_pid=$(cat "$dir/ulimit.pid" 2>/dev/null)
@@ -705,12 +719,13 @@ sleep_until() {  # start (ns) ms
 }
 
 picked() { [ -z "$cases" ] || [[ " ${cases//$'\n'/ } " == *" $1 "* ]]; }
-worker() {  # wm locker table|lock
+worker() {  # wm locker table|lock [share: N/M, the Nth of M workers]
   wm_name=$1 locker=$2
+  local share=${4:-0/1} i=0
   # Subshells share the parent's random numbers: without a seed of its own
   # each worker would try the same X displays in the same order.
   RANDOM=$BASHPID
-  dir=$scratch/$wm_name-$2-$3
+  dir=$scratch/$wm_name-$2-$3-${share%/*}
   mkdir -p "$dir"
   results=$dir/results
   : >"$results"
@@ -725,7 +740,8 @@ worker() {  # wm locker table|lock
     for c in $lock_cases; do
       picked "$c" || continue
       [ "$locker" = i3lock ] && saver_only "$c" && continue
-      run_lock_case "$c"
+      i=$((i + 1))
+      [ $((i % ${share#*/})) = "${share%/*}" ] && run_lock_case "$c"
     done
   fi
 }
@@ -735,7 +751,11 @@ for w in $wms; do
   worker "$w" "$table_locker" table &
   workers+=($!)
   if [ -n "$attacker_bin" ]; then
-    worker "$w" saver lock &
+    # The saver's cases take longest (a lock that fails keeps the password
+    # waiting): two workers share them.
+    worker "$w" saver lock 0/2 &
+    workers+=($!)
+    worker "$w" saver lock 1/2 &
     workers+=($!)
     worker "$w" i3lock lock &
     workers+=($!)
@@ -757,7 +777,7 @@ if [ -n "$table_cases" ]; then
     printf '%-18s' "$c"
     for w in $wms; do
       if ! applies "$c" "$w"; then printf ' | %-8s' "-"; continue; fi
-      r=$(sed -n "s/^$c|//p" "$scratch/$w-$table_locker-table/results")
+      r=$(sed -n "s/^$c|//p" "$scratch/$w-$table_locker-table-0/results")
       case "$r" in
         held) printf ' | %-8s' held ;;
         *) printf ' | %-8s' FAILED; failures=$((failures + 1)) ;;
@@ -769,7 +789,7 @@ if [ -n "$table_cases" ]; then
   for c in $table_cases; do
     for w in $wms; do
       applies "$c" "$w" || continue
-      r=$(sed -n "s/^$c|//p" "$scratch/$w-$table_locker-table/results")
+      r=$(sed -n "s/^$c|//p" "$scratch/$w-$table_locker-table-0/results")
       [ "$r" = held ] || echo "$c under $w: ${r:-not run} ($(describe "$c"))"
     done
   done
@@ -823,9 +843,9 @@ if [ -n "$attacker_bin" ] && [ -n "$lock_picked" ]; then
   for c in $lock_picked; do
     printf '%-20s' "$c"
     for w in $wms; do
-      sl=$(grep "^$c|" "$scratch/$w-saver-lock/results" | head -n1)
+      sl=$(cat "$scratch/$w-saver-lock-"*/results | grep "^$c|" | head -n1)
       il=""
-      saver_only "$c" || il=$(grep "^$c|" "$scratch/$w-i3lock-lock/results" | head -n1)
+      saver_only "$c" || il=$(grep "^$c|" "$scratch/$w-i3lock-lock-0/results" | head -n1)
       v=$(judge "$sl" "$il")
       [ "$v" = FAILED ] && failures=$((failures + 1))
       ib="-"
@@ -839,7 +859,7 @@ if [ -n "$attacker_bin" ] && [ -n "$lock_picked" ]; then
     for w in $wms; do
       for l in saver i3lock; do
         [ $l = i3lock ] && saver_only "$c" && continue
-        r=$(grep "^$c|" "$scratch/$w-$l-lock/results" | head -n1 | cut -d'|' -f7-)
+        r=$(cat "$scratch/$w-$l-lock-"*/results | grep "^$c|" | head -n1 | cut -d'|' -f7-)
         [ -n "$r" ] && echo "$c under $w, $l:$r ($(describe_lock_case "$c"))"
       done
     done
