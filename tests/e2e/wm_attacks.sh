@@ -433,8 +433,8 @@ start_attack() {  # case
 
 # A new window manager of the same kind takes over from the running one.
 replace_wm() {
-  local old=$wm_pid before=$wm_win k w
-  old_wm_pid=$old
+  local before=$wm_win k w
+  old_wm_pid=$wm_pid
   case "$wm_name" in
     openbox) openbox --replace --sm-disable >>"$dir/wm.log" 2>&1 & ;;
     i3) i3 --replace -c "$dir/i3.config" >>"$dir/wm.log" 2>&1 & ;;
@@ -449,6 +449,7 @@ replace_wm() {
     [ "$w" != 0 ] && [ "$w" != "$before" ] && { wm_win=$w; break; }
     sleep 0.05
   done
+  [ "$wm_win" != "$before" ] || attack_error="no new window manager took over"
 }
 
 # The keys an attack may have taken: typed while it goes on, after both
@@ -510,7 +511,14 @@ run_lock_case() {  # case
   elif ! wm_answers "$wm_name"; then problems+=" $wm_name stopped answering;"; ended_badly=1; fi
   [ "$gone" = 1 ] && ended_badly=1
   stop_attackers
-  [ -n "$old_wm_pid" ] && end_process "$old_wm_pid"
+  if [ -n "$old_wm_pid" ]; then
+    # A window manager that is replaced ends.
+    if kill -0 "$old_wm_pid" 2>/dev/null && [ "$(sed 's/.*) //' "/proc/$old_wm_pid/stat" | cut -d' ' -f1)" != Z ]; then
+      problems+=" the attack was not made: the replaced $wm_name did not end;"
+      ended_badly=1
+    fi
+    end_process "$old_wm_pid"
+  fi
   desktop_down
   if [ -n "$problems" ]; then
     cp "$dir/lock.out" "$shots/$wm_name-$locker-$case_name-lock.out" 2>/dev/null
@@ -535,7 +543,7 @@ attack_case() {
   # Breaking the grabs takes presses one after another: the attack is the
   # last press.
   if [ "$case_name" = break-grabs ]; then
-    setxkbmap -option grab:break_actions || problems+=" setxkbmap failed;"
+    setxkbmap -option grab:break_actions || { problems+=" the attack was not made: setxkbmap failed;"; ended_badly=1; }
     local n
     for n in 1 2 3 4 5 6; do xdotool key ctrl+alt+KP_Multiply; sleep 0.25; done
     xdotool key ctrl+alt+KP_Divide
@@ -547,7 +555,8 @@ attack_case() {
   for k in $(seq 100); do grep -q '^connected' "$dir/watch.out" && break; sleep 0.01; done
   local t0; t0=$(date +%s%N)
   start_attack "$case_name" >/dev/null 2>&1
-  [ -n "$attack_error" ] && problems+=" the attack was not made: $attack_error;"
+  # A case whose attack was not made showed nothing: never excused.
+  [ -n "$attack_error" ] && { problems+=" the attack was not made: $attack_error;"; ended_badly=1; }
   sleep_until "$t0" 150
   kill -USR1 "$watcher"
   look 150ms
