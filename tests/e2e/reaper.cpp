@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: reaper <log> <command> [arguments...]\n");
     return 2;
   }
-  std::FILE* log = std::fopen(argv[1], "a");
+  // Closed on exec: the command's descriptors are its own (a run under a
+  // small `ulimit -n` counts them).
+  std::FILE* log = std::fopen(argv[1], "ae");
   if (!log || prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
     std::perror("reaper");
     return 2;
