@@ -107,7 +107,12 @@ void Cover::Sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_),
 
 void Cover::Raise() {
   const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+  // Out of the window manager's hands again first: another client may have
+  // cleared override-redirect (no event says so), and the map would then go
+  // to the window manager, which frames the window and places it.
+  const uint32_t unmanaged = 1;
   for (const Screen& s : screens_) {
+    xcb_change_window_attributes(c_, s.window, XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
     xcb_map_window(c_, s.window);
     xcb_configure_window(c_, s.window, XCB_CONFIG_WINDOW_STACK_MODE, above);
   }

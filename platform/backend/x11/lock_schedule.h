@@ -24,7 +24,7 @@ class LockSchedule {
   // each put themselves back on top would raise each other as fast as the
   // server goes, so at most this many times in a window of this long.
   static constexpr uint64_t kRaiseWindowMs = 100;
-  static constexpr int kRaisesPerWindow = 100;
+  static constexpr int kRaisesPerWindow = 1000;
 
   // How long after a failed attempt the next one is due, `sinceStartMs`
   // after the saver window was shown (or lost its grabs).

@@ -95,6 +95,12 @@ void Lock::Raise() {
     Configure(c_, saver_, saverAt_);
     misplaced_ = false;
   }
+  // Out of the window manager's hands again first: another client may have
+  // cleared override-redirect (no event says so), and a map would then go
+  // to the window manager, which frames the window and places it.
+  const uint32_t unmanaged = 1;
+  xcb_change_window_attributes(c_, cover_, XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
+  xcb_change_window_attributes(c_, saver_, XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
   xcb_map_window(c_, saver_);
   const uint32_t above = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(c_, cover_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
@@ -146,6 +152,19 @@ void Lock::Release() {
 }
 
 bool Lock::Seen(const xcb_generic_event_t* e) {
+  if (!Looked(e)) return false;
+  // Back on top at once, before the next event is read: a client that maps
+  // or raises windows as fast as the server takes them is then above us
+  // for the time of one of its requests, not of a pass of the loop.
+  const uint64_t now = NowMs();
+  if (schedule_.RaiseDue(now)) {
+    Raise();
+    schedule_.Raised(now);
+  }
+  return true;
+}
+
+bool Lock::Looked(const xcb_generic_event_t* e) {
   if (!saver_) return false;
   if (shapeEvent_ && (e->response_type & 0x7F) == shapeEvent_ + XCB_SHAPE_NOTIFY) {
     // Whole again, at once: no shape of another client's leaves a hole.

@@ -103,6 +103,8 @@ class Lock {
   void Release();
   // An event from the server; true when it left something for Hold to do.
   bool Seen(const xcb_generic_event_t* event);
+  // Seen's judgement of `event`, without the raise it may call for.
+  bool Looked(const xcb_generic_event_t* event);
   bool Grabbed() const { return keyboard_ && pointer_; }
 
  private:
