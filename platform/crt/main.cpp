@@ -2,7 +2,6 @@
 // mode ("-window-id ID", "-root") as a run in the given window, makes the
 // instance handles, the command-line tail and the display, calls the
 // program's WINMAIN and returns its result as the process's exit code.
-#include <limits.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "guardian/program.h"
 #include "guardian/wayland/link.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/wayland/guardian_start.h"
@@ -31,24 +31,6 @@ namespace {
 // is running" (the platform hands a copy the previous copy's instance).
 constexpr HINSTANCE kInstance = 1;
 constexpr HINSTANCE kPreviousInstance = 2;
-
-std::string SelfPath() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
-  path[n] = '\0';
-  return path;
-}
-
-// Beside the program in the build tree, else where it was installed.
-std::string GuardianProgram(const std::string& self) {
-  const size_t slash = self.rfind('/');
-  if (slash != std::string::npos) {
-    const std::string beside = self.substr(0, slash + 1) + "marvisto-guardian";
-    if (access(beside.c_str(), X_OK) == 0) return beside;
-  }
-  return MARVISTO_GUARDIAN_PATH;
-}
 
 }  // namespace
 
@@ -147,12 +129,12 @@ int main(int argc, char** argv) {
     // the display and taken the grabs; or the guardian started this run.
     if (std::string_view(win16::backend::Current().Name()) == "x11") {
       if (!adopted) {
-        const std::string self = SelfPath();
+        const std::string self = marvisto::guardian::SelfPath();
         if (self.empty()) {
           std::fputs("marvisto: cannot find the program itself to start its guardian; not starting\n", stderr);
           return 1;
         }
-        if (!win16::guardian::BecomeGuardian(GuardianProgram(self), self, lock->fds(), protection.password))
+        if (!win16::guardian::BecomeGuardian(marvisto::guardian::ProgramBeside(self, "marvisto-guardian", MARVISTO_GUARDIAN_PATH), self, lock->fds(), protection.password))
           return 1;
       }
       if (!win16::guardian::WaitCovered(10000)) {
