@@ -46,6 +46,9 @@ class Backend {
   // A descriptor that becomes readable when input may be waiting, or -1 when
   // input only arrives from the loop's own thread.
   virtual int InputFd() const { return -1; }
+  // The loop found InputFd() readable: until it says so again, nothing new
+  // waits there, and the backend need not look.
+  virtual void InputFdReady() {}
   // The next input that arrived, without waiting; false when there is none.
   virtual bool NextInput(InputEvent* event) = 0;
   virtual POINT CursorPos() const = 0;

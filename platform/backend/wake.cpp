@@ -44,14 +44,17 @@ void Wake::Watch(int fd) {
 }
 
 void Wake::Raise() {
+  if (raised_) return;
   const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = write(event_, &one, sizeof one);
+  raised_ = write(event_, &one, sizeof one) == sizeof one;
 }
 
 void Wake::Lower() {
+  if (!raised_) return;
   uint64_t count = 0;
   while (read(event_, &count, sizeof count) > 0) {
   }
+  raised_ = false;
 }
 
 }  // namespace win16::backend

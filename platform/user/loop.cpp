@@ -61,7 +61,11 @@ bool PollSources(int waitMs) {
   if (n <= 0) return false;
   // Callbacks may add or drop watches, so look each one up again.
   for (size_t i = 0; i < fds.size(); ++i) {
-    if (ids[i] == 0 || fds[i].revents == 0) continue;
+    if (fds[i].revents == 0) continue;
+    if (ids[i] == 0) {
+      backend::Current().InputFdReady();
+      continue;
+    }
     for (Watcher& w : s.watchers) {
       if (w.id == ids[i] && w.events != 0) {
         FdCallback cb = w.callback;
@@ -153,19 +157,33 @@ bool NextMessage(MSG* out, HWND hwnd, UINT first, UINT last, bool remove, int ti
     // A protected run's guardian puts its cover beneath the saver window
     // once it shows.
     if (scene.Saver()) guardian::SaverShown();
-    if (PollSources(0)) continue;
 
+    // A test's idle step runs only when nothing is ready; a real run goes
+    // straight to the wait, which returns at once for what is.
     seams::Seams* test = seams::Current();
-    if (timeoutMs != 0 && test && test->RunIdleStep()) continue;
+    if (test) {
+      if (PollSources(0)) continue;
+      if (timeoutMs != 0 && test->RunIdleStep()) continue;
+    }
     const uint64_t now = clock::RealMs();
     int wait = TimerWaitMs();
+    bool lastLook = false;
     if (timeoutMs >= 0) {
       const uint64_t spent = now - start;
-      if (spent >= static_cast<uint64_t>(timeoutMs)) return false;
-      wait = Min(wait, static_cast<int>(static_cast<uint64_t>(timeoutMs) - spent));
+      if (spent >= static_cast<uint64_t>(timeoutMs)) {
+        if (test) return false;  // its sources were looked at above
+        wait = 0;
+        lastLook = true;
+      } else {
+        wait = Min(wait, static_cast<int>(static_cast<uint64_t>(timeoutMs) - spent));
+      }
     }
     if (test) wait = test->Sleep(wait, now - idleSince);
-    if (PollSources(wait)) idleSince = clock::RealMs();
+    if (PollSources(wait)) {
+      idleSince = clock::RealMs();
+      continue;
+    }
+    if (lastLook) return false;
   }
 }
 

@@ -399,6 +399,13 @@ class X11Backend : public ::testing::Test {
     return poll(&p, 1, 0) == 1;
   }
 
+  // Waits as the loop does, and like it tells the backend when its
+  // descriptor became readable.
+  void WaitForInput(int ms) {
+    pollfd p{x11_->InputFd(), POLLIN, 0};
+    if (poll(&p, 1, ms) == 1) x11_->InputFdReady();
+  }
+
   X11* x11_ = nullptr;
   INT width_ = 0;
   INT height_ = 0;
@@ -1100,8 +1107,7 @@ TEST_F(X11Backend, KeyboardLeavingAllOurWindowsIsADeactivation) {
   Shell("xdotool windowfocus --sync " + XWindowRoot());
   bool got = false;
   for (int i = 0; i < 20 && !got; ++i) {
-    pollfd p{x11_->InputFd(), POLLIN, 0};
-    poll(&p, 1, 250);
+    WaitForInput(250);
     got = x11_->NextWindowRequest(&r);
   }
   ASSERT_TRUE(got);
@@ -1117,8 +1123,7 @@ TEST_F(X11Backend, TheSaverLosingTheFocusIsNoDeactivation) {
   }
   Shell("xdotool windowfocus --sync " + XWindowRoot());
   for (int i = 0; i < 4; ++i) {
-    pollfd p{x11_->InputFd(), POLLIN, 0};
-    poll(&p, 1, 100);
+    WaitForInput(100);
     EXPECT_FALSE(x11_->NextWindowRequest(&r));
   }
 }
@@ -1133,8 +1138,7 @@ TEST_F(X11Backend, ACloseAskedOfAWindowIsKeptForTheLayer) {
   win16::backend::WindowRequest r;
   bool got = false;
   for (int i = 0; i < 20 && !got; ++i) {
-    pollfd p{x11_->InputFd(), POLLIN, 0};
-    poll(&p, 1, 250);
+    WaitForInput(250);
     got = x11_->NextWindowRequest(&r);
   }
   ASSERT_TRUE(got);

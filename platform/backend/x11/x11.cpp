@@ -287,9 +287,12 @@ size_t X11::State::Drain() {
   size_t added = 0;
   focusLostBy = 0;
   focusCameBack = false;
+  // Until the loop has seen the descriptors readable, only what xcb read
+  // during a round trip can be waiting, and that needs no system call.
+  const bool look = wake.Stirred();
   for (;;) {
-    TakeLink(&added);
-    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+    if (look) TakeLink(&added);
+    while (xcb_generic_event_t* e = look ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c)) {
       Take(e, &added);
       std::free(e);
     }
@@ -379,6 +382,7 @@ X11::~X11() = default;
 INT X11::ScreenWidth() const { return static_cast<INT>(s_->monitor.right - s_->monitor.left); }
 INT X11::ScreenHeight() const { return static_cast<INT>(s_->monitor.bottom - s_->monitor.top); }
 int X11::InputFd() const { return s_->wake.Fd(); }
+void X11::InputFdReady() { s_->wake.Stir(); }
 
 bool X11::NextInput(InputEvent* event) {
   State& s = *s_;

@@ -111,6 +111,7 @@ class X11 final : public Backend {
   INT ScreenWidth() const override;
   INT ScreenHeight() const override;
   int InputFd() const override;
+  void InputFdReady() override;
   bool NextInput(InputEvent* event) override;
   POINT CursorPos() const override;
   void SetCursorPos(INT x, INT y) override;

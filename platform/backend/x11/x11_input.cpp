@@ -124,54 +124,79 @@ void X11::State::Take(const xcb_generic_event_t* e, size_t* added, bool forwarde
   if (!isInput && forwarded) return;
   if (lock.Seen(e)) ++*added;  // so the loop comes back to Present() before it sleeps
 
+  if (isInput) {
+    if (!MadeUp(e)) TakeInput(e, added);
+  } else if (!TakeScreenNotice(e, added)) {
+    TakeWindowNotice(e, added);
+  }
+}
+
+void X11::State::TakeInput(const xcb_generic_event_t* e, size_t* added) {
+  const uint8_t type = e->response_type & 0x7F;
+  if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+    Key(*reinterpret_cast<const xcb_key_press_event_t*>(e), type == XCB_KEY_PRESS, added);
+    return;
+  }
+  InputEvent in;
+  if (type == XCB_MOTION_NOTIFY) {
+    const auto& m = *reinterpret_cast<const xcb_motion_notify_event_t*>(e);
+    in.kind = InputEvent::Kind::MouseMove;
+    in.x = static_cast<INT>(m.root_x - monitor.left);
+    in.y = static_cast<INT>(m.root_y - monitor.top);
+    // Moves not yet taken are worth only their last position.
+    if (!input.empty() && input.back().kind == InputEvent::Kind::MouseMove) input.back() = in;
+    else input.push_back(in);
+    ++*added;
+    return;
+  }
+  const auto& b = *reinterpret_cast<const xcb_button_press_event_t*>(e);
+  switch (b.detail) {
+    case 1: in.button = 0; break;
+    case 3: in.button = 1; break;
+    case 2: in.button = 2; break;
+    default: return;  // wheels and the rest
+  }
+  in.kind = type == XCB_BUTTON_PRESS ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
+  in.x = static_cast<INT>(b.root_x - monitor.left);
+  in.y = static_cast<INT>(b.root_y - monitor.top);
+  input.push_back(in);
+  ++*added;
+}
+
+// True when `e` was of the screen or the keyboard.
+bool X11::State::TakeScreenNotice(const xcb_generic_event_t* e, size_t* added) {
+  const uint8_t type = e->response_type & 0x7F;
   if (randrEvent && type == randrEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY) {
     MonitorsChanged();
     ++*added;
-    return;
+    return true;
   }
   if (xkbEvent && type == xkbEvent) {
     // XKB's events share one code; its own kind is the byte after it.
     const uint8_t kind = reinterpret_cast<const uint8_t*>(e)[1];
     if (kind == XCB_XKB_NEW_KEYBOARD_NOTIFY || kind == XCB_XKB_MAP_NOTIFY) keyboard.reset();
-    return;
+    return true;
   }
+  if (type == XCB_MAPPING_NOTIFY) {
+    // Keys or modifiers: read again at the next key.
+    if (reinterpret_cast<const xcb_mapping_notify_event_t*>(e)->request != XCB_MAPPING_POINTER) keyboard.reset();
+    return true;
+  }
+  if (type == XCB_CONFIGURE_NOTIFY) {
+    // RandR tells of a new screen size this way too.
+    const auto& m = *reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+    if (host && m.window == host) HostResized(m.width, m.height, added);
+    if (m.window == root && (m.width != rootRect.right || m.height != rootRect.bottom)) {
+      MonitorsChanged();
+      ++*added;
+    }
+    return true;
+  }
+  return false;
+}
 
-  InputEvent in;
-  switch (type) {
-    case XCB_KEY_PRESS:
-    case XCB_KEY_RELEASE:
-      if (MadeUp(e)) return;
-      Key(*reinterpret_cast<const xcb_key_press_event_t*>(e), type == XCB_KEY_PRESS, added);
-      return;
-    case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE: {
-      if (MadeUp(e)) return;
-      const auto& b = *reinterpret_cast<const xcb_button_press_event_t*>(e);
-      switch (b.detail) {
-        case 1: in.button = 0; break;
-        case 3: in.button = 1; break;
-        case 2: in.button = 2; break;
-        default: return;  // wheels and the rest
-      }
-      in.kind = type == XCB_BUTTON_PRESS ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
-      in.x = static_cast<INT>(b.root_x - monitor.left);
-      in.y = static_cast<INT>(b.root_y - monitor.top);
-      input.push_back(in);
-      ++*added;
-      return;
-    }
-    case XCB_MOTION_NOTIFY: {
-      if (MadeUp(e)) return;
-      const auto& m = *reinterpret_cast<const xcb_motion_notify_event_t*>(e);
-      in.kind = InputEvent::Kind::MouseMove;
-      in.x = static_cast<INT>(m.root_x - monitor.left);
-      in.y = static_cast<INT>(m.root_y - monitor.top);
-      // Moves not yet taken are worth only their last position.
-      if (!input.empty() && input.back().kind == InputEvent::Kind::MouseMove) input.back() = in;
-      else input.push_back(in);
-      ++*added;
-      return;
-    }
+void X11::State::TakeWindowNotice(const xcb_generic_event_t* e, size_t* added) {
+  switch (e->response_type & 0x7F) {
     case XCB_EXPOSE: {
       const auto& x = *reinterpret_cast<const xcb_expose_event_t*>(e);
       Native* n = ByWindow(x.window);
@@ -198,8 +223,14 @@ void X11::State::Take(const xcb_generic_event_t* e, size_t* added, bool forwarde
       // The saver window's keyboard is its grab's, never the focus's: a
       // program taking the focus must not end a run.
       if (!n || n->saver || !FocusMoved(f)) return;
-      if (type == XCB_FOCUS_IN) focusCameBack = true;
-      else focusLostBy = n->hwnd;
+      // Only the last move of a batch counts: ours to ours and then away
+      // is a keyboard gone.
+      if ((e->response_type & 0x7F) == XCB_FOCUS_IN) {
+        focusCameBack = true;
+      } else {
+        focusLostBy = n->hwnd;
+        focusCameBack = false;
+      }
       return;
     }
     case XCB_MAP_NOTIFY: {
@@ -211,45 +242,33 @@ void X11::State::Take(const xcb_generic_event_t* e, size_t* added, bool forwarde
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, m.window, XCB_CURRENT_TIME);
       return;
     }
-    case XCB_CONFIGURE_NOTIFY: {
-      // RandR tells of a new screen size this way too.
-      const auto& m = *reinterpret_cast<const xcb_configure_notify_event_t*>(e);
-      if (host && m.window == host) HostResized(m.width, m.height, added);
-      if (m.window == root && (m.width != rootRect.right || m.height != rootRect.bottom)) {
-        MonitorsChanged();
-        ++*added;
-      }
-      return;
-    }
-    case XCB_DESTROY_NOTIFY: {
-      // Only another client destroys a window of ours that is still in use
-      // (ours go out of the list first): the next Present makes it anew,
-      // the saver's cover and grabs with it.
-      const auto& d = *reinterpret_cast<const xcb_destroy_notify_event_t*>(e);
-      // Window mode: the host destroying its window ends the run.
-      if (host && d.window == host) {
-        hostGone = true;
-        for (const auto& h : natives) {
-          if (h->hosted && !h->gone) {
-            h->gone = true;
-            Request(WindowRequest::Kind::End, h->hwnd);
-          }
-        }
-        ++*added;
-        return;
-      }
-      if (Native* n = ByWindow(d.window); n && !n->gone) {
-        n->gone = true;
-        ++*added;
-      }
-      return;
-    }
-    case XCB_MAPPING_NOTIFY:
-      // Keys or modifiers: read again at the next key.
-      if (reinterpret_cast<const xcb_mapping_notify_event_t*>(e)->request != XCB_MAPPING_POINTER) keyboard.reset();
+    case XCB_DESTROY_NOTIFY:
+      Destroyed(*reinterpret_cast<const xcb_destroy_notify_event_t*>(e), added);
       return;
     default:
       return;
+  }
+}
+
+// Only another client destroys a window of ours that is still in use (ours
+// go out of the list first): the next Present makes it anew, the saver's
+// cover and grabs with it.
+void X11::State::Destroyed(const xcb_destroy_notify_event_t& d, size_t* added) {
+  // Window mode: the host destroying its window ends the run.
+  if (host && d.window == host) {
+    hostGone = true;
+    for (const auto& h : natives) {
+      if (h->hosted && !h->gone) {
+        h->gone = true;
+        Request(WindowRequest::Kind::End, h->hwnd);
+      }
+    }
+    ++*added;
+    return;
+  }
+  if (Native* n = ByWindow(d.window); n && !n->gone) {
+    n->gone = true;
+    ++*added;
   }
 }
 

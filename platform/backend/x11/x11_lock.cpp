@@ -68,12 +68,12 @@ void Lock::Place(const gdi::Box& cover, const gdi::Box& saver) {
   saverAt_ = saver;
 }
 
-void Lock::Hold() {
+void Lock::Hold(bool woken) {
   if (!saver_) return;
   const uint64_t now = NowMs();
   // Whatever fell due is done below; the timer must not stay readable.
   uint64_t expired = 0;
-  while (read(timer_, &expired, sizeof expired) > 0) {
+  while (woken && read(timer_, &expired, sizeof expired) > 0) {
   }
   // Mapped and on top before the grabs, which need the window viewable.
   if (schedule_.RaiseDue(now)) {

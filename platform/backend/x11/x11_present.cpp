@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,108 @@ void Damage(Native& n, const View& v, bool fresh) {
   n.drawn = v.layers;
 }
 
+// A native window for a view seen the first time: the host's window, the
+// saver's cover and window, or a window of the window manager's.
+std::unique_ptr<Native> MakeNative(X11::State& s, const View& v) {
+  auto n = std::make_unique<Native>();
+  n->hwnd = v.hwnd;
+  n->serial = v.serial;
+  n->saver = v.kind == View::Kind::Saver;
+  n->placed = v.rect;
+  n->title = v.title;
+  if (n->saver && s.host) {
+    n->hosted = true;
+    n->window = s.host;
+    if (s.hostGone) {
+      n->gone = true;
+      s.Request(WindowRequest::Kind::End, n->hwnd);
+    } else {
+      s.AskToFollowHost(*n);  // when it changed size before the view was shown
+    }
+  } else if (n->saver) {
+    CreateSaver(s, *n, v);
+  } else {
+    n->window = CreateWindow(s, v);
+  }
+  return n;
+}
+
+// A window of the window manager's takes its view's place, title and owner.
+void Follow(X11::State& s, Native& n, const View& v, bool fresh) {
+  if (!n.saver && !Same(n.placed, v.rect)) {
+    const uint32_t place[] = {static_cast<uint32_t>(v.rect.left + s.monitor.left),
+                              static_cast<uint32_t>(v.rect.top + s.monitor.top), Side(v.rect.right - v.rect.left),
+                              Side(v.rect.bottom - v.rect.top)};
+    SetSizeHints(s, n.window, v.rect);
+    xcb_configure_window(s.c, n.window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         place);
+    n.placed = v.rect;
+    n.drawn.clear();  // all of it again
+  }
+  if (n.title != v.title && !n.hosted) {
+    Describe(s, n.window, v.title);
+    n.title = v.title;
+  }
+  if (!n.saver && (fresh || n.owner != v.owner)) {
+    // Owned windows stay above their owners (and their window manager
+    // treats them as the owner's dialogs).
+    const Native* owner = nullptr;
+    for (const auto& o : s.natives) {
+      if (o->hwnd == v.owner && !o->saver) owner = o.get();
+    }
+    if (owner) SetCardinals(s.c, n.window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, {owner->window});
+    else if (!fresh) xcb_delete_property(s.c, n.window, XCB_ATOM_WM_TRANSIENT_FOR);
+    n.owner = v.owner;
+  }
+}
+
+// Maps a window not yet shown; true for the saver's, which covers the
+// whole screen black from here on.
+bool Map(X11::State& s, Native& n) {
+  if (n.mapped) return false;
+  n.mapped = true;
+  if (n.hosted) return false;  // shown or not, it is the host's to map
+  xcb_map_window(s.c, n.window);
+  if (!n.saver) return false;
+  xcb_map_window(s.c, n.cover);
+  return true;
+}
+
+// Back to front, so owned windows end above their owners; the cover
+// stays above them all.
+void Restack(X11::State& s, const std::vector<xcb_window_t>& stacking, const Native* saver) {
+  if (stacking == s.stacking) return;
+  const uint32_t above = XCB_STACK_MODE_ABOVE;
+  for (const xcb_window_t w : stacking) xcb_configure_window(s.c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  if (saver) xcb_configure_window(s.c, saver->cover, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  s.stacking = stacking;
+}
+
+// The keyboard follows the scene's active view (the saver window's is its
+// grab's; the focus goes there too, for when the grab is another's).
+void Focus(X11::State& s, HWND active) {
+  for (const auto& n : s.natives) {
+    if (n->hwnd != active || n->window == s.focusGiven || n->hosted) continue;
+    // A guarded run's keyboard is the guardian's grab: the focus stays
+    // where the user had it, to be found there after the run.
+    if (n->saver && s.link >= 0) continue;
+    xcb_set_input_focus(s.c, XCB_INPUT_FOCUS_PARENT, n->window, XCB_CURRENT_TIME);
+    if (!n->saver && s.atoms.netActiveWindow) {
+      xcb_client_message_event_t m{};
+      m.response_type = XCB_CLIENT_MESSAGE;
+      m.format = 32;
+      m.window = n->window;
+      m.type = s.atoms.netActiveWindow;
+      m.data.data32[0] = 1;  // from an application
+      m.data.data32[1] = XCB_CURRENT_TIME;
+      xcb_send_event(s.c, 0, s.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                     reinterpret_cast<const char*>(&m));
+    }
+    s.focusGiven = n->window;
+  }
+}
+
 }  // namespace
 
 void X11::Present(const Scene& scene) {
@@ -227,71 +330,14 @@ void X11::Present(const Scene& scene) {
     auto it = std::find_if(s.natives.begin(), s.natives.end(), [&](const auto& n) { return n->hwnd == v.hwnd; });
     const bool fresh = it == s.natives.end();
     if (fresh) {
-      auto n = std::make_unique<Native>();
-      n->hwnd = v.hwnd;
-      n->serial = v.serial;
-      n->saver = v.kind == View::Kind::Saver;
-      n->placed = v.rect;
-      n->title = v.title;
-      if (n->saver && s.host) {
-        n->hosted = true;
-        n->window = s.host;
-        if (s.hostGone) {
-          n->gone = true;
-          s.Request(WindowRequest::Kind::End, n->hwnd);
-        } else {
-          s.AskToFollowHost(*n);  // when it changed size before the view was shown
-        }
-      } else if (n->saver) {
-        CreateSaver(s, *n, v);
-      } else {
-        n->window = CreateWindow(s, v);
-      }
-      s.natives.push_back(std::move(n));
+      s.natives.push_back(MakeNative(s, v));
       it = s.natives.end() - 1;
     }
     Native& n = **it;
-    if (!n.saver && !Same(n.placed, v.rect)) {
-      const uint32_t place[] = {static_cast<uint32_t>(v.rect.left + s.monitor.left),
-                                static_cast<uint32_t>(v.rect.top + s.monitor.top), Side(v.rect.right - v.rect.left),
-                                Side(v.rect.bottom - v.rect.top)};
-      SetSizeHints(s, n.window, v.rect);
-      xcb_configure_window(s.c, n.window,
-                           XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                           place);
-      n.placed = v.rect;
-      n.drawn.clear();  // all of it again
-    }
-    if (n.title != v.title && !n.hosted) {
-      Describe(s, n.window, v.title);
-      n.title = v.title;
-    }
-    if (!n.saver && (fresh || n.owner != v.owner)) {
-      // Owned windows stay above their owners (and their window manager
-      // treats them as the owner's dialogs).
-      const Native* owner = nullptr;
-      for (const auto& o : s.natives) {
-        if (o->hwnd == v.owner && !o->saver) owner = o.get();
-      }
-      if (owner) SetCardinals(s.c, n.window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, {owner->window});
-      else if (!fresh) xcb_delete_property(s.c, n.window, XCB_ATOM_WM_TRANSIENT_FOR);
-      n.owner = v.owner;
-    }
+    Follow(s, n, v, fresh);
     // The host's window shows whatever it showed before: all of it is drawn.
     Damage(n, v, fresh && !n.hosted);
-    if (!n.mapped) {
-      if (n.hosted) {
-        // Shown or not, it is the host's to map.
-      } else if (n.saver) {
-        // Mapped black at once: the whole screen is covered from here on.
-        xcb_map_window(s.c, n.window);
-        xcb_map_window(s.c, n.cover);
-        saverNew = true;
-      } else {
-        xcb_map_window(s.c, n.window);
-      }
-      n.mapped = true;
-    }
+    saverNew |= Map(s, n);
     if (n.hosted) continue;
     if (n.saver) saver = &n;
     else stacking.push_back(n.window);
@@ -301,40 +347,12 @@ void X11::Present(const Scene& scene) {
     s.lock.Take(s.c, s.root, saver->cover, saver->window);
   }
 
-  // Back to front, so owned windows end above their owners; the cover
-  // stays above them all.
-  if (stacking != s.stacking) {
-    const uint32_t above = XCB_STACK_MODE_ABOVE;
-    for (const xcb_window_t w : stacking) xcb_configure_window(s.c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    if (saver) xcb_configure_window(s.c, saver->cover, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    s.stacking = stacking;
-  }
-
-  // The keyboard follows the scene's active view (the saver window's is
-  // its grab's; the focus goes there too, for when the grab is another's).
-  for (const auto& n : s.natives) {
-    if (n->hwnd != scene.active || n->window == s.focusGiven || n->hosted) continue;
-    // A guarded run's keyboard is the guardian's grab: the focus stays
-    // where the user had it, to be found there after the run.
-    if (n->saver && s.link >= 0) continue;
-    xcb_set_input_focus(s.c, XCB_INPUT_FOCUS_PARENT, n->window, XCB_CURRENT_TIME);
-    if (!n->saver && s.atoms.netActiveWindow) {
-      xcb_client_message_event_t m{};
-      m.response_type = XCB_CLIENT_MESSAGE;
-      m.format = 32;
-      m.window = n->window;
-      m.type = s.atoms.netActiveWindow;
-      m.data.data32[0] = 1;  // from an application
-      m.data.data32[1] = XCB_CURRENT_TIME;
-      xcb_send_event(s.c, 0, s.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                     reinterpret_cast<const char*>(&m));
-    }
-    s.focusGiven = n->window;
-  }
+  Restack(s, stacking, saver);
+  Focus(s, scene.active);
 
   // Run mode: grabs first, frames after, so that nothing typed while the
   // first frame goes out reaches another program.
-  if (saver) s.lock.Hold();
+  if (saver) s.lock.Hold(s.wake.Stirred());
 
   for (const auto& n : s.natives) {
     // A host window that is gone takes no more pixels.
@@ -345,9 +363,10 @@ void X11::Present(const Scene& scene) {
 
   // The loop sleeps next. Whatever the calls above read off the connection
   // sits in xcb's queue, where poll(2) cannot see it: take it now, and say
-  // so through the eventfd.
+  // so through the eventfd. All that was readable has been read by now.
   s.wake.Lower();
   if (s.Drain() > 0) s.wake.Raise();
+  s.wake.Settle();
 }
 
 }  // namespace win16::backend::x11

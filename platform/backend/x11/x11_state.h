@@ -94,8 +94,9 @@ class Lock {
   // Where the cover lies in the root and the saver in the cover.
   void Place(const gdi::Box& cover, const gdi::Box& saver);
   bool Holds(xcb_window_t w) const { return w && (w == saver_ || w == cover_); }
-  // Raises and grabs what is due. Present() calls it every time.
-  void Hold();
+  // Raises and grabs what is due. Present() calls it every time; `woken`
+  // says the loop woke since the last call, so the timer may have fired.
+  void Hold(bool woken);
   // Another process holds the grabs for the run (its guardian): none are
   // asked for from now on, and those held go.
   void LeaveGrabs();
@@ -221,6 +222,12 @@ struct X11::State {
   size_t Drain();
   // `forwarded`: from the guardian, which read it off its own connection.
   void Take(const xcb_generic_event_t* e, size_t* added, bool forwarded = false);
+  // Take's steps: keys, buttons and moves; what the server tells of the
+  // screen and the keyboard; of our windows; another client's destruction.
+  void TakeInput(const xcb_generic_event_t* e, size_t* added);
+  bool TakeScreenNotice(const xcb_generic_event_t* e, size_t* added);
+  void TakeWindowNotice(const xcb_generic_event_t* e, size_t* added);
+  void Destroyed(const xcb_destroy_notify_event_t& d, size_t* added);
   // Every message the guardian sent so far: input to Take, pings answered.
   // A guardian that is gone ends the run: without it nothing locks.
   void TakeLink(size_t* added);
