@@ -211,13 +211,8 @@ std::string Page(long items, long bytes) {
 // same text (ItemText).
 void WriteSettings(const std::string& dir, int speed, int port, bool protectedRun = false) {
   std::ofstream f(dir + "/control.ini", std::ios::trunc);
-  f << "[ScreenSaver.Marvisto]
-Speed=" << speed << "
-Current Quote=0
-PWProtected=" << (protectedRun ? 1 : 0)
-    << "
-QuoteHost=http://localhost:" << port << "/quotes.html
-";
+  f << "[ScreenSaver.Marvisto]\nSpeed=" << speed << "\nCurrent Quote=0\nPWProtected=" << (protectedRun ? 1 : 0)
+    << "\nQuoteHost=http://localhost:" << port << "/quotes.html\n";
   if (!f) Die("cannot write the settings in " + dir);
 }
 
