@@ -57,39 +57,30 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
-if [ "${6:-0}" = 1 ]; then
-  echo "wm_attacks: a sanitized build; skipped"
-  exit 77
-fi
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/lib.sh
+source "$here/lib.sh"
+skip_sanitized "${6:-0}"
 attacker_bin=${7:-}
 need=(Xvfb xdotool wmctrl xsetroot xprop import dbus-daemon)
 [ "$table_locker" = i3lock ] || [ -n "$attacker_bin" ] && need+=(i3lock setxkbmap)
 for w in $wms; do need+=("$w"); [ "$w" = i3 ] && need+=(i3-msg); done
-for tool in "${need[@]}"; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "wm_attacks: needs $tool; skipped"
-    exit 77
-  fi
-done
+need_tools "${need[@]}"
 bin=$1
 scramble=$2
 witness=$3
 reaper=$4
 shots=${5:-/tmp/marvisto-wm-attacks}
 mkdir -p "$shots"
-here=$(cd "$(dirname "$0")" && pwd)
 displays=${MARVISTO_E2E_DISPLAYS:-300-349}
-# shellcheck source=scripts/xvfb.sh
-source "$here/../../scripts/xvfb.sh"
 
-scratch=$(mktemp -d /tmp/marvisto-wm-attacks.XXXXXX)
+make_scratch
 workers=()
-cleanup() {
+on_exit() {
+  local p
   for p in "${workers[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
-  rm -rf "$scratch"
 }
-trap cleanup EXIT
 
 W=1024 H=768
 DESKTOP=00FF00 WITNESS=FF00FF
@@ -170,9 +161,8 @@ source "$here/desktop.sh"
 # Sets setup_error to what did not start.
 desktop_up() {  # wm
   setup_error="no free X display in $displays"
-  start_xvfb "${W}x${H}" "$displays" || return 1
+  start_x "${W}x${H}" "$displays" || return 1
   xvfb_pid=$XVFB_PID
-  export DISPLAY=$XVFB_DISPLAY
   xsetroot -solid "#$DESKTOP"
   start_wm "$1" || { setup_error="$1 did not start ($(head -c 200 "$dir/wm.log" 2>/dev/null))"; return 1; }
   start_witness A
@@ -200,7 +190,7 @@ desktop_down() {
   stop_witness A
   stop_witness B
   stop_wm
-  XVFB_PID=${xvfb_pid:-} stop_xvfb
+  [ -n "${xvfb_pid:-}" ] && stop_x "$xvfb_pid"
   xvfb_pid=""
 }
 
