@@ -37,8 +37,10 @@
 #   lit FILE [COLOUR...], lit_in [WINDOW [COLOUR...]], magenta FILE,
 #   more_than A B, is_zero A, not CMD...
 # An ordinary user (some programs refuse to run as root)
-#   ordinary_user DEFAULT-NAME   sets user, uid, gid and user_ids (the setpriv
-#                            that runs a command as the user, when root)
+#   ordinary_user NAME       as root, the account NAME (made when missing),
+#                            else the caller's own: sets user, uid, gid and
+#                            user_ids (the setpriv that runs a command as
+#                            that user; none when not root)
 
 e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 e2e_name=${e2e_name:-$(basename "$0" .sh)}

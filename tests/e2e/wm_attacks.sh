@@ -525,18 +525,25 @@ run_lock_case() {  # case
   echo "$wm_name $locker $case_name: ${problems:- held}" >&2
 }
 
-# An attack on a running lock: the screen read every 10 ms from 150 ms to
-# 1.5 s after it (any pixel of the desktop, a witness or the attacker's
-# windows counts), looks at 150 ms and 1.5 s, keys typed in between.
-attack_case() {
+# A fresh lock of this worker's, its window drawn at the centre of the
+# screen, and the witnesses' logs emptied; fails (the case with it) when no
+# window of the lock shows there.
+lock_up() {
   start_lock "$case_name" 1 http://127.0.0.1:9/
   if ! find_lock_window $((W / 2)) $((H / 2)) 0 0 $W $H; then
     problems=" no window of the lock at the centre of the screen;"
     ended_badly=1
-    return
+    return 1
   fi
   : >"$dir/A.log"
   : >"$dir/B.log"
+}
+
+# An attack on a running lock: the screen read every 10 ms from 150 ms to
+# 1.5 s after it (any pixel of the desktop, a witness or the attacker's
+# windows counts), looks at 150 ms and 1.5 s, keys typed in between.
+attack_case() {
+  lock_up || return
   # Breaking the grabs takes presses one after another: the attack is the
   # last press.
   if [ "$case_name" = break-grabs ]; then
@@ -689,14 +696,7 @@ ulimit_runs() {
 # A new password written into the settings while the lock runs does not
 # open it; the right one, typed after the prompt's delay, does.
 password_written() {
-  start_lock "$case_name" 1 http://127.0.0.1:9/
-  if ! find_lock_window $((W / 2)) $((H / 2)) 0 0 $W $H; then
-    problems=" no window of the lock at the centre of the screen;"
-    ended_badly=1
-    return
-  fi
-  : >"$dir/A.log"
-  : >"$dir/B.log"
+  lock_up || return
   local ini=$MARVISTO_WINDIR/control.ini
   PW=$("$scramble" opened) awk '/^Password=/ { print "Password=" ENVIRON["PW"]; next } { print }' "$ini" >"$ini.new"
   mv "$ini.new" "$ini"
