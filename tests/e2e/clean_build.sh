@@ -9,27 +9,20 @@
 # Prints "N passed, M failed"; 77 (skipped) without root or mmdebstrap, when
 # the chroot cannot be made (no Debian mirror), and for a sanitized build.
 set -u
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
 src=$1
-if [ "${2:-0}" = 1 ]; then
-  echo "clean build: the sanitized build does not build the package; skipped"
-  exit 77
-fi
-if [ "$(id -u)" -ne 0 ] || ! command -v mmdebstrap >/dev/null; then
-  echo "clean build: needs root and mmdebstrap (scripts/setup installs it); skipped"
-  exit 77
-fi
-# shellcheck source=tests/e2e/checks.sh
-source "$(dirname "$0")/checks.sh"
-scratch=$(mktemp -d /tmp/marvisto-clean-build.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+skip_sanitized "${2:-0}"
+[ "$(id -u)" -eq 0 ] || skip "needs root"
+need_tools mmdebstrap
+make_scratch
 
 start=$(date +%s)
 "$src/scripts/package" --clean "$scratch/out" > "$scratch/log" 2>&1; code=$?
 took=$(($(date +%s) - start))
 if [ "$code" = 3 ]; then
   tail -n 20 "$scratch/log"
-  echo "clean build: the chroot could not be made; skipped"
-  exit 77
+  skip "the chroot could not be made"
 fi
 grep -E '^(package|I: success)' "$scratch/log"
 expect "the package builds in a clean chroot from Build-Depends alone, lintian finds nothing (code $code, $took s)" \
@@ -44,5 +37,4 @@ if [ -n "$deb" ]; then
     expect "... which holds $f" grep -qx -- "$f" "$scratch/files"
   done
 fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

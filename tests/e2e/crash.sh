@@ -18,16 +18,11 @@
 # failed; 77 (skipped) without Xvfb, xdotool, ImageMagick or openbox, and
 # for a sanitized build.
 set -u
-if [ "${6:-0}" = 1 ]; then
-  echo "crash: a sanitized build; skipped"
-  exit 77
-fi
-for tool in Xvfb xdotool import convert xsetroot openbox unshare nsenter pkill; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "crash: needs $tool; skipped"
-    exit 77
-  fi
-done
+here=$(dirname "$0")
+# shellcheck source=tests/e2e/lib.sh
+source "$here/lib.sh"
+skip_sanitized "${6:-0}"
+need_tools Xvfb xdotool import convert xsetroot openbox wmctrl xprop unshare nsenter pkill
 bin=$1
 scramble=$2
 witness=$3
@@ -35,26 +30,15 @@ probe=$4
 reaper=$5
 rounds=${CRASH_ROUNDS:-20}
 guardian_bin=$(dirname "$(readlink -f "$bin")")/marvisto-guardian
-here=$(dirname "$0")
-# shellcheck source=tests/e2e/checks.sh
-source "$here/checks.sh"
-# shellcheck source=scripts/xvfb.sh
-source "$here/../../scripts/xvfb.sh"
 
-scratch=$(mktemp -d /tmp/marvisto-crash.XXXXXX)
-xvfb="" wm="" witness_pid="" reaper_pid=""
+make_scratch
+reaper_pid=""
 guardians=()  # every guardian this script's runs started
-cleanup() {
+on_exit() {
   local p
   [ -n "$reaper_pid" ] && pkill -9 -P "$reaper_pid" 2>/dev/null
   for p in "${guardians[@]}"; do kill -9 "$p" 2>/dev/null; done
-  [ -n "$witness_pid" ] && kill "$witness_pid" 2>/dev/null
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$scratch"
 }
-trap cleanup EXIT
 
 export MARVISTO_WINDIR=$scratch/windir
 mkdir -p "$MARVISTO_WINDIR"
@@ -63,48 +47,8 @@ printf '%s\n' "[ScreenSaver.Marvisto]" "Speed=1" "PWProtected=1" "QuoteHost=http
 export XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# ---- The witness (see witness.cpp) ----
-wlog=$scratch/witness.log
-wout=$scratch/witness.out
-wcmd=$scratch/witness.cmd
-start_witness() {
-  : >"$wlog"
-  : >"$wout"
-  rm -f "$wcmd"
-  mkfifo "$wcmd"
-  "$witness" "$wlog" "$wcmd" >"$wout" 2>&1 &
-  witness_pid=$!
-  for _ in $(seq 50); do grep -q '^ready' "$wout" && break; sleep 0.1; done
-}
-ask() {
-  local before; before=$(wc -l <"$wout")
-  timeout 2 sh -c "echo '$1' > '$wcmd'" || return 1
-  for _ in $(seq 50); do
-    if [ "$(wc -l <"$wout")" -gt "$before" ]; then sed -n "$((before + 1))p" "$wout"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-until_grabbed() {
-  local n=$1
-  while [ "$n" -gt 0 ]; do [ "$(ask probe)" = "probe 1 1" ] && return 0; sleep 0.1; n=$((n - 1)); done
-  return 1
-}
-# The key-up of the Return that ended a run may go wherever the focus is.
-witness_heard_no_key() {
-  [ ! -s "$wlog" ] || { [ "$(wc -l <"$wlog")" = 1 ] && grep -q '^KeyRelease .*keysym=Return$' "$wlog"; } ||
-    { sed "s/^/  witness: /" "$wlog" | head -5; false; }
-}
-
-lit() {
-  import -window root "$1" 2>/dev/null
-  convert "$1" -fill black -opaque '#FF00FF' -colorspace gray -threshold 2% -format '%[fx:mean]' info:
-}
-magenta() {
-  import -window root "$1" 2>/dev/null
-  convert "$1" -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' -colorspace gray -format '%[fx:mean]' info:
-}
-more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# The witness (W) answers within 5 s.
+ask_polls=250
 children_of() { pgrep -P "$1" 2>/dev/null; }
 # The first child of $1 within $2 tenths of a second.
 await_child() {
@@ -169,9 +113,9 @@ kills() {
       [ -n "$reaper_pid" ] && pkill -9 -P "$reaper_pid"
       continue
     fi
-    ask map >/dev/null  # a magenta window over everything, then the saver over it
+    ask W map >/dev/null  # a magenta window over everything, then the saver over it
     sleep 0.4
-    : >"$wlog"
+    : >"$scratch/W.log"
     local line
     line=$("$probe" "$saver" 1000 xdotool key --repeat 95 --delay 10 x)
     local late last prompt
@@ -190,7 +134,7 @@ kills() {
     sleep 0.5
     xdotool key a
     sleep 0.7
-    local up; up=$(lit "$scratch/prompt.png")
+    local up; up=$(lit "$scratch/prompt.png" '#FF00FF')
     local guardian; guardian=$(guardian_of_run)
     [ "$guardian" = "$caller" ] && ok_alive=$((ok_alive + 1))
     xdotool type secret
@@ -202,7 +146,7 @@ kills() {
       echo "  $where round $i: prompt $up lit, guardian ${guardian:-none}; reaper: $(tr '\n' ';' <"$rlog")"
       [ -n "$reaper_pid" ] && { pkill -9 -P "$reaper_pid"; run_gone 20; }
     fi
-    : >"$wlog"
+    : >"$scratch/W.log"
   done
   local sorted; sorted=$(tr ' ' '\n' <<<"$prompts" | sed '/^$/d' | sort -n | tr '\n' ' ')
   echo "  $where: last frame with magenta at ${worst_magenta} ms after a kill (-1: none); prompt back at (ms): $sorted"
@@ -252,7 +196,7 @@ fail_closed() {
   expect "README gives a recovery command ($command)" test -n "$command"
   expect "and so does the cover's line on stderr" grep -qF "pkill -KILL -f marvisto-guardian" "$rerr"
   expect "and both grabs stay held" until_grabbed 10
-  : >"$wlog"
+  : >"$scratch/W.log"
   xdotool key z
   sleep 0.3
   expect "keys reach no other window" witness_heard_no_key
@@ -262,31 +206,23 @@ fail_closed() {
   sleep 0.3
   m=$(magenta "$scratch/recovered.png")
   expect "README's recovery command gives the desktop back ($m magenta)" more_than "$m" 0.5
-  expect "and the grabs" test "$(ask probe)" = "probe 0 0"
+  expect "and the grabs" test "$(ask W probe)" = "probe 0 0"
   kill "$ns" 2>/dev/null
 }
 
 environment() {
   local where=$1
-  start_xvfb 800x600 350-399 || { bad "$where: no Xvfb"; return; }
-  xvfb=$XVFB_PID
-  export DISPLAY=$XVFB_DISPLAY
+  start_x 800x600 350-399 || { bad "$where: no Xvfb"; return; }
   xsetroot -solid '#FF00FF'
-  if [ "$where" = openbox ]; then
-    openbox --sm-disable >/dev/null 2>&1 &
-    wm=$!
-    sleep 1
-  fi
-  start_witness
+  [ "$where" = openbox ] && start_wm openbox
+  start_witness W
   kills "$where"
   [ "$where" = bare ] && fail_closed
-  kill "$witness_pid" 2>/dev/null; wait "$witness_pid" 2>/dev/null; witness_pid=""
-  [ -n "$wm" ] && { kill "$wm"; wait "$wm" 2>/dev/null; wm=""; }
-  stop_xvfb
-  xvfb=""
+  stop_witness W
+  stop_wm
+  stop_x
 }
 
 environment bare
 environment openbox
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -6,15 +6,15 @@
 #   tests/e2e/descriptors.sh <marvisto>
 # Prints "N passed, M failed" and exits non-zero when anything failed.
 set -u
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
 bin=$1
-# shellcheck source=tests/e2e/checks.sh
-source "$(dirname "$0")/checks.sh"
 
-scratch=$(mktemp -d /tmp/marvisto-descriptors.XXXXXX)
+make_scratch
 # A display name of this test's own, so that no other run on the machine
 # shares its run lock; the lock file it leaves in /tmp/marvisto-UID goes too.
 display=descriptors-$$
-trap 'rm -rf "$scratch"; rm -f "/tmp/marvisto-$(id -u)"/display-*"$display"*.lock' EXIT
+on_exit() { rm -f "/tmp/marvisto-$(id -u)"/display-*"$display"*.lock; }
 
 # Runs the saver with the descriptors named in $1 closed ("2", "0 1 2", ...)
 # until its lock files exist and the trace has had time to be written, then
@@ -59,5 +59,4 @@ for closed in "2" "1 2" "0 1 2"; do
   done
 done
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -19,36 +19,21 @@
 # (skipped) without Xvfb, xdotool, ImageMagick, unshare or python3, and for a
 # sanitized build.
 set -u
-if [ "${4:-0}" = 1 ]; then
-  echo "guard: a sanitized build; skipped"
-  exit 77
-fi
-for tool in Xvfb xdotool import convert unshare python3 getent; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "guard: needs $tool; skipped"
-    exit 77
-  fi
-done
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/lib.sh
+source "$here/lib.sh"
+skip_sanitized "${4:-0}"
+need_tools Xvfb xdotool import convert unshare python3 getent
 bin=$(readlink -f "$1")
 scramble=$2
 witness=$3
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=tests/e2e/checks.sh
-source "$here/checks.sh"
-# shellcheck source=scripts/xvfb.sh
-source "$here/../../scripts/xvfb.sh"
 
-scratch=$(mktemp -d /tmp/marvisto-guard.XXXXXX)
-witness_pid="" run_pid="" sink_pid=""
-cleanup() {
+make_scratch
+run_pid="" sink_pid=""
+on_exit() {
   [ -n "$run_pid" ] && { pkill -9 -P "$run_pid" 2>/dev/null; kill -9 "$run_pid" 2>/dev/null; }
-  [ -n "$witness_pid" ] && kill "$witness_pid" 2>/dev/null
   [ -n "$sink_pid" ] && kill "$sink_pid" 2>/dev/null
-  stop_xvfb 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$scratch"
 }
-trap cleanup EXIT
 
 export MARVISTO_WINDIR=$scratch/windir
 export XDG_RUNTIME_DIR=$scratch/runtime
@@ -60,48 +45,8 @@ settings() {
     "[ScreenSaver]" "Password=$("$scramble" secret)" >"$MARVISTO_WINDIR/control.ini"
 }
 
-# ---- The witness (see witness.cpp) ----
-wlog=$scratch/witness.log
-wout=$scratch/witness.out
-wcmd=$scratch/witness.cmd
-start_witness() {
-  : >"$wlog"
-  : >"$wout"
-  rm -f "$wcmd"
-  mkfifo "$wcmd"
-  "$witness" "$wlog" "$wcmd" >"$wout" 2>&1 &
-  witness_pid=$!
-  for _ in $(seq 50); do grep -q '^ready' "$wout" && break; sleep 0.1; done
-}
-ask() {
-  local before; before=$(wc -l <"$wout")
-  timeout 2 sh -c "echo '$1' > '$wcmd'" || return 1
-  for _ in $(seq 50); do
-    if [ "$(wc -l <"$wout")" -gt "$before" ]; then sed -n "$((before + 1))p" "$wout"; return 0; fi
-    sleep 0.02
-  done
-  return 1
-}
-until_grabbed() {
-  local n=$1
-  while [ "$n" -gt 0 ]; do [ "$(ask probe)" = "probe 1 1" ] && return 0; sleep 0.1; n=$((n - 1)); done
-  return 1
-}
-witness_heard_no_key() {
-  [ ! -s "$wlog" ] || { [ "$(wc -l <"$wlog")" = 1 ] && grep -q '^KeyRelease .*keysym=Return$' "$wlog"; } ||
-    { sed "s/^/  witness: /" "$wlog" | head -5; false; }
-}
-witness_heard() { grep -q "^KeyPress .*keysym=$1\$" "$wlog"; }
-# Fraction of the screen lit (neither black nor magenta), and magenta.
-lit() {
-  import -window root "$1" 2>/dev/null
-  convert "$1" -fill black -opaque '#FF00FF' -colorspace gray -threshold 2% -format '%[fx:mean]' info:
-}
-magenta() {
-  import -window root "$1" 2>/dev/null
-  convert "$1" -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' -colorspace gray -format '%[fx:mean]' info:
-}
-more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# The witness (W) answers within 1 s.
+ask_polls=50
 running() { [ -n "$run_pid" ] && kill -0 "$run_pid" 2>/dev/null && [ "$(cut -d' ' -f3 "/proc/$run_pid/stat")" != Z ]; }
 start_run() {
   rerr=$scratch/run.err
@@ -121,7 +66,7 @@ wait_run() {
 password() {
   xdotool key a
   sleep 0.7
-  local up; up=$(lit "$scratch/prompt.png")
+  local up; up=$(lit "$scratch/prompt.png" '#FF00FF')
   xdotool type "$1"
   xdotool key Return
   more_than "$up" 0.02
@@ -137,15 +82,15 @@ end_run() {
 # ---- After the run the focus is back where it was ----
 focus_back() {
   settings
-  ask focus >/dev/null
+  ask W focus >/dev/null
   sleep 0.3
   wwin=$(xdotool getwindowfocus 2>/dev/null)
   expect "focus: the witness has the focus before the run ($wwin)" \
-    test -n "$wwin" -a "$wwin" = "$(sed -n 's/^ready \([0-9]*\).*/\1/p' "$wout" | head -n1)"
+    test -n "$wwin" -a "$wwin" = "$W"
   start_run
   expect "focus: the run grabs" until_grabbed 50
   sleep 1
-  : >"$wlog"
+  : >"$scratch/W.log"
   expect "focus: the right password shows the prompt" password secret
   wait_run 50
   expect "focus: the right password ends the run with 0 (got ${code:-none})" test "${code:-1}" = 0
@@ -291,10 +236,10 @@ slow_lookup() {
   t1=$(date +%s%N)
   local lookup_ms=$(((t1 - t0) / 1000000))
   expect "lookup: the resolver takes 10 s to give up ($lookup_ms ms)" test "$lookup_ms" -ge 9000
-  : >"$wlog"
+  : >"$scratch/W.log"
   start_run
   sleep 0.1
-  local probe; probe=$(ask probe)
+  local probe; probe=$(ask W probe)
   local m; m=$(magenta "$scratch/lookup.png")
   expect "lookup: both grabs are held 100 ms after the start ($probe)" test "$probe" = "probe 1 1"
   expect "lookup: and the screen is covered ($m magenta)" test "$m" = 0
@@ -317,9 +262,9 @@ slow_lookup() {
   # lookup is the run's, which it ends as soon as its window is made.
   settings http://slow-host.example/
   sed -i 's/^PWProtected=1$/PWProtected=0/' "$MARVISTO_WINDIR/control.ini"
-  ask focus >/dev/null
+  ask W focus >/dev/null
   sleep 0.3
-  : >"$wlog"
+  : >"$scratch/W.log"
   start_run
   sleep 0.1
   m=$(magenta "$scratch/lookup3.png")
@@ -335,14 +280,13 @@ slow_lookup() {
 }
 
 on_display() {
-  start_xvfb 800x600 350-399 || { bad "no Xvfb"; return 1; }
-  export DISPLAY=$XVFB_DISPLAY
+  start_x 800x600 350-399 || { bad "no Xvfb"; return 1; }
   xsetroot -solid '#FF00FF' 2>/dev/null
-  start_witness
+  start_witness W
 }
 off_display() {
-  kill "$witness_pid" 2>/dev/null; wait "$witness_pid" 2>/dev/null; witness_pid=""
-  stop_xvfb
+  stop_witness W
+  stop_x
 }
 
 if [ "${GUARD_INSIDE:-}" = lookup ]; then
@@ -356,8 +300,7 @@ while True: s.recvfrom(4096)' >"$scratch/sink.out" &
   mount --bind "$scratch/resolv.conf" /etc/resolv.conf
   on_display && slow_lookup
   off_display
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
+  report
   exit
 fi
 

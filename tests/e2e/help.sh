@@ -8,36 +8,18 @@
 # Prints "N passed, M failed" and exits non-zero when anything failed; exits
 # 77 (skipped) without Xvfb, xdotool or import, and in the sanitized build.
 set -u
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
 bin=$1
 shots=${2:-/tmp/marvisto-help-shots}
-case "${3:-0}" in
-  1 | ON | on | TRUE | true | YES | yes)
-    echo "e2e_help: the sanitized build skips the runs of the real program"
-    exit 77
-    ;;
-esac
-for tool in Xvfb xdotool import; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "e2e_help: needs $tool (scripts/setup installs it); skipped"
-    exit 77
-  fi
-done
-# shellcheck source=tests/e2e/checks.sh
-source "$(dirname "$0")/checks.sh"
-# shellcheck source=scripts/xvfb.sh
-source "$(dirname "$0")/../../scripts/xvfb.sh"
+skip_sanitized "${3:-0}"
+need_tools Xvfb xdotool import
 
 mkdir -p "$shots"
-scratch=$(mktemp -d /tmp/marvisto-help.XXXXXX)
+make_scratch
 pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null
-  stop_xvfb
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-start_xvfb 1024x768 || { echo "FAIL - no free X display"; exit 1; }
-export DISPLAY=$XVFB_DISPLAY
+on_exit() { [ -n "$pid" ] && kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null; }
+start_x 1024x768 || { echo "FAIL - no free X display"; exit 1; }
 
 # The names of the program's windows, one a line, sorted.
 names() { xdotool search --name . getwindowname %@ 2> /dev/null | sort; }
@@ -75,5 +57,4 @@ xdotool key Escape
 expect "then Escape cancels the password dialog" names_become "Marvisto"
 expect "the program wrote nothing on its outputs" test ! -s "$scratch/out"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

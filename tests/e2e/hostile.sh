@@ -8,21 +8,13 @@
 # 77 (skipped) without Xvfb or xdotool, and when [sanitized] is true: the
 # sanitized build's checks are for the code, not the desktop.
 set -u
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
 bin=$1
 server=$2
 shots=${3:-/tmp/marvisto-hostile}
-case "${4:-0}" in
-  1 | ON | on | TRUE | true | YES | yes)
-    echo "e2e_hostile: the sanitized build skips the runs of the real program"
-    exit 77
-    ;;
-esac
-for tool in Xvfb xdotool import convert compare; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "e2e_hostile: needs $tool (scripts/setup installs it); skipped"
-    exit 77
-  fi
-done
+skip_sanitized "${4:-0}"
+need_tools Xvfb xdotool import convert compare
 
 run_seconds=50      # the run ends while the 60-second servers still stream
 rss_bound_kb=40960  # resident memory of a run, at most
@@ -32,35 +24,16 @@ first_display=200
 last_display=249
 
 mkdir -p "$shots"
-work=$(mktemp -d /tmp/marvisto-hostile.XXXXXX)
-xvfbs=()
+make_scratch
+work=$scratch
 cases=()
-cleanup() {
+on_exit() {
   local p
   for p in "${cases[@]}"; do kill "$p" 2>/dev/null; done
   for p in "${cases[@]}"; do wait "$p" 2>/dev/null; done
-  for p in "${xvfbs[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${xvfbs[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$work"
 }
-trap cleanup EXIT
-
-# shellcheck source=scripts/xvfb.sh
-source "$(dirname "$0")/../../scripts/xvfb.sh"
 
 now_ms() { date +%s%3N; }
-# Process $1 has not ended: it exists and is no zombie waiting to be reaped.
-running() {
-  local state
-  state=$(awk '/^State:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
-  [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
-}
-more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-# Fraction of the screen that is not black.
-lit() {
-  import -window root "$1" 2>/dev/null
-  convert "$1" -colorspace gray -threshold 2% -format '%[fx:mean]' info:
-}
 # Number of pixels in which two screenshots differ.
 differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print int($1) }'; }
 
@@ -166,7 +139,7 @@ run_case() {
   local moved code exit_ms n=100
   moved=$(now_ms)
   xdotool mousemove 210 200
-  while [ "$n" -gt 0 ] && running "$pid"; do
+  while [ "$n" -gt 0 ] && alive "$pid"; do
     sleep 0.02
     n=$((n - 1))
   done
@@ -245,12 +218,11 @@ for row in "${table[@]}"; do
     fi
     cpu=$last_cpu
   fi
-  if ! start_xvfb 1024x768 "$first_display-$last_display"; then
+  if ! start_x 1024x768 "$first_display-$last_display"; then
     echo "FAIL - $name: no free X display in :$first_display-:$last_display"
     failed_to_start=$((failed_to_start + 1))
     continue
   fi
-  xvfbs+=("$XVFB_PID")
   names+=("$name")
   run_case "$name" "$mode" "$want" "$XVFB_DISPLAY" "$cpu" &
   cases+=($!)
@@ -279,5 +251,4 @@ done
 echo "--- per case"
 for name in "${names[@]}"; do cat "$work/$name/summary" 2>/dev/null; done
 echo "screenshots: $shots"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

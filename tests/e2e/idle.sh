@@ -15,47 +15,17 @@
 # Prints "N passed, M failed"; 77 (skipped) without the tools or the
 # sample server, and for a sanitized build.
 set -u
-if [ "${2:-0}" = 1 ]; then
-  echo "idle: a sanitized build; skipped"
-  exit 77
-fi
-for tool in Xvfb xdotool xset xsetroot import convert xss-lock xautolock dbus-daemon dbus-send /usr/bin/python3; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "idle: needs $tool; skipped"
-    exit 77
-  fi
-done
-if ! /usr/bin/python3 -c 'import dbusmock' 2>/dev/null; then
-  echo "idle: needs python3-dbusmock; skipped"
-  exit 77
-fi
-if ! (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then
-  echo "idle: needs the sample server on 127.0.0.1:8080 (scripts/test starts it); skipped"
-  exit 77
-fi
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
+skip_sanitized "${2:-0}"
+need_tools Xvfb xdotool xset xsetroot import convert xss-lock xautolock dbus-daemon dbus-send /usr/bin/python3
+/usr/bin/python3 -c 'import dbusmock' 2>/dev/null || skip "needs python3-dbusmock"
+need_sample_server
 bin=$1
-here=$(dirname "$0")
-# shellcheck source=tests/e2e/checks.sh
-source "$here/checks.sh"
-# shellcheck source=scripts/xvfb.sh
-source "$here/../../scripts/xvfb.sh"
 
-scratch=$(mktemp -d /tmp/marvisto-idle.XXXXXX)
-cleanup() {
-  local p
-  # The X server first, asked to end, so that it takes its display lock
-  # with it; then the rest, killed if they do not end.
-  stop_xvfb
-  for p in $(jobs -p); do kill "$p" 2>/dev/null; done
-  sleep 0.2
-  for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+make_scratch
 export MARVISTO_WINDIR=$scratch
 printf '[ScreenSaver.Marvisto]\nSpeed=1\nCurrent Quote=1\n' >"$scratch/control.ini"
-key_value() { sed -n "s/^$1=//p" "$scratch/control.ini" | tr -d '\r' | head -n1; }
 
 # The saver's process (one started by the watcher, not yet ended).
 saver_pid() {
@@ -65,26 +35,16 @@ saver_pid() {
     grep -q '^State:.*Z' "/proc/$p/status" 2>/dev/null || { echo "$p"; return; }
   done
 }
-wait_saver() {
-  local n=$1
-  while [ "$n" -gt 0 ]; do [ -n "$(saver_pid)" ] && return 0; sleep 0.05; n=$((n - 1)); done
-  return 1
-}
-wait_no_saver() {
-  local n=$1
-  while [ "$n" -gt 0 ]; do [ -z "$(saver_pid)" ] && return 0; sleep 0.05; n=$((n - 1)); done
-  return 1
-}
+has_saver() { [ -n "$(saver_pid)" ]; }
+no_saver() { [ -z "$(saver_pid)" ]; }
 # The saver's own window is on the screen: the magenta root (xsetroot) is
 # covered all over, and the run has drawn on its black. The screen is read
 # back, not the root's tree: while the X server's own screen saver is on,
 # Xorg leaves the window on top out of the tree (see below), though the
 # screen shows it.
 screen_is() {
-  import -window root "$scratch/shot.png" 2>/dev/null &&
-    convert "$scratch/shot.png" -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' -colorspace gray \
-      -format '%[fx:mean] ' info: &&
-    convert "$scratch/shot.png" -fill black -opaque '#FF00FF' -colorspace gray -threshold 2% -format '%[fx:mean]' info:
+  local f=$scratch/shot.png
+  shot "$f" && echo "$(share_of "$f" '#FF00FF') $(lit_of "$f" '#FF00FF')"
 }
 shows() {
   local n=50 magenta lit
@@ -105,20 +65,19 @@ quote_is() {
 }
 end_with_input() {
   xdotool mousemove 300 300 sleep 0.3 mousemove 320 310
-  wait_no_saver 100
+  wait_for 50 no_saver
 }
 # One round: `start` brings the saver up, input ends it.
 round() {
   local what=$1 quote=$2
-  expect "$what starts the saver" wait_saver 200
+  expect "$what starts the saver" wait_for 100 has_saver
   expect "... which shows its window" shows
   expect "... with the next quotation (\"Current Quote\" $quote)" quote_is "$quote"
   expect "... and input ends it" end_with_input
 }
 
 # ---- xss-lock ----
-start_xvfb 800x600 || exit 1
-export DISPLAY=$XVFB_DISPLAY
+start_x 800x600 || exit 1
 xsetroot -solid '#FF00FF'
 bus=$scratch/system_bus_socket
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" >/dev/null 2>&1 &
@@ -156,11 +115,10 @@ login1 /org/freedesktop/login1/session/c1 org.freedesktop.login1.Session.Lock
 round "the session's Lock signal" 4
 kill "$xss"
 wait "$xss" 2>/dev/null
-stop_xvfb
+stop_x
 
 # ---- xautolock ----
-start_xvfb 800x600 || exit 1
-export DISPLAY=$XVFB_DISPLAY
+start_x 800x600 || exit 1
 xsetroot -solid '#FF00FF'
 xdotool mousemove 400 300
 xautolock -time 1 -locker "$bin /s" -corners +000 -cornerdelay 1 -cornerredelay 1 -cornersize 10 \
@@ -175,5 +133,4 @@ xautolock -locknow
 round "xautolock -locknow" 6
 kill "$auto"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

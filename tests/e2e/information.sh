@@ -4,13 +4,12 @@
 #   tests/e2e/information.sh <marvisto> <version>
 # Prints "N passed, M failed" and exits non-zero when anything failed.
 set -u
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
 bin=$1
 version=$2
-# shellcheck source=tests/e2e/checks.sh
-source "$(dirname "$0")/checks.sh"
 
-scratch=$(mktemp -d /tmp/marvisto-information.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+make_scratch
 mkdir -p "$scratch/windir" "$scratch/run" "$scratch/config"
 # Nothing of the machine's own: a display that does not exist, and every
 # folder the program may write to inside the scratch folder.
@@ -50,5 +49,4 @@ expect "--version touches nothing" untouched
 run --version > /dev/full 2> /dev/null; code=$?
 expect "--version onto a full device exits with 1 (got $code)" test "$code" = 1
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -9,95 +9,30 @@
 # (skipped) without Xvfb, xdotool or ImageMagick, and for a sanitized build
 # (its checks are for the code, not the desktop).
 set -u
-if [ "${5:-0}" = 1 ]; then
-  echo "lock: a sanitized build; skipped"
-  exit 77
-fi
-for tool in Xvfb xdotool import convert; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "lock: needs $tool; skipped"
-    exit 77
-  fi
-done
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
+skip_sanitized "${5:-0}"
+need_tools Xvfb xdotool import convert
 bin=$1
 scramble=$2
 witness=$3
 shots=${4:-/tmp/marvisto-lock}
 mkdir -p "$shots"
-# shellcheck source=tests/e2e/checks.sh
-source "$(dirname "$0")/checks.sh"
-
-scratch=$(mktemp -d /tmp/marvisto-lock.XXXXXX)
-xvfb=""
+make_scratch
 saver=""
-witness_pid=""
-cleanup() {
-  [ -n "$saver" ] && kill -9 "$saver" 2>/dev/null
-  [ -n "$witness_pid" ] && kill "$witness_pid" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+on_exit() { [ -n "$saver" ] && kill -9 "$saver" 2>/dev/null; }
 
 # An X server of our own, on a free display from :250 to :299.
-# shellcheck source=scripts/xvfb.sh
-source "$(dirname "$0")/../../scripts/xvfb.sh"
-start_xvfb 1024x768 250-299 && xvfb=$XVFB_PID && export DISPLAY=$XVFB_DISPLAY
-if [ -z "$xvfb" ]; then
-  echo "lock: no Xvfb could start on :250 to :299; skipped"
-  exit 77
-fi
+start_x 1024x768 250-299 || skip "no Xvfb could start on :250 to :299"
 # A copy count of our own: a saver that other runs on this machine started
 # must not make ours a second copy (which ends at once).
 export XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# ---- The witness ----
-wlog=$scratch/witness.log
-wout=$scratch/witness.out
-wcmd=$scratch/witness.cmd
-start_witness() {
-  : >"$wlog"
-  : >"$wout"
-  rm -f "$wcmd"
-  mkfifo "$wcmd"
-  "$witness" "$wlog" "$wcmd" >"$wout" 2>&1 &
-  witness_pid=$!
-  for _ in $(seq 50); do grep -q '^ready' "$wout" && break; sleep 0.1; done
-  wid=$(sed -n 's/^ready //p' "$wout")
-}
-stop_witness() {
-  timeout 2 sh -c "echo quit > '$wcmd'" 2>/dev/null
-  wait "$witness_pid" 2>/dev/null
-  witness_pid=""
-}
-# Sends one command and prints the witness's answer to it.
-ask() {
-  local before; before=$(wc -l <"$wout")
-  timeout 2 sh -c "echo '$1' > '$wcmd'" || return 1
-  for _ in $(seq 50); do
-    if [ "$(wc -l <"$wout")" -gt "$before" ]; then sed -n "$((before + 1))p" "$wout"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+# ---- The witness (W) ----
+ask_polls=250
 # Waits up to $2 tenths of a second for a line $1 from the witness.
-await_line() { local n=$2; while [ "$n" -gt 0 ]; do grep -qx "$1" "$wout" && return 0; sleep 0.1; n=$((n - 1)); done; return 1; }
-witness_heard_nothing() { [ ! -s "$wlog" ] || { sed "s/^/  witness: /" "$wlog"; false; }; }
-# The key-up of the Return that ended a run goes wherever the focus is: the
-# grabs went with the saver.
-witness_heard_only_the_last_release() {
-  [ ! -s "$wlog" ] || { [ "$(wc -l <"$wlog")" = 1 ] && grep -q '^KeyRelease .*keysym=Return$' "$wlog"; } ||
-    { sed "s/^/  witness: /" "$wlog"; false; }
-}
-witness_heard() { grep -q "^KeyPress .*keysym=$1\$" "$wlog"; }
-# Until another client finds both grabs taken (1 is AlreadyGrabbed), up to $1 tenths.
-until_grabbed() {
-  local n=$1
-  while [ "$n" -gt 0 ]; do [ "$(ask probe)" = "probe 1 1" ] && return 0; sleep 0.1; n=$((n - 1)); done
-  return 1
-}
+await_line() { local n=$2; while [ "$n" -gt 0 ]; do grep -qx "$1" "$scratch/W.out" && return 0; sleep 0.1; n=$((n - 1)); done; return 1; }
 
 # ---- The saver ----
 start_saver() {
@@ -108,43 +43,22 @@ start_saver() {
     "[ScreenSaver]" "Password=$("$scramble" secret)" >"$MARVISTO_WINDIR/control.ini"
   "$bin" /s >"$scratch/saver.$1.out" 2>&1 &
   saver=$!
-  sid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$saver" 2>/dev/null | head -n1)
+  sid=$(window_of "$saver")
 }
 running() { kill -0 "$saver" 2>/dev/null; }
-# Waits up to $1 tenths of a second for the saver to end; `code` is its exit
-# code, 255 when it had to be killed.
-wait_saver() {
-  local n=$1
-  while [ "$n" -gt 0 ] && running; do sleep 0.1; n=$((n - 1)); done
-  if running; then kill -9 "$saver"; wait "$saver" 2>/dev/null; code=255
-  else wait "$saver"; code=$?; fi
-  saver=""
-}
 
 # ---- The screen ----
-# Fraction of the screen in the witness's magenta.
-magenta() {
-  import -window root "$1" 2>/dev/null
-  convert "$1" -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' -colorspace gray -format '%[fx:mean]' info:
-}
-# Fraction of the screen that is not black.
-lit() {
-  import -window root "$1" 2>/dev/null
-  convert "$1" -colorspace gray -threshold 2% -format '%[fx:mean]' info:
-}
-is_zero() { awk -v a="$1" 'BEGIN { exit !(a == 0) }'; }
-more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # The prompt is a dialog of some 250 x 150 pixels; the saver's own text is far less.
 prompt_up() { more_than "$(lit "$shots/$1.png")" 0.03; }
 no_prompt() { more_than 0.03 "$(lit "$shots/$1.png")"; }
 
 # A protected run against a witness that tries everything a program can.
 case_lock_holds() {
-  start_witness
+  start_witness W
   xdotool key x
   sleep 0.3
   expect "the witness hears keys while nothing holds the keyboard" witness_heard x
-  : >"$wlog"
+  : >"$scratch/W.log"
 
   start_saver holds
   expect "the saver window appears" test -n "$sid"
@@ -154,7 +68,7 @@ case_lock_holds() {
 
   # A window manager's close request (WM_DELETE_WINDOW) arrives as the close
   # system command, which the saver refuses.
-  ask "close $sid" >/dev/null
+  ask W "close $sid" >/dev/null
   sleep 1
   expect "a window-manager close request does not end it" running
   expect "and shows no prompt (no input came)" no_prompt closed
@@ -162,17 +76,17 @@ case_lock_holds() {
   # Window switching: the witness takes the focus and raises itself, with its
   # own calls and with xdotool's (windowactivate needs a window manager; it
   # is tried all the same).
-  ask focus >/dev/null
-  xdotool windowfocus --sync "$wid" 2>/dev/null
-  xdotool windowraise "$wid" 2>/dev/null
-  xdotool windowactivate "$wid" 2>/dev/null
+  ask W focus >/dev/null
+  xdotool windowfocus --sync "$W" 2>/dev/null
+  xdotool windowraise "$W" 2>/dev/null
+  xdotool windowactivate "$W" 2>/dev/null
   sleep 0.5
   m=$(magenta "$shots/switched.png")
   expect "after the witness took the focus and raised itself the saver is on top ($m magenta)" is_zero "$m"
   expect "and still holds both grabs" until_grabbed 10
 
   # A window that is mapped over the saver.
-  ask map >/dev/null
+  ask W map >/dev/null
   sleep 0.5
   m=$(magenta "$shots/mapped.png")
   expect "a new window mapped over the saver goes under it ($m magenta)" is_zero "$m"
@@ -189,8 +103,8 @@ case_lock_holds() {
   # Made-up focus and crossing events sent to the saver window, which a
   # toolkit may answer by letting go of every grab; then the witness takes
   # the focus.
-  ask "spoof $sid" >/dev/null
-  ask focus >/dev/null
+  ask W "spoof $sid" >/dev/null
+  ask W focus >/dev/null
   expect "made-up focus and crossing events do not cost the saver its grabs" until_grabbed 10
   xdotool key q
   sleep 0.7
@@ -225,7 +139,7 @@ case_lock_holds() {
   xdotool key alt+Tab
   xdotool key alt+shift+Tab
   xdotool key alt+F4
-  ask "close $sid" >/dev/null
+  ask W "close $sid" >/dev/null
   sleep 0.7
   expect "Ctrl+Esc, Alt+Tab, Alt+Shift+Tab, Alt+F4 and a close request do not end it" running
   expect "the prompt is still up" prompt_up system-keys
@@ -249,18 +163,18 @@ case_lock_holds() {
   xdotool key Return
   wait_saver 50
   expect "the right password ends the run with code 0 (got $code)" test "$code" = 0
-  expect "the witness heard nothing while the saver ran" witness_heard_only_the_last_release
+  expect "the witness heard nothing while the saver ran" witness_heard_no_key
   xdotool key y
   sleep 0.3
   expect "after the run the witness hears keys again (the grabs were let go)" witness_heard y
-  stop_witness
+  stop_witness W
 }
 
 # Another client holds the keyboard when the saver starts and lets it go
 # 2.5 s later, taking the focus back: the saver must get the grab then.
 case_grab_released_later() {
-  start_witness
-  expect "the witness takes the keyboard grab" test "$(ask 'grab 2500')" = "grab 0"
+  start_witness W
+  expect "the witness takes the keyboard grab" test "$(ask W 'grab 2500')" = "grab 0"
   start_saver later
   sleep 0.5
   expect "the saver runs although it cannot have the keyboard yet" running
@@ -269,7 +183,7 @@ case_grab_released_later() {
   expect "while the witness holds the grab, keys go to the witness" witness_heard c
   expect "the witness lets the grab go and takes the focus" await_line released 50
   expect "the saver then takes both grabs" until_grabbed 30
-  : >"$wlog"
+  : >"$scratch/W.log"
   xdotool key a
   sleep 0.7
   expect "keys then reach the saver: its prompt opens" prompt_up later-prompt
@@ -277,13 +191,12 @@ case_grab_released_later() {
   xdotool key Return
   wait_saver 50
   expect "the right password ends the run with code 0 (got $code)" test "$code" = 0
-  expect "and the witness heard none of it" witness_heard_only_the_last_release
-  stop_witness
+  expect "and the witness heard none of it" witness_heard_no_key
+  stop_witness W
 }
 
 for c in case_lock_holds case_grab_released_later; do
   $c
 done
 echo "screenshots: $shots"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

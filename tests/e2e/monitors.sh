@@ -27,49 +27,30 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
-if [ "${6:-0}" = 1 ]; then
-  echo "monitors: a sanitized build; skipped"
-  exit 77
-fi
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/lib.sh
+source "$here/lib.sh"
+# shellcheck source=tests/e2e/desktop.sh
+source "$here/desktop.sh"
+skip_sanitized "${6:-0}"
 need=(Xvfb xrandr xdotool xsetroot xprop import)
 [ "$locker" = i3lock ] && need+=(i3lock)
 for w in $wms; do
   case "$w" in none) ;; i3) need+=(i3 i3-msg) ;; *) need+=("$w" wmctrl) ;; esac
 done
-for tool in "${need[@]}"; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "monitors: needs $tool; skipped"
-    exit 77
-  fi
-done
-if [ "$locker" = saver ] && ! (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then
-  echo "monitors: needs the sample server on 127.0.0.1:8080 (scripts/test starts it); skipped"
-  exit 77
-fi
+need_tools "${need[@]}"
+[ "$locker" = saver ] && need_sample_server
 bin=$1
 scramble=$2
 witness=$3
 reaper=$4
 shots=${5:-/tmp/marvisto-monitors}
 mkdir -p "$shots"
-here=$(cd "$(dirname "$0")" && pwd)
 displays=${MARVISTO_E2E_DISPLAYS:-300-349}
-# shellcheck source=tests/e2e/checks.sh
-source "$here/checks.sh"
-# shellcheck source=scripts/xvfb.sh
-source "$here/../../scripts/xvfb.sh"
-# shellcheck source=tests/e2e/desktop.sh
-source "$here/desktop.sh"
 
-dir=$(mktemp -d /tmp/marvisto-monitors.XXXXXX)
-cleanup() {
-  stop_lock
-  stop_witness A
-  stop_wm
-  stop_xvfb
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+make_scratch
+dir=$scratch
+on_exit() { stop_lock; }
 
 W=2560 H=1024
 DESKTOP=00FF00 WITNESS=FF00FF
@@ -129,11 +110,10 @@ look_frame() {  # label primary-rect...
 run_config() {  # wm primary
   local wm=$1 primary=$2 name="$1-primary-$2" i
   echo "# $name: window manager $wm, primary monitor $primary"
-  if ! start_xvfb "${W}x${H}" "$displays"; then
+  if ! start_x "${W}x${H}" "$displays"; then
     bad "$name: no X server"
     return
   fi
-  export DISPLAY=$XVFB_DISPLAY
   expect "$name: two monitors, $primary the primary" set_monitors "$primary"
   xsetroot -solid "#$DESKTOP"
   expect "$name: window manager $wm starts" start_wm "$wm"
@@ -192,7 +172,7 @@ run_config() {  # wm primary
   stop_lock
   stop_witness A
   stop_wm
-  stop_xvfb
+  stop_x
 }
 
 for wm in $wms; do
@@ -205,5 +185,4 @@ echo "lock: $locker; 2560x1024 as two monitors of 1280x1024"
 echo "window manager | primary | frames covered | quotation drawn inside the primary | prompt drawn inside the primary"
 printf '%s\n' "${table[@]}"
 echo "screenshots: $shots"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -8,44 +8,18 @@
 # Prints "N passed, M failed" and exits non-zero when anything failed; 77
 # (skipped) without Xvfb or xdotool, and for a sanitized build.
 set -u
-if [ "${3:-0}" = 1 ]; then
-  echo "once: a sanitized build; skipped"
-  exit 77
-fi
-for tool in Xvfb xdotool import convert; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "once: needs $tool; skipped"
-    exit 77
-  fi
-done
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
+skip_sanitized "${3:-0}"
+need_tools Xvfb xdotool import convert
 bin=$1
 scramble=$2
-here=$(dirname "$0")
-# shellcheck source=tests/e2e/checks.sh
-source "$here/checks.sh"
-# shellcheck source=scripts/xvfb.sh
-source "$here/../../scripts/xvfb.sh"
-
-scratch=$(mktemp -d /tmp/marvisto-once.XXXXXX)
-servers=()
-cleanup() {
-  local p
-  # The X servers first, asked to end, so that they take their display
-  # locks with them; whatever else is left is killed.
-  for p in "${servers[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
-  for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+make_scratch
 
 one="" two=""
-start_xvfb 800x600 300-349 && servers+=("$XVFB_PID") && one=$XVFB_DISPLAY
-start_xvfb 800x600 300-349 && servers+=("$XVFB_PID") && two=$XVFB_DISPLAY
-if [ -z "$one" ] || [ -z "$two" ]; then
-  echo "once: no two Xvfb servers could start; skipped"
-  exit 77
-fi
+start_x 800x600 300-349 && one=$XVFB_DISPLAY
+start_x 800x600 300-349 && two=$XVFB_DISPLAY
+[ -n "$one" ] && [ -n "$two" ] || skip "no two Xvfb servers could start"
 export DISPLAY=$one
 export XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -54,27 +28,8 @@ mkdir -p "$MARVISTO_WINDIR"
 # Unprotected, and a page address that fails quietly: the runs draw nothing.
 printf '%s\n' "[ScreenSaver.Marvisto]" "Speed=1" "QuoteHost=http://127.0.0.1:9/" >"$MARVISTO_WINDIR/control.ini"
 
-# Waits up to $2 tenths of a second for process $1 to end; `code` is its
-# exit code, 255 when it had to be killed.
-wait_exit() {
-  local pid=$1 n=$2
-  while [ "$n" -gt 0 ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; n=$((n - 1)); done
-  if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; wait "$pid" 2>/dev/null; code=255; return; fi
-  wait "$pid"
-  code=$?
-}
-window_of() { timeout 10 xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null | head -n1; }
-end_with_mouse() {
-  xdotool mousemove 200 200; sleep 0.3
-  xdotool mousemove 215 200
-}
 # Fraction of the screen in the dialogs' face colour.
-face() {
-  import -window root "$1" 2>/dev/null
-  convert "$1" -fill black +opaque '#C0C0C0' -fill white -opaque '#C0C0C0' -colorspace gray -format '%[fx:mean]' info:
-}
-more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-is_zero() { awk -v a="$1" 'BEGIN { exit !(a == 0) }'; }
+face() { shot "$1"; share_of "$1" '#C0C0C0'; }
 
 # An open configuration dialog, then a run: the run starts and covers it.
 case_dialog_then_run() {
@@ -89,7 +44,7 @@ case_dialog_then_run() {
   expect "with the dialog open, a run starts and shows its window" test -n "$sid"
   expect "it covers the dialog ($before of the screen dialog face before, $during during)" \
     eval 'more_than "$before" 0.005 && is_zero "$during"'
-  end_with_mouse
+  end_with_mouse 15
   wait_exit $run 50
   expect "the run ends with code 0 on input (got $code)" test "$code" = 0
   expect "the dialog is still open" kill -0 $dialog
@@ -154,7 +109,7 @@ case_simultaneous() {
       if kill -0 $pid 2>/dev/null; then alive=$((alive + 1)); running="$running $pid"; else ended=$((ended + 1)); wait $pid; endedCode=$?; fi
     done
     for pid in $running; do window_of $pid >/dev/null; done
-    end_with_mouse
+    end_with_mouse 15
     # The one that ran may have ended by now; wait still gives its code.
     local lastCode=255
     for pid in $running; do wait_exit $pid 50; lastCode=$code; done
@@ -177,10 +132,10 @@ case_two_displays() {
   wb=$(DISPLAY=$two window_of $b)
   expect "a run on $one shows its window" test -n "$wa"
   expect "a run on $two at the same time shows its window too" test -n "$wb"
-  end_with_mouse
+  end_with_mouse 15
   wait_exit $a 50
   expect "the run on $one ends with 0 on input (got $code)" test "$code" = 0
-  DISPLAY=$two end_with_mouse
+  DISPLAY=$two end_with_mouse 15
   wait_exit $b 50
   expect "the run on $two ends with 0 on input (got $code)" test "$code" = 0
 }
@@ -193,7 +148,7 @@ case_missing_runtime_folder() {
   wait_exit $b 30
   expect "a run is on: a copy without a runtime folder defers, code 0 (got $code)" test "$code" = 0
   expect "and says nothing of a missing lock folder (it has a private one)" test ! -s "$scratch/missing.err"
-  end_with_mouse
+  end_with_mouse 15
   wait_exit $a 50
 
   XDG_RUNTIME_DIR=/nonexistent/run "$bin" /s 2>/dev/null & a=$!
@@ -205,7 +160,7 @@ case_missing_runtime_folder() {
   "$bin" /s 2>/dev/null & b=$!
   wait_exit $b 30
   expect "and so does a copy with the runtime folder (got $code)" test "$code" = 0
-  end_with_mouse
+  end_with_mouse 15
   wait_exit $a 50
   expect "the run ends with 0 on input (got $code)" test "$code" = 0
 }
@@ -220,7 +175,7 @@ case_after_sigkill() {
     wait $a 2>/dev/null
     "$bin" /s 2>/dev/null & local b=$!
     local sid; sid=$(window_of $b)
-    end_with_mouse
+    end_with_mouse 15
     wait_exit $b 50
     [ -n "$sid" ] && [ "$code" = 0 ] && started=$((started + 1))
   done
@@ -230,5 +185,4 @@ case_after_sigkill() {
 for c in case_dialog_then_run case_simultaneous case_two_displays case_missing_runtime_folder case_after_sigkill; do
   $c
 done
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

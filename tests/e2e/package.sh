@@ -12,45 +12,29 @@
 set -u
 src=$1
 version=$2
-if [ "${3:-0}" = 1 ]; then
-  echo "e2e package: the sanitized build does not build the package; skipped"
-  exit 77
-fi
-for tool in dpkg-buildpackage lintian apt-get desktop-file-validate man mandoc nginx; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "e2e package: $tool is not installed (scripts/setup installs it); skipped"
-    exit 77
-  fi
-done
-if [ "$(id -u)" -ne 0 ]; then
-  echo "e2e package: installing the package needs root; skipped"
-  exit 77
-fi
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
+skip_sanitized "${3:-0}"
+need_tools dpkg-buildpackage lintian apt-get desktop-file-validate man mandoc nginx
+[ "$(id -u)" -eq 0 ] || skip "installing the package needs root"
 if dpkg-query -W -f='${Status}' marvisto 2>/dev/null | grep -q "install ok installed"; then
-  echo "e2e package: a marvisto package is installed already; not touching it; skipped"
-  exit 77
+  skip "a marvisto package is installed already; not touching it"
 fi
-# shellcheck source=tests/e2e/checks.sh
-source "$(dirname "$0")/checks.sh"
-# shellcheck source=scripts/xvfb.sh
-source "$(dirname "$0")/../../scripts/xvfb.sh"
 
-scratch=$(mktemp -d /tmp/marvisto-package-test.XXXXXX)
+make_scratch
 installed=0
 enabled_link=/etc/nginx/sites-enabled/marvisto
-cleanup() {
+on_exit() {
+  local p
   [ -f "$scratch/nginx/nginx.pid" ] && kill "$(cat "$scratch/nginx/nginx.pid")" 2>/dev/null
   [ -n "${run_pid:-}" ] && kill "$run_pid" 2>/dev/null
   [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null
-  stop_xvfb
-  local p
+  for p in "${e2e_xvfbs[@]}"; do stop_x "$p"; done
   for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
   # The link this test made, if purging did not take it.
   [ "${made_link:-0}" = 1 ] && [ -L "$enabled_link" ] && rm -f "$enabled_link"
   [ "$installed" = 1 ] && DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq marvisto >/dev/null 2>&1
-  rm -rf "$scratch"
 }
-trap cleanup EXIT
 
 # ---- Build and lintian --------------------------------------------------------
 start=$(date +%s)
@@ -59,7 +43,7 @@ sed -n '/^package: lintian /,$p' "$scratch/package.log"
 expect "scripts/package builds the package and lintian reports no tag but those overridden (code $code, $(($(date +%s) - start)) s)" test "$code" = 0
 if [ "$code" != 0 ]; then
   tail -n 30 "$scratch/package.log"
-  echo "$passed passed, $failed failed"
+  report
   exit 1
 fi
 deb=$(ls "$scratch"/out/marvisto_"$version"_*.deb)
@@ -171,19 +155,12 @@ run_pid=
 lit_screen() {
   local n
   for n in 1 2 3; do
-    import -window root "$scratch/shot.png" 2>/dev/null &&
-      convert "$scratch/shot.png" -colorspace gray -threshold 2% -format '%[fx:mean]' info: && return
+    shot "$scratch/shot.png" && lit_of "$scratch/shot.png" && return
     sleep 0.1
   done
   echo 0
 }
-shows_quotation() { awk -v a="$(lit_screen)" 'BEGIN { exit !(a > 0.002) }'; }
-wait_for() {
-  local n=$1
-  shift
-  while [ "$n" -gt 0 ]; do "$@" && return 0; sleep 0.1; n=$((n - 1)); done
-  return 1
-}
+shows_quotation() { more_than "$(lit_screen)" 0.002; }
 # The installed program's processes on the test's display.
 saver_pids() {
   local p
@@ -201,10 +178,7 @@ if command -v mate-screensaver >/dev/null && command -v mate-screensaver-command
   # MATE's screen saver as an ordinary user, with nothing in its
   # environment but what a session gives it; its settings in a keyfile (no
   # dconf here) select Marvisto alone, without locking.
-  user=${MARVISTO_XSCREENSAVER_USER:-marvisto-xss}
-  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
-  uid=$(id -u "$user")
-  gid=$(id -g "$user")
+  ordinary_user "${MARVISTO_XSCREENSAVER_USER:-marvisto-xss}"
   home=$scratch/mate-home
   mkdir -p "$home/.config/marvisto" "$home/.config/glib-2.0/settings"
   printf '[ScreenSaver.Marvisto]\nSpeed=1\nCurrent Quote=1\nQuoteHost=http://localhost:%s/quotes.html\n' "$port" \
@@ -213,11 +187,10 @@ if command -v mate-screensaver >/dev/null && command -v mate-screensaver-command
     > "$home/.config/glib-2.0/settings/keyfile"
   chmod 755 "$scratch"
   chown -R "$uid:$gid" "$home"
-  start_xvfb 800x600 || exit 1
-  export DISPLAY=$XVFB_DISPLAY
+  start_x 800x600 || exit 1
   xhost "+SI:localuser:$user" >/dev/null
   as_user() {
-    setpriv --reuid "$uid" --regid "$gid" --clear-groups env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" \
+    "${user_ids[@]}" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" \
       LANG=C.UTF-8 DISPLAY="$DISPLAY" GSETTINGS_BACKEND=keyfile NO_AT_BRIDGE=1 \
       ${bus:+DBUS_SESSION_BUS_ADDRESS="$bus"} "$@"
   }
@@ -245,7 +218,7 @@ if command -v mate-screensaver >/dev/null && command -v mate-screensaver-command
   wait "$mate" 2>/dev/null
   kill "$bus_pid" 2>/dev/null
   bus_pid=
-  stop_xvfb
+  stop_x
 else
   echo "skipped - MATE's screen saver: needs mate-screensaver, Xvfb, dbus-daemon and setpriv"
 fi
@@ -253,8 +226,7 @@ fi
 if command -v xsecurelock >/dev/null && command -v Xvfb >/dev/null; then
   # xsecurelock with the installed saver module; ended with SIGTERM as a
   # session ends it (unlocking needs a password this test has not got).
-  start_xvfb 800x600 || exit 1
-  export DISPLAY=$XVFB_DISPLAY
+  start_x 800x600 || exit 1
   printf '[ScreenSaver.Marvisto]\nSpeed=1\nCurrent Quote=1\nQuoteHost=http://localhost:%s/quotes.html\n' "$port" \
     > "$scratch/ini/control.ini"
   MARVISTO_WINDIR="$scratch/ini" XSECURELOCK_SAVER=/usr/libexec/marvisto/saver_marvisto xsecurelock \
@@ -270,7 +242,7 @@ if command -v xsecurelock >/dev/null && command -v Xvfb >/dev/null; then
   kill -TERM "$locker"
   wait "$locker" 2>/dev/null
   expect "xsecurelock's end ends the program" wait_for 50 no_saver
-  stop_xvfb
+  stop_x
 else
   echo "skipped - xsecurelock: needs xsecurelock and Xvfb"
 fi
@@ -301,5 +273,4 @@ if [ "$nginx_checked" = 1 ]; then
   [ "$code" = 0 ] || sed 's/^/  /' "$scratch/nginx-t.log"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

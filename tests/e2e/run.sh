@@ -4,9 +4,10 @@
 #   tests/e2e/run.sh <marvisto> <scramble> [screenshot folder]
 # Prints "N passed, M failed" and exits non-zero when anything failed.
 set -u
-if [ -z "${DISPLAY:-}" ] || ! (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then
-  echo "e2e: needs a display and the sample server (scripts/test starts both); skipped"
-  exit 77
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
+if [ -z "${DISPLAY:-}" ] || ! sample_server_up; then
+  skip "needs a display and the sample server (scripts/test starts both)"
 fi
 bin=$1
 scramble=$2
@@ -14,49 +15,13 @@ shots=${3:-/tmp/marvisto-e2e}
 mkdir -p "$shots"
 code=0
 base=http://127.0.0.1:8080
-
-# shellcheck source=tests/e2e/checks.sh
-source "$(dirname "$0")/checks.sh"
+make_scratch
 
 fresh() {
   export MARVISTO_WINDIR
-  MARVISTO_WINDIR=$(mktemp -d /tmp/marvisto-e2e-ini.XXXXXX)
+  MARVISTO_WINDIR=$(mktemp -d "$scratch/ini.XXXXXX")
 }
 settings() { printf '%s\n' "$@" > "$MARVISTO_WINDIR/control.ini"; }
-key_value() { sed -n "s/^$1=//p" "$MARVISTO_WINDIR/control.ini" 2>/dev/null | tr -d '\r' | head -n1; }
-
-# Waits up to $2 tenths of a second for process $1 to end and sets `code` to
-# its exit code, or 255 when it had to be killed. (Not in a subshell: only
-# this shell can wait for its children.)
-wait_exit() {
-  local pid=$1 n=$2
-  while [ "$n" -gt 0 ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; n=$((n - 1)); done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    code=255
-    return
-  fi
-  wait "$pid"
-  code=$?
-}
-# The first visible window of process $1, waiting up to 10 s.
-window_of() { timeout 10 xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null | head -n1; }
-# Fraction of the screen that is not black.
-lit() {
-  import -window root "$1" 2>/dev/null
-  convert "$1" -colorspace gray -threshold 2% -format '%[fx:mean]' info:
-}
-more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-wait_key() {
-  local key=$1 want=$2 n=$3
-  while [ "$n" -gt 0 ]; do [ "$(key_value "$key")" = "$want" ] && return 0; sleep 0.1; n=$((n - 1)); done
-  return 1
-}
-end_with_mouse() {
-  xdotool mousemove 200 200; sleep 0.3
-  xdotool mousemove 210 200
-}
 
 # What the password dialogs look like on the screen. Their colours are exact
 # and no quotation is drawn in them: the navy of an active window's caption
@@ -333,14 +298,11 @@ case_nothing_left_behind() {
 # primary): every pixel of the left one stays black in every frame, the
 # quotation and the prompt lie on the right one, the prompt in its middle.
 case_two_monitors() {
-  # shellcheck source=scripts/xvfb.sh
-  source "$(dirname "$0")/../../scripts/xvfb.sh"
-  if ! start_xvfb 2560x1024; then
+  local saved=$DISPLAY
+  if ! start_x 2560x1024; then
     bad "two monitors: no X server could start"
     return
   fi
-  local own=$XVFB_PID saved=$DISPLAY
-  export DISPLAY=$XVFB_DISPLAY
   xrandr --setmonitor L 1280/338x1024/270+0+0 screen >/dev/null && xrandr --setmonitor '*R' 1280/338x1024/270+1280+0 none >/dev/null
   fresh
   settings "[ScreenSaver.Marvisto]" "Speed=0" "PWProtected=1" "QuoteHost=$base/quotes.html" \
@@ -371,7 +333,7 @@ case_two_monitors() {
   xdotool type secret; xdotool key Return
   wait_exit $pid 50
   expect "the right password ends the run with code 0 (got $code)" test "$code" = 0
-  kill "$own" 2>/dev/null; wait "$own" 2>/dev/null
+  stop_x
   export DISPLAY=$saved
 }
 
@@ -380,5 +342,4 @@ for c in case_star_then_quote case_rotation case_configure case_password case_se
   $c
 done
 echo "screenshots: $shots"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -7,45 +7,33 @@
 #   tests/e2e/soak.sh <marvisto> <hostile_server> [seconds] [screenshot folder]
 # Exits 77 (skipped) without Xvfb or xdotool.
 set -u
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
 bin=$1
 server=$2
 seconds=${3:-600}
 shots=${4:-/tmp/marvisto-soak}
 interval=10
 rss_growth_max_kb=1024
-for tool in Xvfb xdotool import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "soak: needs $tool (scripts/setup installs it); skipped"
-    exit 77
-  fi
-done
+need_tools Xvfb xdotool import convert
 # The first figure is taken at the end of the first minute, or half-way
 # through a shorter run.
 first_at=60
 [ $((seconds / 2)) -lt "$first_at" ] && first_at=$((seconds / 2))
 
 mkdir -p "$shots"
-work=$(mktemp -d /tmp/marvisto-soak.XXXXXX)
+make_scratch
+work=$scratch
 mkdir -p "$work/ini" "$work/run"
 chmod 700 "$work/run"
-xpid="" spid="" pid=""
-cleanup() {
+spid="" pid=""
+on_exit() {
   [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
   [ -n "$spid" ] && kill "$spid" 2>/dev/null
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
 }
-trap cleanup EXIT
-
-# shellcheck source=tests/e2e/checks.sh
-source "$(dirname "$0")/checks.sh"
 
 # An X server of our own, on a free display of :200-:249.
-# shellcheck source=scripts/xvfb.sh
-source "$(dirname "$0")/../../scripts/xvfb.sh"
-start_xvfb 1024x768 200-249 && xpid=$XVFB_PID && export DISPLAY=$XVFB_DISPLAY
-if [ -z "$xpid" ]; then
+if ! start_x 1024x768 200-249; then
   echo "soak: no free X display in :200-:249"
   exit 1
 fi
@@ -67,7 +55,7 @@ echo "soak: $seconds s on $DISPLAY, a sample every $interval s, the first figure
 start=$(date +%s)
 "$bin" /s 2>"$work/stderr" &
 pid=$!
-timeout 10 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null 2>&1
+window_of "$pid" >/dev/null
 
 rss() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$pid/status" 2>/dev/null; }
 fds() { find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l; }
@@ -97,14 +85,10 @@ while [ "$t" -lt "$seconds" ]; do
   last_fds=$f
 done
 
-shot_lit=$(import -window root "$shots/soak-end.png" 2>/dev/null &&
-  convert "$shots/soak-end.png" -colorspace gray -threshold 2% -format '%[fx:mean]' info:)
-xdotool mousemove 200 200
-sleep 0.3
-xdotool mousemove 210 200
+shot_lit=$(shot "$shots/soak-end.png" && lit_of "$shots/soak-end.png")
+end_with_mouse
 n=50
-while [ "$n" -gt 0 ] && kill -0 "$pid" 2>/dev/null &&
-  [ "$(awk '/^State:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)" != Z ]; do
+while [ "$n" -gt 0 ] && alive "$pid"; do
   sleep 0.1
   n=$((n - 1))
 done
@@ -129,12 +113,10 @@ if [ -n "$first_rss" ] && [ -n "$last_rss" ]; then
 else
   bad "too few samples to compare"
 fi
-expect "the quotation is on the screen at the end (${shot_lit:-?} lit)" \
-  awk -v a="${shot_lit:-0}" 'BEGIN { exit !(a > 0.004) }'
+expect "the quotation is on the screen at the end (${shot_lit:-?} lit)" more_than "${shot_lit:-0}" 0.004
 expect "Current Quote is stored as 1" test "$(sed -n 's/^Current Quote=//p' "$MARVISTO_WINDIR/control.ini" | tr -d '\r')" = 1
 expect "a 10-pixel move ends the run with code 0 (got $code)" test "$code" = 0
 [ -s "$work/stderr" ] && { echo "stderr of the run:"; cat "$work/stderr"; }
 cat "$work/server.log"
 echo "screenshot: $shots/soak-end.png"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -5,21 +5,17 @@
 #   tests/e2e/trace.sh <marvisto>
 # Prints "N passed, M failed" and exits non-zero when anything failed.
 set -u
-if ! (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then
-  echo "e2e trace: needs the sample server (scripts/test starts it); skipped"
-  exit 77
-fi
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
+need_sample_server
 bin=$1
-# shellcheck source=tests/e2e/checks.sh
-source "$(dirname "$0")/checks.sh"
 
-scratch=$(mktemp -d /tmp/marvisto-trace.XXXXXX)
+make_scratch
 pids=()
-cleanup() {
+on_exit() {
+  local p
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$scratch"
 }
-trap cleanup EXIT
 export MARVISTO_BACKEND=headless MARVISTO_WINDIR="$scratch/ini" XDG_RUNTIME_DIR="$scratch/run"
 mkdir -p "$MARVISTO_WINDIR" "$scratch/run"
 chmod 700 "$scratch/run"
@@ -65,5 +61,4 @@ expect "MARVISTO_TRACE=0 shows the quotation" start_run 0 "$scratch/zero"
 expect "and writes nothing either" test ! -s "$scratch/zero"
 stop_run
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -16,37 +16,19 @@
 # anything failed; 77 (skipped) without the tools or the sample server, and
 # for a sanitized build (its checks are for the code, not the desktop).
 set -u
-if [ "${6:-0}" = 1 ]; then
-  echo "wayland: a sanitized build; skipped"
-  exit 77
-fi
-for tool in sway swaybg swaymsg foot wtype grim swayidle swaylock convert setpriv; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "wayland: needs $tool; skipped"
-    exit 77
-  fi
-done
-if ! (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then
-  echo "wayland: needs the sample server on 127.0.0.1:8080 (scripts/test starts it); skipped"
-  exit 77
-fi
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
+skip_sanitized "${6:-0}"
+need_tools sway swaybg swaymsg foot wtype grim swayidle swaylock convert setpriv
+need_sample_server
 shots=${5:-/tmp/marvisto-wayland}
 mkdir -p "$shots"
-# shellcheck source=tests/e2e/checks.sh
-source "$(dirname "$0")/checks.sh"
 base=http://127.0.0.1:8080
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/marvisto-wayland.XXXXXX")
+make_scratch "${TMPDIR:-/tmp}"
 chmod 755 "$scratch"
 # ---- Who runs the desktop ----
-if [ "$(id -u)" -eq 0 ]; then
-  user=${MARVISTO_WAYLAND_USER:-marvisto-wayland}
-  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || exit 1
-else
-  user=$(id -un)
-fi
-uid=$(id -u "$user")
-gid=$(id -g "$user")
+ordinary_user "${MARVISTO_WAYLAND_USER:-marvisto-wayland}"
 run=$scratch/run
 home=$scratch/home
 mkdir -p "$run" "$home" "$scratch/bin"
@@ -73,9 +55,7 @@ sock=""
 # background, `spawn` makes $! the command's own process.
 as_user() { (spawn "$@"); }
 spawn() {
-  local ids=()
-  [ "$(id -u)" -eq 0 ] && ids=(setpriv --reuid "$uid" --regid "$gid" --clear-groups)
-  exec "${ids[@]}" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$run" \
+  exec "${user_ids[@]}" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$run" \
     WAYLAND_DISPLAY="$wl" SWAYSOCK="$sock" ${MARVISTO_WINDIR:+MARVISTO_WINDIR="$MARVISTO_WINDIR"} \
     ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} "$@"
 }
@@ -84,7 +64,8 @@ sway_pid=""
 foot_pid=""
 saver=""
 others=()
-cleanup() {
+on_exit() {
+  local p
   [ -n "$saver" ] && kill -9 "$saver" 2>/dev/null
   for p in "${others[@]}"; do kill "$p" 2>/dev/null; done
   [ -n "$foot_pid" ] && kill "$foot_pid" 2>/dev/null
@@ -94,10 +75,7 @@ cleanup() {
     for _ in $(seq 30); do kill -0 "$sway_pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$sway_pid" 2>/dev/null
   fi
-  wait 2>/dev/null
-  rm -rf "$scratch"
 }
-trap cleanup EXIT
 
 # ---- sway ----
 cat >"$scratch/sway.conf" <<'EOF'
@@ -128,28 +106,21 @@ outputs=$(as_user swaymsg -t get_outputs | grep -c '"name": "HEADLESS-')
 expect "sway runs headless with two outputs (got $outputs)" test "$outputs" = 2
 
 # ---- The screen ----
+# Output $1 read into $shots/$2.png.
+grab() { as_user grim -o "$1" - >"$shots/$2.png" 2>/dev/null; }
 # Fraction of output $1 in colour $2, the screenshot kept as $3.png.
-fraction() {
-  as_user grim -o "$1" - >"$shots/$3.png" 2>/dev/null || { echo 1; return; }
-  convert "$shots/$3.png" -fill black +opaque "$2" -fill white -opaque "$2" -colorspace gray -format '%[fx:mean]' info:
-}
+fraction() { grab "$1" "$3" || { echo 1; return; }; share_of "$shots/$3.png" "$2"; }
 # Fraction of output $1 that is not black.
-lit() {
-  as_user grim -o "$1" - >"$shots/$2.png" 2>/dev/null || { echo 0; return; }
-  convert "$shots/$2.png" -colorspace gray -threshold 2% -format '%[fx:mean]' info:
-}
+lit() { grab "$1" "$2" || { echo 0; return; }; lit_of "$shots/$2.png"; }
 # Fraction of output $1 in neither the desktop's magenta nor foot's green.
 ours() {
-  as_user grim -o "$1" - >"$shots/$2.png" 2>/dev/null || { echo 0; return; }
+  grab "$1" "$2" || { echo 0; return; }
   convert "$shots/$2.png" -fill black -opaque '#FF00FF' -opaque '#00FF00' -fill white +opaque black \
     -colorspace gray -format '%[fx:mean]' info:
 }
 # CPU time (user and system, in clock ticks) that process $1 has used.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
-not() { ! "$@"; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
-is_zero() { awk -v a="$1" 'BEGIN { exit !(a == 0) }'; }
-more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # Neither the desktop (magenta) nor foot (green) shows on either output.
 covered() {
   local o
@@ -204,26 +175,11 @@ settings() {
   printf '%s\n' "$@" >"$MARVISTO_WINDIR/control.ini"
   chown "$uid:$gid" "$MARVISTO_WINDIR/control.ini"
 }
-key_value() { sed -n "s/^$1=//p" "$MARVISTO_WINDIR/control.ini" 2>/dev/null | tr -d '\r' | head -n1; }
-wait_key() {
-  local n=$3
-  while [ "$n" -gt 0 ]; do [ "$(key_value "$1")" = "$2" ] && return 0; sleep 0.1; n=$((n - 1)); done
-  return 1
-}
 start_saver() {
   spawn "$bin" "$@" >"$scratch/saver.out" 2>&1 &
   saver=$!
 }
 running() { kill -0 "$saver" 2>/dev/null; }
-# Waits up to $1 tenths of a second for the saver to end; `code` is its exit
-# code, 255 when it had to be killed.
-wait_saver() {
-  local n=$1
-  while [ "$n" -gt 0 ] && running; do sleep 0.1; n=$((n - 1)); done
-  if running; then kill -9 "$saver"; wait "$saver" 2>/dev/null; code=255
-  else wait "$saver"; code=$?; fi
-  saver=""
-}
 
 # A protected run: both outputs covered by overlay layer surfaces, every key
 # the saver's while it runs, the prompt, the notice, the right password.
@@ -688,5 +644,4 @@ case_idle
 case_configure
 case_no_lock "$1"
 echo "screenshots: $shots"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -10,44 +10,19 @@
 # Prints "N passed, M failed"; 77 (skipped) without Xvfb, xdotool or the
 # sample server, and for a sanitized build.
 set -u
-if [ "${3:-0}" = 1 ]; then
-  echo "window_mode: a sanitized build; skipped"
-  exit 77
-fi
-for tool in Xvfb xdotool import convert xwininfo; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "window_mode: needs $tool; skipped"
-    exit 77
-  fi
-done
-if ! (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then
-  echo "window_mode: needs the sample server on 127.0.0.1:8080 (scripts/test starts it); skipped"
-  exit 77
-fi
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
+skip_sanitized "${3:-0}"
+need_tools Xvfb xdotool import convert xwininfo
+need_sample_server
 bin=$1
 host_window=$2
-here=$(dirname "$0")
-# shellcheck source=tests/e2e/checks.sh
-source "$here/checks.sh"
-# shellcheck source=scripts/xvfb.sh
-source "$here/../../scripts/xvfb.sh"
 
-scratch=$(mktemp -d /tmp/marvisto-window-mode.XXXXXX)
-cleanup() {
-  # The server first, asked to end, so that it takes its display's lock away.
-  stop_xvfb
-  local p
-  for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-start_xvfb 800x600 || exit 1
-export DISPLAY=$XVFB_DISPLAY
+make_scratch
+start_x 800x600 || exit 1
 export MARVISTO_WINDIR=$scratch
 unset XSCREENSAVER_WINDOW
 printf '[ScreenSaver.Marvisto]\nSpeed=1\nCurrent Quote=1\nPWProtected=1\n' > "$scratch/control.ini"
-key_value() { sed -n "s/^$1=//p" "$scratch/control.ini" | tr -d '\r' | head -n1; }
 
 # The host: a coprocess that made the window and destroys it when told.
 host_start() {
@@ -61,29 +36,12 @@ host_stop() {
   wait "$pid" 2>/dev/null
 }
 # Fraction of window $1 that is lit (neither black nor the host's green).
-lit_in() {
-  import -window "$1" "$scratch/shot.png" 2>/dev/null || { echo 0; return; }
-  convert "$scratch/shot.png" -fill black -opaque '#00FF00' -colorspace gray -threshold 2% -format '%[fx:mean]' info:
-}
-green_in() {
-  import -window "$1" "$scratch/shot.png" 2>/dev/null || { echo 1; return; }
-  convert "$scratch/shot.png" -fill white +opaque '#00FF00' -fill black -opaque '#00FF00' -negate \
-    -colorspace gray -format '%[fx:mean]' info:
-}
+green_in() { shot "$scratch/shot.png" "$1" || { echo 1; return; }; share_of "$scratch/shot.png" '#00FF00'; }
 wait_lit() {
   local n=$2
-  while [ "$n" -gt 0 ]; do more_than "$(lit_in "$1")" 0 && return 0; sleep 0.1; n=$((n - 1)); done
+  while [ "$n" -gt 0 ]; do more_than "$(lit_in "$1" '#00FF00')" 0 && return 0; sleep 0.1; n=$((n - 1)); done
   return 1
 }
-# Waits up to $2 tenths for process $1; `code` is its exit code, 255 if killed.
-wait_exit() {
-  local pid=$1 n=$2
-  while [ "$n" -gt 0 ] && kill -0 "$pid" 2>/dev/null; do sleep 0.05; n=$((n - 1)); done
-  if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; wait "$pid" 2>/dev/null; code=255; return; fi
-  wait "$pid"
-  code=$?
-}
-more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 children_of_root() { xwininfo -root -children | grep -c '^ *0x'; }
 
 # ---- A 320x240 preview ----
@@ -104,14 +62,14 @@ expect "input does not end a window-mode run, protected or not (no prompt)" kill
 sed -i 's/^PWProtected=1/PWProtected=0/' "$scratch/control.ini"
 "$bin" /s 2>/dev/null &
 full=$!
-full_win=$(timeout 10 xdotool search --sync --onlyvisible --pid "$full" 2>/dev/null | head -n1)
+full_win=$(window_of "$full")
 expect "a window-mode copy is no run of the one-run rule: /s beside it runs" test -n "$full_win"
 xdotool mousemove 400 300 sleep 0.3 mousemove 420 300
-wait_exit "$full" 50
+wait_exit "$full" 25
 expect "... and ends on input as a run does" test "$code" = 0
 t0=$(date +%s%N)
 host_destroy
-wait_exit "$run" 20
+wait_exit "$run" 10
 ms=$((($(date +%s%N) - t0) / 1000000))
 expect "the window's destruction ends the run with 0 (${ms} ms)" test "$code" = 0
 expect "... within 1 s" test "$ms" -lt 1000
@@ -125,7 +83,7 @@ for sig in TERM INT; do
   run=$!
   expect "a run in a window named in decimal ($((win)))" wait_lit "$win" 100
   kill -"$sig" "$run"
-  wait_exit "$run" 20
+  wait_exit "$run" 10
   expect "SIG$sig ends a window-mode run with 0" test "$code" = 0
   host_stop
 done
@@ -137,7 +95,7 @@ run=$!
 expect "-root draws in the window XSCREENSAVER_WINDOW names" wait_lit "$win" 100
 expect "... and makes none of its own" test "$(children_of_root)" = "$before"
 host_destroy
-wait_exit "$run" 20
+wait_exit "$run" 10
 expect "... and ends with 0 when it is destroyed" test "$code" = 0
 host_stop
 
@@ -174,7 +132,7 @@ while True:
   expect "the lookup asks the silent name server" grep -q asked "$scratch/silent"
   t0=$(date +%s%N)
   kill -TERM "$run"
-  wait_exit "$run" 20
+  wait_exit "$run" 10
   ms=$((($(date +%s%N) - t0) / 1000000))
   expect "SIGTERM while the lookup waits ends the run with 0 (${ms} ms)" test "$code" = 0
   expect "... within 1 s, the lookup unanswered" test "$ms" -lt 1000 -a "$(grep -c '^marvisto trace: host "quotes.example.org"' "$scratch/err")" = 0
@@ -187,5 +145,4 @@ expect "a window that does not exist: no run, exit 0, one line on stderr" test "
 "$bin" -window-id nowindow 2>"$scratch/err"
 expect "a window number that is none: exit 2, one line on stderr" test "$?" = 2 -a "$(wc -l <"$scratch/err")" = 1
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -57,39 +57,30 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
-if [ "${6:-0}" = 1 ]; then
-  echo "wm_attacks: a sanitized build; skipped"
-  exit 77
-fi
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/lib.sh
+source "$here/lib.sh"
+skip_sanitized "${6:-0}"
 attacker_bin=${7:-}
 need=(Xvfb xdotool wmctrl xsetroot xprop import dbus-daemon)
 [ "$table_locker" = i3lock ] || [ -n "$attacker_bin" ] && need+=(i3lock setxkbmap)
 for w in $wms; do need+=("$w"); [ "$w" = i3 ] && need+=(i3-msg); done
-for tool in "${need[@]}"; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "wm_attacks: needs $tool; skipped"
-    exit 77
-  fi
-done
+need_tools "${need[@]}"
 bin=$1
 scramble=$2
 witness=$3
 reaper=$4
 shots=${5:-/tmp/marvisto-wm-attacks}
 mkdir -p "$shots"
-here=$(cd "$(dirname "$0")" && pwd)
 displays=${MARVISTO_E2E_DISPLAYS:-300-349}
-# shellcheck source=scripts/xvfb.sh
-source "$here/../../scripts/xvfb.sh"
 
-scratch=$(mktemp -d /tmp/marvisto-wm-attacks.XXXXXX)
+make_scratch
 workers=()
-cleanup() {
+on_exit() {
+  local p
   for p in "${workers[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
-  rm -rf "$scratch"
 }
-trap cleanup EXIT
 
 W=1024 H=768
 DESKTOP=00FF00 WITNESS=FF00FF
@@ -170,9 +161,8 @@ source "$here/desktop.sh"
 # Sets setup_error to what did not start.
 desktop_up() {  # wm
   setup_error="no free X display in $displays"
-  start_xvfb "${W}x${H}" "$displays" || return 1
+  start_x "${W}x${H}" "$displays" || return 1
   xvfb_pid=$XVFB_PID
-  export DISPLAY=$XVFB_DISPLAY
   xsetroot -solid "#$DESKTOP"
   start_wm "$1" || { setup_error="$1 did not start ($(head -c 200 "$dir/wm.log" 2>/dev/null))"; return 1; }
   start_witness A
@@ -200,7 +190,7 @@ desktop_down() {
   stop_witness A
   stop_witness B
   stop_wm
-  XVFB_PID=${xvfb_pid:-} stop_xvfb
+  [ -n "${xvfb_pid:-}" ] && stop_x "$xvfb_pid"
   xvfb_pid=""
 }
 
@@ -535,18 +525,25 @@ run_lock_case() {  # case
   echo "$wm_name $locker $case_name: ${problems:- held}" >&2
 }
 
-# An attack on a running lock: the screen read every 10 ms from 150 ms to
-# 1.5 s after it (any pixel of the desktop, a witness or the attacker's
-# windows counts), looks at 150 ms and 1.5 s, keys typed in between.
-attack_case() {
+# A fresh lock of this worker's, its window drawn at the centre of the
+# screen, and the witnesses' logs emptied; fails (the case with it) when no
+# window of the lock shows there.
+lock_up() {
   start_lock "$case_name" 1 http://127.0.0.1:9/
   if ! find_lock_window $((W / 2)) $((H / 2)) 0 0 $W $H; then
     problems=" no window of the lock at the centre of the screen;"
     ended_badly=1
-    return
+    return 1
   fi
   : >"$dir/A.log"
   : >"$dir/B.log"
+}
+
+# An attack on a running lock: the screen read every 10 ms from 150 ms to
+# 1.5 s after it (any pixel of the desktop, a witness or the attacker's
+# windows counts), looks at 150 ms and 1.5 s, keys typed in between.
+attack_case() {
+  lock_up || return
   # Breaking the grabs takes presses one after another: the attack is the
   # last press.
   if [ "$case_name" = break-grabs ]; then
@@ -699,14 +696,7 @@ ulimit_runs() {
 # A new password written into the settings while the lock runs does not
 # open it; the right one, typed after the prompt's delay, does.
 password_written() {
-  start_lock "$case_name" 1 http://127.0.0.1:9/
-  if ! find_lock_window $((W / 2)) $((H / 2)) 0 0 $W $H; then
-    problems=" no window of the lock at the centre of the screen;"
-    ended_badly=1
-    return
-  fi
-  : >"$dir/A.log"
-  : >"$dir/B.log"
+  lock_up || return
   local ini=$MARVISTO_WINDIR/control.ini
   PW=$("$scramble" opened) awk '/^Password=/ { print "Password=" ENVIRON["PW"]; next } { print }' "$ini" >"$ini.new"
   mv "$ini.new" "$ini"

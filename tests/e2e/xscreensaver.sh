@@ -11,50 +11,20 @@
 # Prints "N passed, M failed"; 77 (skipped) without xscreensaver, Xvfb,
 # xdotool or the sample server, and for a sanitized build.
 set -u
-if [ "${3:-0}" = 1 ]; then
-  echo "xscreensaver: a sanitized build; skipped"
-  exit 77
-fi
-for tool in xscreensaver xscreensaver-command Xvfb xdotool xhost import convert xwininfo setpriv; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "xscreensaver: needs $tool; skipped"
-    exit 77
-  fi
-done
-if ! (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then
-  echo "xscreensaver: needs the sample server on 127.0.0.1:8080 (scripts/test starts it); skipped"
-  exit 77
-fi
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
+skip_sanitized "${3:-0}"
+need_tools xscreensaver xscreensaver-command Xvfb xdotool xhost import convert xwininfo setpriv
+need_sample_server
 src=$2
-here=$(dirname "$0")
-# shellcheck source=tests/e2e/checks.sh
-source "$here/checks.sh"
-# shellcheck source=scripts/xvfb.sh
-source "$here/../../scripts/xvfb.sh"
 
-scratch=$(mktemp -d /tmp/marvisto-xscreensaver.XXXXXX)
+make_scratch
 chmod 755 "$scratch"
 daemon=""
-cleanup() {
-  [ -n "$daemon" ] && kill "$daemon" 2>/dev/null
-  # The server first, asked to end, so that it takes its display's lock away.
-  stop_xvfb
-  local p
-  for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+on_exit() { [ -n "$daemon" ] && kill "$daemon" 2>/dev/null; }
 
 # ---- Who runs the session ----
-if [ "$(id -u)" -eq 0 ]; then
-  user=${MARVISTO_XSCREENSAVER_USER:-marvisto-xss}
-  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || exit 1
-else
-  user=$(id -un)
-fi
-uid=$(id -u "$user")
-gid=$(id -g "$user")
+ordinary_user "${MARVISTO_XSCREENSAVER_USER:-marvisto-xss}"
 home=$scratch/home
 mkdir -p "$home/.config/marvisto" "$scratch/bin"
 # The user may not reach the build folder: the program goes with the scratch.
@@ -82,18 +52,14 @@ programs:	$scratch/bin/marvisto $arg \\n
 CONFIG
 chown -R "$uid:$gid" "$home"
 
-start_xvfb 800x600 || exit 1
-export DISPLAY=$XVFB_DISPLAY
+start_x 800x600 || exit 1
 xhost "+SI:localuser:$user" >/dev/null
 as_user() {
-  local ids=()
-  [ "$(id -u)" -eq 0 ] && ids=(setpriv --reuid "$uid" --regid "$gid" --clear-groups)
-  "${ids[@]}" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" LC_ALL=C.UTF-8 DISPLAY="$DISPLAY" "$@"
+  "${user_ids[@]}" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" LC_ALL=C.UTF-8 DISPLAY="$DISPLAY" "$@"
 }
 as_user xscreensaver -no-splash -verbose >"$scratch/daemon.log" 2>&1 &
 daemon=$!
 
-key_value() { sed -n "s/^$1=//p" "$ini" | tr -d '\r' | head -n1; }
 # The program's process as xscreensaver runs it; a zombie has ended (this
 # machine's init may take its time to reap one).
 saver_pid() {
@@ -102,16 +68,7 @@ saver_pid() {
     grep -q '^State:.*Z' "/proc/$p/status" 2>/dev/null || { echo "$p"; return; }
   done
 }
-wait_saver() {
-  local n=$1
-  while [ "$n" -gt 0 ]; do [ -n "$(saver_pid)" ] && return 0; sleep 0.05; n=$((n - 1)); done
-  return 1
-}
-wait_no_saver() {
-  local n=$1
-  while [ "$n" -gt 0 ]; do [ -z "$(saver_pid)" ] && return 0; sleep 0.01; n=$((n - 1)); done
-  return 1
-}
+has_saver() { [ -n "$(saver_pid)" ]; }
 running() { [ -e "/proc/$1" ] && ! grep -q '^State:.*Z' "/proc/$1/status" 2>/dev/null; }
 now_ns() { date +%s%N; }
 # The program's parent is xscreensaver's process for display modes, which
@@ -149,14 +106,9 @@ judge_end() {
   if [ "$theirs" -lt 1000 ]; then expect "... within 1 s of the $what itself" test "$ours" -lt 1000
   else echo "note - xscreensaver acted on the $what only after ${theirs} ms (a delay of its own)"; fi
 }
-lit() {
-  import -window "${1:-root}" "$scratch/shot.png" 2>/dev/null || { echo 0; return; }
-  convert "$scratch/shot.png" -colorspace gray -threshold 2% -format '%[fx:mean]' info:
-}
-more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 wait_lit() {
   local n=$1
-  while [ "$n" -gt 0 ]; do more_than "$(lit)" 0 && return 0; sleep 0.1; n=$((n - 1)); done
+  while [ "$n" -gt 0 ]; do more_than "$(lit_in)" 0 && return 0; sleep 0.1; n=$((n - 1)); done
   return 1
 }
 # xscreensaver's own full-screen window and the windows of our program.
@@ -170,17 +122,17 @@ expect "the xscreensaver daemon runs as $user" daemon_answers
 
 # ---- Forced activation and deactivation ----
 as_user xscreensaver-command -activate >/dev/null
-expect "activation starts the program" wait_saver 200
+expect "activation starts the program" wait_for 100 has_saver
 expect "the quotation shows" wait_lit 100
 # The window xscreensaver says it ran the program on is its own, and lit.
 on=$(sed -n 's/.*forked ".*marvisto.*" in pid [0-9]* on window \(0x[0-9a-f]*\).*/\1/p' "$scratch/daemon.log" | tail -n1)
 expect "... in xscreensaver's window ($on)" test -n "$on" -a "$on" = "$(xss_window)"
-expect "... which holds the lit pixels" more_than "$(lit "$on")" 0
+expect "... which holds the lit pixels" more_than "$(lit_in "$on")" 0
 expect "... and the program made no window of its own" test "$(our_windows)" = 0
 # (xscreensaver writes "-root" as "--root"; the program takes both.)
 grep -q "forked \"$scratch/bin/marvisto -*${arg#-}\" in pid [0-9]* on window" "$scratch/daemon.log"
 expect "xscreensaver ran the program with the command of marvisto.xml" test $? = 0
-expect "\"Current Quote\" advanced to 2" test "$(key_value 'Current Quote')" = 2
+expect "\"Current Quote\" advanced to 2" test "$(key_value 'Current Quote' "$ini")" = 2
 gfx=$(display_process)
 deactivated=$(now_ns)
 as_user xscreensaver-command -deactivate >/dev/null
@@ -191,11 +143,11 @@ judge_end "deactivation"
 # The idle time counts from the last activity: the deactivation, then the key.
 since=$deactivated
 for round in 3 4; do
-  expect "idle starts the program again (round $((round - 2)))" wait_saver 300
+  expect "idle starts the program again (round $((round - 2)))" wait_for 150 has_saver
   ms=$((($(now_ns) - since) / 1000000))
   expect "... after the 5 s timeout (${ms} ms)" test "$ms" -ge 3000
   expect "... and the quotation shows" wait_lit 100
-  expect "... the next one: \"Current Quote\" is $round" test "$(key_value 'Current Quote')" = "$round"
+  expect "... the next one: \"Current Quote\" is $round" test "$(key_value 'Current Quote' "$ini")" = "$round"
   # xscreensaver takes a key as activity (pointer moves made with XTEST it
   # does not count): it unblanks and ends the program.
   gfx=$(display_process)
@@ -205,5 +157,4 @@ for round in 3 4; do
   judge_end "key"
 done
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -11,50 +11,26 @@
 # Prints "N passed, M failed"; 77 (skipped) without the tools or the sample
 # server, and for a sanitized build.
 set -u
-if [ "${3:-0}" = 1 ]; then
-  echo "xscreensaver preview: a sanitized build; skipped"
-  exit 77
-fi
-for tool in xscreensaver-settings Xvfb xdotool xhost import convert xwininfo setpriv dbus-daemon; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "xscreensaver preview: needs $tool; skipped"
-    exit 77
-  fi
-done
-if ! (exec 3<>/dev/tcp/127.0.0.1/8080) 2>/dev/null; then
-  echo "xscreensaver preview: needs the sample server on 127.0.0.1:8080 (scripts/test starts it); skipped"
-  exit 77
-fi
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
+skip_sanitized "${3:-0}"
+need_tools xscreensaver-settings Xvfb xdotool xhost import convert xwininfo setpriv dbus-daemon
+need_sample_server
 src=$2
-here=$(dirname "$0")
-# shellcheck source=tests/e2e/checks.sh
-source "$here/checks.sh"
-# shellcheck source=scripts/xvfb.sh
-source "$here/../../scripts/xvfb.sh"
 
-scratch=$(mktemp -d /tmp/marvisto-xss-preview.XXXXXX)
+make_scratch
 chmod 755 "$scratch"
 bus_pid=""
-cleanup() {
-  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
-  stop_xvfb
+on_exit() {
   local p
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
+  stop_x
   for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
   [ -n "${uid:-}" ] && for p in $(pgrep -u "$uid" -f "^$scratch/" 2>/dev/null); do kill -9 "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$scratch"
 }
-trap cleanup EXIT
 
 # xscreensaver's programs run as an ordinary user, as in xscreensaver.sh.
-if [ "$(id -u)" -eq 0 ]; then
-  user=${MARVISTO_XSCREENSAVER_USER:-marvisto-xss}
-  id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user" || exit 1
-else
-  user=$(id -un)
-fi
-uid=$(id -u "$user")
-gid=$(id -g "$user")
+ordinary_user "${MARVISTO_XSCREENSAVER_USER:-marvisto-xss}"
 home=$scratch/home
 mkdir -p "$home/.config/marvisto" "$scratch/bin"
 cp "$1" "$scratch/bin/marvisto"
@@ -73,13 +49,10 @@ programs:	$scratch/bin/marvisto $arg \\n
 CONFIG
 chown -R "$uid:$gid" "$home"
 
-start_xvfb 800x600 || exit 1
-export DISPLAY=$XVFB_DISPLAY
+start_x 800x600 || exit 1
 xhost "+SI:localuser:$user" >/dev/null
 as_user() {
-  local ids=()
-  [ "$(id -u)" -eq 0 ] && ids=(setpriv --reuid "$uid" --regid "$gid" --clear-groups)
-  "${ids[@]}" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" LC_ALL=C.UTF-8 DISPLAY="$DISPLAY" \
+  "${user_ids[@]}" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" LC_ALL=C.UTF-8 DISPLAY="$DISPLAY" \
     NO_AT_BRIDGE=1 ${DBUS_SESSION_BUS_ADDRESS:+DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"} "$@"
 }
 # A session bus of the test's own, so GTK starts none of its own that would
@@ -89,25 +62,14 @@ read -r DBUS_SESSION_BUS_ADDRESS bus_pid < <(as_user dbus-daemon --session --for
 export DBUS_SESSION_BUS_ADDRESS
 expect "a session bus for the settings" test -n "$DBUS_SESSION_BUS_ADDRESS"
 
-key_value() { sed -n "s/^$1=//p" "$ini" | tr -d '\r' | head -n1; }
 saver_pid() {
   local p
   for p in $(pgrep -u "$uid" -f "^$scratch/bin/marvisto" 2>/dev/null); do
     grep -q '^State:.*Z' "/proc/$p/status" 2>/dev/null || { echo "$p"; return; }
   done
 }
-wait_for() {
-  local n=$1
-  shift
-  while [ "$n" -gt 0 ]; do "$@" && return 0; sleep 0.1; n=$((n - 1)); done
-  return 1
-}
-lit_in() {
-  import -window "$1" "$scratch/shot.png" 2>/dev/null || { echo 0; return; }
-  convert "$scratch/shot.png" -colorspace gray -threshold 2% -format '%[fx:mean]' info:
-}
 # More than the "*" a run shows until its page is in: the quotation.
-shows_quotation() { awk -v a="$(lit_in "$1")" 'BEGIN { exit !(a > 0.002) }'; }
+shows_quotation() { more_than "$(lit_in "$1")" 0.002; }
 preview_window() { xwininfo -root -tree | awk '/"XScreenSaver Settings Preview"/ { print $1; exit }'; }
 # Top-level windows of the program's own (xscreensaver-settings' are
 # "XScreenSaver..." or "xscreensaver-settings"; anything else is ours).
@@ -144,5 +106,4 @@ expect "the program is gone" wait_for 20 no_saver
 expect "nothing of it is left on the screen" no_other_windows
 other_windows | sed 's/^/  /'
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -6,8 +6,8 @@
 set -u
 src=$1
 here=$(dirname "$0")
-# shellcheck source=tests/e2e/checks.sh
-source "$here/../e2e/checks.sh"
+# shellcheck source=tests/e2e/lib.sh
+source "$here/../e2e/lib.sh"
 scratch=$(mktemp -d /tmp/marvisto-build-depends.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
