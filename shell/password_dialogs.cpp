@@ -1,14 +1,10 @@
 // The password dialogs: the prompt that ends a protected saver and its
 // wrong-password notice.
 #include "display/settings.h"
+#include "resources/marvisto_ids.h"
 #include "shell/password.h"
 #include "shell/skeleton.h"
 
-// Dialog templates and their controls.
-static constexpr WORD DLG_GETPASSWORD = 2001;
-static constexpr WORD DLG_INVALIDPASSWORD = 2002;
-static constexpr INT ID_PASSWORD = 107;
-static constexpr INT ID_ICON = 108;
 static constexpr INT PASSWORD_SIZE = 21;
 
 BOOL bInvalidPWShown;
@@ -171,13 +167,6 @@ BOOL DLGINVALIDPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
 
 // ---- The password change dialog ----
 
-static constexpr INT ID_OLDLABEL = 100;
-static constexpr INT ID_NEWLABEL = 101;
-static constexpr INT ID_RETYPELABEL = 102;
-static constexpr INT ID_OLDPW = 104;
-static constexpr INT ID_NEWPW = 105;
-static constexpr INT ID_RETYPEPW = 106;
-static constexpr INT ID_HELP = 109;
 static constexpr DWORD HELP_TOPIC_PASSWORD = 9000;
 
 static HWND hOldPW;
