@@ -5,8 +5,7 @@
 #include "shell/password.h"
 #include "shell/skeleton.h"
 
-static HWND hIDOK;
-static HWND hSetPassword;
+CONFIGURE_DIALOG_GLOBALS(DEFINE_GLOBAL)
 
 BOOL RegisterDialogClasses(HINSTANCE) { return TRUE; }
 

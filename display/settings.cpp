@@ -3,24 +3,9 @@
 #include "resources/marvisto_ids.h"
 #include "shell/skeleton.h"
 
-char szIsPassword[22];
-char szIniFile[13];
-char szScreenSaver[22];
-char szPassword[16];
-char szDifferentPW[255];
-char szChangePW[30];
-char szBadOldPW[255];
-char szNoHelpMemory[255];
-char szHelpFile[13];
-
-char szSpeedName[6] = "Speed";
-char szCurQuoteNum[14] = "Current Quote";
-char szQuoteHostStr[10] = "QuoteHost";
-
-WORD wElapse;
-INT iCurQuoteNum;
-BOOL bPassword;
-char szQuoteHost[255];
+RESOURCE_STRING_GLOBALS(DEFINE_GLOBAL)
+KEY_NAME_GLOBALS(DEFINE_GLOBAL)
+SETTINGS_GLOBALS(DEFINE_GLOBAL)
 
 // The page that the bundled demo serves.
 static const char szDefaultQuoteHost[] = "http://localhost:8080/quotes.html";
