@@ -6,10 +6,7 @@
 #include "retrieval/scanner.h"
 #include "shell/skeleton.h"
 
-SOCKET s = INVALID_SOCKET;
-WORD wTimer;
-INT is_connected;
-RECT screen_rect;
+MARVISTO_GLOBALS(DEFINE_GLOBAL)
 
 namespace {
 

@@ -2,11 +2,14 @@
 #pragma once
 
 #include "platform/win16.h"
+#include "shell/globals.h"
 
-extern SOCKET s;           // the socket of the page fetch; INVALID_SOCKET when it failed to start
-extern WORD wTimer;        // the redraw timer, 0 when none runs
-extern INT is_connected;   // network activity has begun: ticks draw only while set
-extern RECT screen_rect;   // the saver window's client rectangle
+#define MARVISTO_GLOBALS(X)                                                                               \
+  X(SOCKET, s, INVALID_SOCKET) /* the socket of the page fetch; INVALID_SOCKET when it failed to start */ \
+  X(WORD, wTimer, 0)           /* the redraw timer, 0 when none runs */                                   \
+  X(INT, is_connected, 0)      /* network activity has begun: ticks draw only while set */                \
+  X(RECT, screen_rect, {})     /* the saver window's client rectangle */
+MARVISTO_GLOBALS(DECLARE_GLOBAL)
 
 // The saver window's procedure: loads the settings, starts the page fetch
 // and the redraw timer, feeds the socket's events to the scanner and draws a

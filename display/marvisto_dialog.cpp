@@ -1,18 +1,11 @@
 #include "display/marvisto_dialog.h"
 
 #include "display/settings.h"
+#include "resources/marvisto_ids.h"
 #include "shell/password.h"
 #include "shell/skeleton.h"
 
-// Template 2000 is the password change dialog; the rest are controls of 2003.
-static constexpr WORD DLG_CHANGEPASSWORD = 2000;
-static constexpr INT ID_DELAY = 101;
-static constexpr INT ID_PWPROTECTED = 108;
-static constexpr INT ID_SETPASSWORD = 109;
-static constexpr INT ID_QUOTEHOST = 1003;
-
-static HWND hIDOK;
-static HWND hSetPassword;
+CONFIGURE_DIALOG_GLOBALS(DEFINE_GLOBAL)
 
 BOOL RegisterDialogClasses(HINSTANCE) { return TRUE; }
 

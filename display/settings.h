@@ -2,28 +2,35 @@
 #pragma once
 
 #include "platform/win16.h"
+#include "shell/globals.h"
 
 // Strings of the resource table, loaded by GetIniEntries.
-extern char szIsPassword[22];     // 1000: key of the protection switch
-extern char szIniFile[13];        // 1001: the settings file
-extern char szScreenSaver[22];    // 1002: section of the password
-extern char szPassword[16];       // 1003: key of the password
-extern char szDifferentPW[255];   // 1004
-extern char szChangePW[30];       // 1005
-extern char szBadOldPW[255];      // 1006
-extern char szNoHelpMemory[255];  // 1008
-extern char szHelpFile[13];       // 1009
+#define RESOURCE_STRING_GLOBALS(X)                                          \
+  X(char[22], szIsPassword, {})    /* 1000: key of the protection switch */ \
+  X(char[13], szIniFile, {})       /* 1001: the settings file */            \
+  X(char[22], szScreenSaver, {})   /* 1002: section of the password */      \
+  X(char[16], szPassword, {})      /* 1003: key of the password */          \
+  X(char[255], szDifferentPW, {})  /* 1004 */                               \
+  X(char[30], szChangePW, {})      /* 1005 */                               \
+  X(char[255], szBadOldPW, {})     /* 1006 */                               \
+  X(char[255], szNoHelpMemory, {}) /* 1008 */                               \
+  X(char[13], szHelpFile, {})      /* 1009 */
+RESOURCE_STRING_GLOBALS(DECLARE_GLOBAL)
 
 // Key names that are part of the program.
-extern char szSpeedName[6];
-extern char szCurQuoteNum[14];
-extern char szQuoteHostStr[10];
+#define KEY_NAME_GLOBALS(X)                   \
+  X(char[6], szSpeedName, "Speed")            \
+  X(char[14], szCurQuoteNum, "Current Quote") \
+  X(char[10], szQuoteHostStr, "QuoteHost")
+KEY_NAME_GLOBALS(DECLARE_GLOBAL)
 
 // The settings, filled by GetIniSettings.
-extern WORD wElapse;           // seconds between redraws
-extern INT iCurQuoteNum;       // the quotation to show on this run
-extern BOOL bPassword;         // password protection on
-extern char szQuoteHost[255];  // address of the quote page
+#define SETTINGS_GLOBALS(X)                                              \
+  X(WORD, wElapse, 0)            /* seconds between redraws */           \
+  X(INT, iCurQuoteNum, 0)        /* the quotation to show on this run */ \
+  X(BOOL, bPassword, FALSE)      /* password protection on */            \
+  X(char[255], szQuoteHost, {})  /* address of the quote page */
+SETTINGS_GLOBALS(DECLARE_GLOBAL)
 
 void GetIniEntries();
 void GetIniSettings();

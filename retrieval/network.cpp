@@ -2,10 +2,7 @@
 
 #include "retrieval/network2.h"
 
-HGLOBAL hglbHostname;
-LPSTR hostname;
-HGLOBAL hglbHostpath;
-LPSTR hostpath;
+NETWORK_GLOBALS(DEFINE_GLOBAL)
 
 const char szRequestHeaders[] =
     "\n"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/win16.h"
+#include "shell/globals.h"
 
 // The message that carries the socket's events to the saver window, and the
 // events it asks for.
@@ -14,10 +15,13 @@ extern const char szRequestHeaders[];
 // The longest path that fits the request buffer with the headers.
 extern const INT MAX_REQUEST_PATH;
 
-extern HGLOBAL hglbHostname;
-extern LPSTR hostname;
-extern HGLOBAL hglbHostpath;
-extern LPSTR hostpath;  // null once the request has been sent
+// The request's host and path blocks and their handles.
+#define NETWORK_GLOBALS(X)    \
+  X(HGLOBAL, hglbHostname, 0) \
+  X(LPSTR, hostname, nullptr) \
+  X(HGLOBAL, hglbHostpath, 0) \
+  X(LPSTR, hostpath, nullptr) /* null once the request has been sent */
+NETWORK_GLOBALS(DECLARE_GLOBAL)
 
 // The port a port text names: 80 when empty, else its number (read as atoi
 // reads one: blanks, a sign, digits); 0 when the text names no port, with

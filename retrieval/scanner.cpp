@@ -9,15 +9,7 @@
 #include "retrieval/network.h"
 #include "shell/skeleton.h"
 
-char szQuote[QUOTE_SIZE];
-char cur_input[LINE_SIZE];
-INT cur_input_idx;
-INT iQuoteCnt;
-INT iCurQuoteFound;
-INT done_reading;
-INT profile_written;
-INT quote_cnt_full;
-INT lf_pending;
+SCANNER_GLOBALS(DEFINE_GLOBAL)
 
 static BOOL StartsWith(LPCSTR text, LPCSTR prefix) {
   for (; *prefix; ++text, ++prefix) {

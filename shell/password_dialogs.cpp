@@ -1,27 +1,18 @@
 // The password dialogs: the prompt that ends a protected saver and its
 // wrong-password notice.
 #include "display/settings.h"
+#include "resources/marvisto_ids.h"
 #include "shell/password.h"
 #include "shell/skeleton.h"
 
-// Dialog templates and their controls.
-static constexpr WORD DLG_GETPASSWORD = 2001;
-static constexpr WORD DLG_INVALIDPASSWORD = 2002;
-static constexpr INT ID_PASSWORD = 107;
-static constexpr INT ID_ICON = 108;
 static constexpr INT PASSWORD_SIZE = 21;
 
-BOOL bInvalidPWShown;
-BOOL bInvalidPWDismissed;
-static FARPROC lpfnInvalidPassword;
+INVALID_PASSWORD_GLOBALS(DEFINE_GLOBAL)
 
-BOOL bRunProtectionDecided;
-BOOL bRunProtected;
-char szRunPassword[PASSWORD_SIZE];
-WORD wWrongPasswords;
+RUN_PROTECTION_GLOBALS(DEFINE_GLOBAL)
+static_assert(sizeof szRunPassword == PASSWORD_SIZE);
+
 static constexpr UINT ID_DELAY_TIMER = 1;
-static BOOL bNoticeWaiting;   // the notice's delay still runs
-static BOOL bNoticeAskedEnd;  // a command came while it ran
 
 void DecideRunProtection(BOOL bProtected, LPCSTR lpszStored) {
   bRunProtectionDecided = TRUE;
@@ -171,24 +162,10 @@ BOOL DLGINVALIDPASSWORD(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
 
 // ---- The password change dialog ----
 
-static constexpr INT ID_OLDLABEL = 100;
-static constexpr INT ID_NEWLABEL = 101;
-static constexpr INT ID_RETYPELABEL = 102;
-static constexpr INT ID_OLDPW = 104;
-static constexpr INT ID_NEWPW = 105;
-static constexpr INT ID_RETYPEPW = 106;
-static constexpr INT ID_HELP = 109;
 static constexpr DWORD HELP_TOPIC_PASSWORD = 9000;
 
-static HWND hOldPW;
-static HWND hNewPW;
-static HWND hRetypePW;
-static HWND hChangeOK;
-static HWND hOldLabel;
-static HWND hNewLabel;
-static HWND hRetypeLabel;
-static char szStoredPW[PASSWORD_SIZE];  // scrambled, as in the settings file; empty when none
-static BOOL bHelpStarted;               // kept after the dialog ends, so a later end still quits help
+CHANGE_PASSWORD_GLOBALS(DEFINE_GLOBAL)
+static_assert(sizeof szStoredPW == PASSWORD_SIZE);
 
 // The second and third box belong to the old password once one is stored.
 static void EnableNewAndRetype(BOOL bEnable) {

@@ -23,6 +23,7 @@
 #include "tools/rc/parser.h"
 #include "tools/rc/style_names.h"
 #include "tests/rc_tool_fixture.h"
+#include "tests/table.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ TEST(ResourceCompiler, ReportsEachFaultAtItsLine) {
        "non-ASCII byte 0xC3 in a string literal"},
       {"control byte in a literal", "STRINGTABLE BEGIN\n\n1 \"a\x01\" END", 3,
        "control character 0x01 in a string literal"},
-      {"stray character", "\n#define X 1\n", 2, "stray '#'"},
+      {"stray character", "\n$X 1\n", 2, "stray '$'"},
       {"stray byte", "STRINGTABLE BEGIN \xC3\xA9 END", 1, "stray byte 0xC3"},
       {"unknown escape", "STRINGTABLE BEGIN\n1 \"\\q\" END", 2, "unknown escape sequence \\q"},
       {"octal escape beyond a byte", "STRINGTABLE BEGIN\n1 \"\\777\" END", 2,
@@ -760,6 +761,217 @@ TEST(ResourceCompiler, ReportsEachIconFaultAtItsLine) {
   }
 }
 
+// ---- Directives -------------------------------------------------------------
+
+// The headers that the directive cases include.
+const std::map<std::string, std::string>& TestHeaders() {
+  static const std::map<std::string, std::string> files = {
+      {"ids.h", "#define IDS_A 1\n#define IDS_B 0x20\n"},
+      {"commented.h", "// ids\n/* of the\n   program */\n\n#define C 3  // three\n  #  define D 4\n"},
+      {"no_final_newline.h", "#define E 5"},
+      {"crlf.h", "#define F 6\r\n#define G 7\r\n"},
+      {"statement.h", "#define A 1\nSTRINGTABLE BEGIN END\n"},
+      {"nested.h", "\n#include \"ids.h\"\n"},
+      {"guarded.h", "#ifndef IDS_H\n#define IDS_H 1\n#endif\n"},
+      {"bad_value.h", "#define A 1\n\n#define B\n"},
+      {"unterminated.h", "#define A 1\n/* open\n"},
+  };
+  return files;
+}
+
+rc::Script ParseWithHeaders(const std::string& source) {
+  const rc::FileReader reader = [](const std::string& name, std::string& bytes, std::string& why) {
+    const auto it = TestHeaders().find(name);
+    if (it == TestHeaders().end()) {
+      why = "no such test file";
+      return false;
+    }
+    bytes = it->second;
+    return true;
+  };
+  return rc::Parse(source, reader);
+}
+
+struct DirectiveCase {
+  const char* name;
+  std::string source;
+  Strings expected;  // sorted by id
+};
+
+class DefinedNames : public ::testing::TestWithParam<DirectiveCase> {};
+
+TEST_P(DefinedNames, StandForTheirNumbers) {
+  const DirectiveCase& row = GetParam();
+  try {
+    EXPECT_EQ(EmittedStrings(rc::EmitCpp(ParseWithHeaders(row.source), "test.rc")), row.expected);
+  } catch (const rc::Error& e) {
+    ADD_FAILURE() << (e.file().empty() ? "" : e.file() + ":") << "line " << e.line() << ": "
+                  << e.what();
+  }
+}
+
+const DirectiveCase kDirectiveCases[] = {
+    {"a name defined in the script", "#define IDS_A 7\nSTRINGTABLE BEGIN IDS_A, \"a\" END",
+     {{7, "a"}}},
+    {"hex and suffixed values", "#define X 0x10L\n#define Y 9u\nSTRINGTABLE { X \"x\" Y \"y\" }",
+     {{9, "y"}, {16, "x"}}},
+    {"blanks before and after the '#'", "  \t#  define X 5\nSTRINGTABLE { X \"x\" }", {{5, "x"}}},
+    {"comments on a directive's line",
+     "#define X 5 // five\n#define Y /* six */ 6 /* a comment\n over two lines */\n"
+     "STRINGTABLE { X \"x\" Y \"y\" }",
+     {{5, "x"}, {6, "y"}}},
+    {"after a comment on its line", "/* ids */ #define X 5\nSTRINGTABLE { X \"x\" }", {{5, "x"}}},
+    {"defined again with the same value", "#define X 5\n#define X 0x5\nSTRINGTABLE { X \"x\" }",
+     {{5, "x"}}},
+    {"the last line with no line feed", "STRINGTABLE { 1 \"a\" }\n#define X 5", {{1, "a"}}},
+    {"CRLF lines", "#define X 5\r\nSTRINGTABLE\r\nBEGIN\r\n X, \"x\"\r\nEND\r\n", {{5, "x"}}},
+    {"names of an included header",
+     "#include \"ids.h\"\nSTRINGTABLE BEGIN IDS_B, \"b\" IDS_A, \"a\" END", {{1, "a"}, {32, "b"}}},
+    {"a header read twice", "#include \"ids.h\"\n#include \"ids.h\"\nSTRINGTABLE { IDS_A \"a\" }",
+     {{1, "a"}}},
+    {"a header with comments and blank lines",
+     "#include \"commented.h\"\nSTRINGTABLE { C \"c\" D \"d\" }", {{3, "c"}, {4, "d"}}},
+    {"a header with no final line feed", "#include \"no_final_newline.h\"\nSTRINGTABLE { E \"e\" }",
+     {{5, "e"}}},
+    {"a header with CRLF lines", "#include \"crlf.h\"\nSTRINGTABLE { F \"f\" G \"g\" }",
+     {{6, "f"}, {7, "g"}}},
+    {"the script defines a header's name again the same way",
+     "#include \"ids.h\"\n#define IDS_B 32\nSTRINGTABLE { IDS_B \"b\" }", {{32, "b"}}},
+    {"a string that holds a name", "#define X 5\nSTRINGTABLE { X \"X #define\" }",
+     {{5, "X #define"}}},
+};
+INSTANTIATE_TEST_SUITE_P(ResourceCompiler, DefinedNames, ::testing::ValuesIn(kDirectiveCases),
+                         ByName());
+
+// Every field that takes an id or a number takes a name too.
+TEST(ResourceCompiler, NamesStandForTheIdsOfDialogsControlsAndIcons) {
+  const rc::FileReader reader = [](const std::string& name, std::string& bytes, std::string&) {
+    bytes = TestFiles().at(name);
+    return true;
+  };
+  const rc::Script script = rc::Parse(
+      "#define DLG_MAIN 2003\n#define ID_HOST 1003\n#define ID_APP 100\n#define X 7\n"
+      "ID_APP ICON \"good.ico\"\n"
+      "DLG_MAIN DIALOG X, 16, 190, 114\nBEGIN\n"
+      "  EDITTEXT ID_HOST, X, 55, 180, 17\n  ICON ID_APP, -ID_APP, 3, 3\nEND\n",
+      reader);
+  ASSERT_EQ(script.icons.size(), 1u);
+  EXPECT_EQ(script.icons[0].id, 100);
+  EXPECT_EQ(Dialogs(script),
+            (std::vector<Dialog>{{2003,
+                                  kDialogDefault,
+                                  0,
+                                  7,
+                                  16,
+                                  190,
+                                  114,
+                                  "",
+                                  "",
+                                  0,
+                                  {{1003, "EDIT", "", kChild | WS_BORDER | WS_TABSTOP | ES_LEFT, 7,
+                                    55, 180, 17},
+                                   {-100, "STATIC", "#100", kChild | SS_ICON, 3, 3, 0, 0}}}}));
+  const std::vector<std::pair<std::string, uint32_t>> expectedNames = {
+      {"DLG_MAIN", 2003}, {"ID_HOST", 1003}, {"ID_APP", 100}, {"X", 7}};
+  std::vector<std::pair<std::string, uint32_t>> names;
+  for (const rc::NameEntry& n : script.names) names.emplace_back(n.name, n.value);
+  EXPECT_EQ(names, expectedNames);
+}
+
+struct DirectiveFault {
+  const char* name;
+  std::string source;
+  std::string file;  // where the fault is: empty for the script itself
+  int line;
+  const char* message;  // contained in the error
+};
+
+class DirectiveFaults : public ::testing::TestWithParam<DirectiveFault> {};
+
+TEST_P(DirectiveFaults, AreReportedWithFileAndLine) {
+  const DirectiveFault& row = GetParam();
+  try {
+    ParseWithHeaders(row.source);
+    ADD_FAILURE() << "accepted";
+  } catch (const rc::Error& e) {
+    EXPECT_EQ(e.file(), row.file) << e.what();
+    EXPECT_EQ(e.line(), row.line) << e.what();
+    EXPECT_NE(std::string(e.what()).find(row.message), std::string::npos) << e.what();
+  }
+}
+
+const DirectiveFault kDirectiveFaults[] = {
+    {"an unknown directive", "STRINGTABLE { }\n#pragma once\n", "", 2,
+     "unknown directive '#pragma': only #define and #include are read"},
+    {"a conditional", "\n\n#ifdef X\n", "", 3, "unknown directive '#ifdef'"},
+    {"directive names in upper case", "#DEFINE X 1\n", "", 1, "unknown directive '#DEFINE'"},
+    {"a hash after a token on its line", "STRINGTABLE\nBEGIN #define X 1\nEND", "", 2,
+     "stray '#': a directive begins its line"},
+    {"a hash with no name", "\n#\n", "", 2, "expected a directive name after '#'"},
+    {"a hash before a number", "# 12\n", "", 1, "expected a directive name after '#'"},
+    {"#define with no name", "#define\nSTRINGTABLE { }", "", 1,
+     "expected a name after #define, found the end of the line"},
+    {"#define of a number", "#define 12 13\n", "", 1, "expected a name after #define, found number 12"},
+    {"#define with no value", "#define X\n", "", 1,
+     "the value of X must be a number, found the end of the line"},
+    {"#define with no value on the last line", "\n#define X", "", 2,
+     "the value of X must be a number, found the end of the line"},
+    {"a value on the next line", "#define X\n5\n", "", 1,
+     "the value of X must be a number, found the end of the line"},
+    {"a macro with parameters", "#define F(x) 1\n", "", 1,
+     "the value of F must be a number, found '('"},
+    {"a name as the value", "#define A 1\n#define B A\n", "", 2,
+     "the value of B must be a number, found 'A'"},
+    {"a negative value", "#define X -1\n", "", 1, "the value of X must be a number, found '-'"},
+    {"a string as the value", "#define X \"x\"\n", "", 1,
+     "the value of X must be a number, found a string"},
+    {"an expression", "#define X 1 + 2\n", "", 1,
+     "expected the end of the line after the value of X, found '+'"},
+    {"two values", "#define X 1 2\n", "", 1,
+     "expected the end of the line after the value of X, found number 2"},
+    {"a value beyond 32 bits", "#define X 0x100000000\n", "", 1, "number does not fit in 32 bits"},
+    {"defined again with another value", "#define X 1\n\n#define X 2\n", "", 3,
+     "X is defined again as 2 (it is 1, defined on line 1)"},
+    {"a header's name defined again by the script", "#include \"ids.h\"\n#define IDS_A 0x9\n", "",
+     2, "IDS_A is defined again as 0x9 (it is 1, defined in ids.h on line 1)"},
+    {"a script's name defined again by a header", "#define IDS_B 1\n#include \"ids.h\"\n", "ids.h",
+     2, "IDS_B is defined again as 0x20 (it is 1, defined on line 1)"},
+    {"a name used before its #define", "STRINGTABLE { X \"a\" }\n#define X 1\n", "", 1,
+     "expected a string id or END, found 'X', which no #define gives a value"},
+    {"names are case-sensitive", "#define IDS_A 1\nSTRINGTABLE { ids_a \"a\" }", "", 2,
+     "expected a string id or END, found 'ids_a', which no #define gives a value"},
+    {"an undefined control id", "1 DIALOG 0, 0, 9, 9 BEGIN\n EDITTEXT ID_X, 1, 2, 3, 4\nEND", "",
+     2, "expected the id of EDITTEXT, found 'ID_X', which no #define gives a value"},
+    {"an undefined dialog id", "\nDLG_X DIALOG 0, 0, 9, 9 BEGIN END", "", 2,
+     "dialog id must be a number, found 'DLG_X', which no #define gives a value"},
+    {"a name out of range as a string id", "#define BIG 70000\nSTRINGTABLE { BIG \"a\" }", "", 2,
+     "string id BIG is out of range 0..65535"},
+    {"a name out of range as a control id",
+     "#define BIG 70000\n1 DIALOG 0, 0, 9, 9 BEGIN\n EDITTEXT BIG, 1, 2, 3, 4\nEND", "", 3,
+     "the id of EDITTEXT (BIG) is out of range -32768..65535"},
+    {"an #include of a name", "#include ids\n", "", 1,
+     "expected a file name in quotes after #include, found 'ids'"},
+    {"an #include in angle brackets", "#include <ids.h>\n", "", 1, "stray '<'"},
+    {"an #include with nothing", "\n#include\n", "", 2,
+     "expected a file name in quotes after #include, found the end of the line"},
+    {"more after the file name", "#include \"ids.h\" 5\n", "", 1,
+     "expected the end of the line after the file name of #include, found number 5"},
+    {"a header that cannot be read", "\n\n#include \"missing.h\"\n", "", 3,
+     "cannot read 'missing.h': no such test file"},
+    {"a statement in a header", "#include \"statement.h\"\n", "statement.h", 2,
+     "an included file holds only #define lines, found 'STRINGTABLE'"},
+    {"an #include in a header", "#include \"nested.h\"\n", "nested.h", 2,
+     "an included file may not #include another"},
+    {"a guard in a header", "#include \"guarded.h\"\n", "guarded.h", 1,
+     "unknown directive '#ifndef'"},
+    {"a bad #define in a header, at its own line", "\n\n\n#include \"bad_value.h\"\n",
+     "bad_value.h", 3, "the value of B must be a number, found the end of the line"},
+    {"an unterminated comment in a header", "#include \"unterminated.h\"\n", "unterminated.h", 2,
+     "unterminated comment"},
+};
+INSTANTIATE_TEST_SUITE_P(ResourceCompiler, DirectiveFaults, ::testing::ValuesIn(kDirectiveFaults),
+                         ByName());
+
 // ---- Style names ------------------------------------------------------------
 
 // The compiler's names must be exactly those of the platform's header, with
@@ -937,6 +1149,27 @@ TEST_F(RcTool, BadScriptFailsWithFileAndLineAndLeavesNoOutput) {
   EXPECT_EQ(err_, in.string() + ":4: error: duplicate string id 1 (first defined on line 3)\n");
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(Leftovers({in}), std::vector<std::string>{});
+}
+
+// The header of ids is found beside the script, and a fault in it is told with
+// the header's own path and line.
+TEST_F(RcTool, ReadsTheIncludedHeaderBesideTheScriptAndTellsItsFaultsByItsPath) {
+  fs::create_directories(dir_ / "res");
+  const fs::path in = dir_ / "res" / "app.rc";
+  const fs::path header = dir_ / "res" / "app_ids.h";
+  const fs::path out = dir_ / "app.cpp";
+  WriteFile(in, "#include \"app_ids.h\"\nSTRINGTABLE BEGIN IDS_TWO \"two\" IDS_ONE \"one\" END\n");
+  WriteFile(header, "// ids\n#define IDS_ONE 1\n#define IDS_TWO 2\n");
+  ASSERT_NE(fs::current_path(), in.parent_path());
+  EXPECT_EQ(Run(Quote(in) + " " + Quote(out)), 0);
+  EXPECT_EQ(err_, "");
+  EXPECT_EQ(EmittedStrings(ReadFile(out)), (Strings{{1, "one"}, {2, "two"}}));
+
+  WriteFile(header, "// ids\n#define IDS_ONE 1\n#pragma once\n");
+  EXPECT_EQ(Run(Quote(in) + " " + Quote(out)), 1);
+  EXPECT_EQ(err_, header.string() +
+                      ":3: error: unknown directive '#pragma': only #define and #include are read\n");
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(RcTool, UnreadableInputAndWrongUsageFail) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "platform/win16.h"
+#include "tools/rc/lexer.h"
+#include "tools/rc/parser.h"
 
 namespace {
 
@@ -140,6 +143,61 @@ TEST(ModuleResources, StringTableIsSortedAndCounted) {
     }
     EXPECT_EQ(s.length, std::strlen(s.text));
     EXPECT_EQ(win16::res::FindString(s.id), &s);
+  }
+}
+
+// ---- The header of ids --------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+// The names of resources/marvisto_ids.h, read as the resource compiler reads
+// them when the script includes the header.
+std::vector<win16::rc::NameEntry> HeaderNames() {
+  const fs::path header =
+      fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources/marvisto_ids.h";
+  std::ifstream in(header, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_TRUE(in.good()) << "cannot read " << header;
+  try {
+    return win16::rc::Parse(text.str()).names;
+  } catch (const win16::rc::Error& e) {
+    ADD_FAILURE() << header.string() << ":" << e.line() << ": " << e.what();
+    return {};
+  }
+}
+
+bool IsStringName(const std::string& name) { return name.rfind("IDS_", 0) == 0; }
+
+// The program loads its strings by the IDS_ names of the header: a string
+// that the script lost, or whose id drifted from the header's, would load as
+// an empty text (a settings key of "", a protection switch never found).
+TEST(ResourceIds, EveryStringTheProgramLoadsIsInTheCompiledTable) {
+  bool anyString = false;
+  for (const win16::rc::NameEntry& n : HeaderNames()) {
+    if (!IsStringName(n.name)) continue;
+    anyString = true;
+    SCOPED_TRACE(n.name + " = " + std::to_string(n.value));
+    const win16::res::StringResource* s = win16::res::FindString(static_cast<uint16_t>(n.value));
+    ASSERT_NE(s, nullptr) << "no string " << n.value << " in the compiled table";
+    EXPECT_GT(s->length, 0u);
+    std::array<char, 256> buf{};
+    EXPECT_GT(win16::LoadString(kInstance, static_cast<win16::UINT>(n.value), buf.data(), buf.size()), 0);
+  }
+  EXPECT_TRUE(anyString) << "the header names no IDS_ string";
+}
+
+// And the other way: the table holds no string the header does not name.
+TEST(ResourceIds, EveryCompiledStringHasItsNameInTheHeader) {
+  std::vector<uint32_t> named;
+  for (const win16::rc::NameEntry& n : HeaderNames()) {
+    if (IsStringName(n.name)) named.push_back(n.value);
+  }
+  const win16::res::ResourceTables& tables = win16::res::kModuleResources;
+  for (size_t i = 0; i < tables.string_count; ++i) {
+    SCOPED_TRACE(tables.strings[i].id);
+    EXPECT_NE(std::find(named.begin(), named.end(), tables.strings[i].id), named.end())
+        << "string " << tables.strings[i].id << " has no IDS_ name";
   }
 }
 

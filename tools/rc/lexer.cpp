@@ -52,6 +52,10 @@ std::string Describe(const Token& token) {
       return "number " + std::to_string(token.number);
     case TokenKind::kString:
       return "a string";
+    case TokenKind::kDirective:
+      return "'#" + token.text + "'";
+    case TokenKind::kEndOfLine:
+      return "the end of the line";
     case TokenKind::kEndOfFile:
       break;
   }
@@ -100,8 +104,18 @@ int Lexer::EndOfFileLine() const {
 
 Token Lexer::Scan() {
   SkipBlanksAndComments();
+  if (inDirective_ && (AtEnd() || Cur() == '\n')) {
+    inDirective_ = false;
+    return Token{TokenKind::kEndOfLine, AtEnd() ? EndOfFileLine() : line_, {}, 0};
+  }
   if (AtEnd()) return Token{TokenKind::kEndOfFile, EndOfFileLine(), {}, 0};
+  const bool firstOnLine = lastTokenLine_ != line_;
+  lastTokenLine_ = line_;
   const unsigned char c = Cur();
+  if (c == '#' && !IsDefinition()) {
+    if (!firstOnLine) throw Error(line_, "stray '#': a directive begins its line");
+    return ScanDirective();
+  }
   if (IsNameStart(c)) return ScanName();
   if (IsDigit(c)) return ScanNumber();
   if (c == '"' || (IsDefinition() && c == '\'')) return ScanString();
@@ -117,6 +131,7 @@ void Lexer::SkipBlanksAndComments() {
   while (!AtEnd()) {
     const unsigned char c = Cur();
     if (c == '\n') {
+      if (inDirective_) return;
       ++line_;
       ++pos_;
     } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
@@ -139,6 +154,17 @@ void Lexer::SkipBlanksAndComments() {
       return;
     }
   }
+}
+
+// The '#' and the name after it; blanks may come between them.
+Token Lexer::ScanDirective() {
+  ++pos_;
+  while (!AtEnd() && (Cur() == ' ' || Cur() == '\t')) ++pos_;
+  if (AtEnd() || !IsNameStart(Cur())) throw Error(line_, "expected a directive name after '#'");
+  Token token = ScanName();
+  token.kind = TokenKind::kDirective;
+  inDirective_ = true;
+  return token;
 }
 
 Token Lexer::ScanName() {

@@ -7,6 +7,9 @@
 // and \xhh (1-2 hex digits). A raw byte outside printable ASCII (tab aside) is
 // refused inside a literal so the script's encoding never leaks into the
 // program; it must be written as an escape. Comments are // and /* */.
+// A '#' that begins a line opens a directive: its name comes as one token and
+// the rest of its line as tokens up to an end-of-line token; what a directive
+// means is the reader's business.
 //
 // A module-definition file shares names and numbers but differs elsewhere:
 // comments run from ';' to the end of the line, strings are quoted with ' or "
@@ -20,22 +23,36 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace win16::rc {
 
-// A fault in the script, at a 1-based line.
+// A fault in the script, at a 1-based line; in a file the script includes
+// when `file` is not empty (as the script names it).
 class Error : public std::runtime_error {
  public:
   Error(int line, const std::string& message) : std::runtime_error(message), line_(line) {}
+  Error(std::string file, int line, const std::string& message)
+      : std::runtime_error(message), file_(std::move(file)), line_(line) {}
+  const std::string& file() const { return file_; }
   int line() const { return line_; }
 
  private:
+  std::string file_;
   int line_;
 };
 
 enum class Dialect { kResourceScript, kModuleDefinition };
 
-enum class TokenKind { kName, kNumber, kString, kPunct, kEndOfFile };
+enum class TokenKind {
+  kName,
+  kNumber,
+  kString,
+  kPunct,
+  kDirective,  // '#' at the start of a line and the name after it, which is the text
+  kEndOfLine,  // the end of a directive's line
+  kEndOfFile,
+};
 
 struct Token {
   TokenKind kind = TokenKind::kEndOfFile;
@@ -72,6 +89,7 @@ class Lexer {
   Token ScanName();
   Token ScanNumber();
   Token ScanString();
+  Token ScanDirective();
   char ScanEscape(int startLine);
   int EndOfFileLine() const;
 
@@ -84,6 +102,8 @@ class Lexer {
   Dialect dialect_;
   size_t pos_ = 0;
   int line_ = 1;
+  int lastTokenLine_ = 0;     // the line of the latest token: a '#' after one on its line opens nothing
+  bool inDirective_ = false;  // a line feed ends the directive being read
   std::optional<Token> peeked_;
 };
 

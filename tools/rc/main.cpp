@@ -1,6 +1,6 @@
 // marvisto_rc <input.rc> <output.cpp>: compiles a resource script into the C++
-// tables the platform layer reads; files it names, such as icons, are read
-// from the script's own folder.
+// tables the platform layer reads; files it names, such as icons and the
+// header of ids it includes, are read from the script's own folder.
 // marvisto_rc --def <input.def> <output.cpp> [--include <header>]...: turns a
 // module-definition file into the module's name, description and export
 // table; the headers are included so that every exported name is declared.
@@ -140,7 +140,10 @@ int main(int argc, char** argv) {
   try {
     cpp = Compile(request, source);
   } catch (const rc::Error& e) {
-    std::cerr << inputName << ':' << e.line() << ": error: " << e.what() << '\n';
+    // A fault in a header the script includes is that header's, found beside the script.
+    const std::string file =
+        e.file().empty() ? inputName : (fs::path(inputName).parent_path() / e.file()).string();
+    std::cerr << file << ':' << e.line() << ": error: " << e.what() << '\n';
     return Fail(output);
   }
 

@@ -50,11 +50,20 @@ struct IconEntry {
   int line = 0;
 };
 
+// A name that #define gives a number.
+struct NameEntry {
+  std::string name;
+  uint32_t value = 0;
+  std::string file;  // the included file that defines it; empty for the script itself
+  int line = 0;
+};
+
 struct Script {
   // In script order; ids are unique within each kind.
   std::vector<StringEntry> strings;
   std::vector<DialogEntry> dialogs;
   std::vector<IconEntry> icons;
+  std::vector<NameEntry> names;  // in the order they were first defined
 };
 
 // Gives the bytes of a file that the script names, such as an icon. On failure

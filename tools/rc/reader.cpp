@@ -26,7 +26,115 @@ void Claim(std::unordered_map<uint16_t, int>& lines, uint16_t id, int line, std:
   }
 }
 
+// Where a name was defined, for a message.
+std::string Where(const std::string& file, int line) {
+  return (file.empty() ? "" : "in " + file + " ") + "on line " + std::to_string(line);
+}
+
 }  // namespace
+
+const Token& Reader::Peek() {
+  while (!peeked_) {
+    Token token = lexer_.Next();
+    if (token.kind == TokenKind::kDirective) {
+      Directive(lexer_, token, "");
+      continue;
+    }
+    if (token.kind == TokenKind::kName) {
+      const auto it = names_.find(token.text);
+      if (it != names_.end()) {
+        token.kind = TokenKind::kNumber;
+        token.number = script_.names[it->second].value;
+      }
+    }
+    peeked_ = std::move(token);
+  }
+  return *peeked_;
+}
+
+Token Reader::Next() {
+  Peek();
+  Token token = std::move(*peeked_);
+  peeked_.reset();
+  return token;
+}
+
+void Reader::Directive(Lexer& lexer, const Token& directive, const std::string& file) {
+  if (directive.text == "define") {
+    Define(lexer, directive, file);
+  } else if (directive.text == "include" && file.empty()) {
+    Include();
+  } else if (directive.text == "include") {
+    throw Error(directive.line, "an included file may not #include another");
+  } else {
+    throw Error(directive.line,
+                "unknown directive " + Describe(directive) + ": only #define and #include are read");
+  }
+}
+
+void Reader::Define(Lexer& lexer, const Token& directive, const std::string& file) {
+  const Token name = lexer.Next();
+  if (name.kind != TokenKind::kName) {
+    throw Error(name.line, "expected a name after #define, found " + Describe(name));
+  }
+  const Token value = lexer.Next();
+  if (value.kind != TokenKind::kNumber) {
+    throw Error(value.line,
+                "the value of " + name.text + " must be a number, found " + Describe(value));
+  }
+  ExpectEndOfLine(lexer, "the value of " + name.text);
+  const auto [it, added] = names_.emplace(name.text, script_.names.size());
+  if (added) {
+    script_.names.push_back(NameEntry{name.text, value.number, file, directive.line});
+    return;
+  }
+  const NameEntry& first = script_.names[it->second];
+  if (first.value != value.number) {
+    throw Error(name.line, name.text + " is defined again as " + value.text + " (it is " +
+                               std::to_string(first.value) + ", defined " +
+                               Where(first.file, first.line) + ")");
+  }
+}
+
+void Reader::Include() {
+  const Token name = lexer_.Next();
+  if (name.kind != TokenKind::kString) {
+    throw Error(name.line,
+                "expected a file name in quotes after #include, found " + Describe(name));
+  }
+  ExpectEndOfLine(lexer_, "the file name of #include");
+  const std::string bytes = ReadFile(name, name.text);
+  Lexer header(bytes);
+  try {
+    for (;;) {
+      const Token token = header.Next();
+      if (token.kind == TokenKind::kEndOfFile) return;
+      if (token.kind != TokenKind::kDirective) {
+        throw Error(token.line, "an included file holds only #define lines, found " +
+                                    Describe(token));
+      }
+      Directive(header, token, name.text);
+    }
+  } catch (const Error& e) {
+    if (!e.file().empty()) throw;
+    throw Error(name.text, e.line(), e.what());
+  }
+}
+
+void Reader::ExpectEndOfLine(Lexer& lexer, const std::string& after) {
+  const Token token = lexer.Next();
+  if (token.kind != TokenKind::kEndOfLine) {
+    throw Error(token.line,
+                "expected the end of the line after " + after + ", found " + Describe(token));
+  }
+}
+
+std::string Reader::Found(const Token& token) {
+  if (token.kind == TokenKind::kName && !IsBegin(token) && !IsEnd(token)) {
+    return Describe(token) + ", which no #define gives a value";
+  }
+  return Describe(token);
+}
 
 void Reader::SkipMemoryOptions(std::string_view statement) {
   while (Peek().kind == TokenKind::kName && !IsBegin(Peek())) {
@@ -58,7 +166,7 @@ uint16_t Reader::ReadId(const Token& token, std::string_view what) const {
 uint16_t Reader::ResourceId(const StatementHead& head, std::string_view what) const {
   const Token& name = *head.name;
   if (name.kind != TokenKind::kNumber) {
-    throw Error(name.line, std::string(what) + " id must be a number, found " + Describe(name));
+    throw Error(name.line, std::string(what) + " id must be a number, found " + Found(name));
   }
   return ReadId(name, std::string(what) + " id");
 }
@@ -81,7 +189,7 @@ int32_t Reader::ReadSigned(const std::string& what, int32_t min, int32_t max) {
   const Token sign = negative ? Next() : Token{};
   const Token number = Next();
   if (number.kind != TokenKind::kNumber) {
-    throw Error(number.line, "expected " + what + ", found " + Describe(number));
+    throw Error(number.line, "expected " + what + ", found " + Found(number));
   }
   const int64_t value = negative ? -static_cast<int64_t>(number.number) : number.number;
   if (value < min || value > max) {

@@ -14,7 +14,7 @@ void ParseStringTable(Reader& reader, const StatementHead&) {
       throw Error(begin.line, "no END for the STRINGTABLE opened here");
     }
     if (token.kind != TokenKind::kNumber) {
-      throw Error(token.line, "expected a string id or END, found " + Describe(token));
+      throw Error(token.line, "expected a string id or END, found " + Reader::Found(token));
     }
     const uint16_t id = reader.ReadId(token, "string id");
     if (IsPunct(reader.Peek(), ',')) reader.Next();
