@@ -8,7 +8,7 @@
 
 namespace win16::backend::wayland {
 
-// For a protected run on the Wayland backend, once ProtectRun() said yes.
+// For a protected run on the Wayland backend, once Locking() said it can be one.
 // Unless this run was started by a guardian, replaces this process with
 // marvisto-wguard (the same process id: whoever started the run waits on
 // the lock itself), which covers every output, then starts the saver anew
