@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/information.h"
 #include "app/lock_plan.h"
 #include "app/protection.h"
 #include "app/window_mode.h"
 #include "guardian/program.h"
-#include "guardian/wayland/link.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/wayland/guardian_start.h"
 #include "platform/crt/end_signals.h"
@@ -99,15 +99,9 @@ int main(int argc, char** argv) {
   std::string adoptedPassword;
   const bool adopted = lock && win16::guardian::Adopt(&adoptedPassword);
   app::Protection protection;
-  if (adopted) {
+  if (adopted || (lock && win16::backend::wayland::StartedByGuardian(&adoptedPassword))) {
     protection.kind = app::Protection::Kind::On;
     protection.password = adoptedPassword;
-  } else if (lock && std::getenv(marvisto::wguard::kLinkVariable)) {
-    // A saver that the Wayland guardian started: protected, with the
-    // password the run started with.
-    const char* stored = std::getenv(marvisto::wguard::kPasswordVariable);
-    protection.kind = app::Protection::Kind::On;
-    protection.password = stored ? stored : "";
   } else if (lock) {
     protection = app::RunProtection(kInstance, cmdLine.text);
   }

@@ -22,4 +22,9 @@ void BecomeGuardian(const std::vector<int>& lockFds, const std::string& storedPa
 // This run was started by a guardian, which is still there.
 bool Guarded();
 
+// This run was started by the guardian (its link is named in the
+// environment, for the backend to take): true, with the stored password
+// the run started with in `storedPassword`. Asked before the backend starts.
+bool StartedByGuardian(std::string* storedPassword);
+
 }  // namespace win16::backend::wayland
