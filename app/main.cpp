@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool guarded = protection.kind == app::Protection::Kind::On;
+  // The settings read decided it already; a run of a guardian's has it here.
   if (lock) DecideRunProtection(guarded, protection.password.c_str());
   win16::backend::SelectForProgram();
   if (guarded) {
