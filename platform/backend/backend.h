@@ -33,6 +33,32 @@ struct WindowRequest {
   HWND hwnd = 0;
 };
 
+// What a backend can do for a protected run (a run that a password ends).
+struct LockAbilities {
+  // Its saver view can be kept out of every other program's reach.
+  bool lock = true;
+  // The lock ends with the process that holds it, however that ends (X
+  // grabs and override-redirect windows, the wlr input inhibitor): a crash
+  // of the saver would open it, so a process of its own, the guardian,
+  // holds it. False where the lock outlives its client or there is nothing
+  // to lock.
+  bool endsWithClient = false;
+  // The guardian that holds it then.
+  enum class Guardian {
+    None,
+    // marvisto-guardian (guardian/): the caller's process becomes it and
+    // holds the grabs; this one goes on as the saver beside it once it has
+    // covered the display, with its input from the guardian's link
+    // (TakeInputFrom). A run that cannot have it does not start.
+    Beside,
+    // marvisto-wguard (guardian/wayland): it takes the caller's process
+    // and starts the saver anew under it; a run that cannot have it holds
+    // the lock alone.
+    Above,
+  };
+  Guardian guardian = Guardian::None;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -74,10 +100,13 @@ class Backend {
   // host is looked up then): every monitor is covered black from now on
   // and the input kept for the run. Nothing for a backend that cannot.
   virtual void CoverScreen() {}
-  // The run about to start is a protected one (a password ends it): true
-  // when this backend can keep its saver view out of every other program's
-  // reach, and will; false when the desktop gives it no way to.
-  virtual bool ProtectRun() { return true; }
+  // What this backend can do for a protected run; the start-up decides by
+  // it, never by a backend's name.
+  virtual LockAbilities Locking() const { return {}; }
+  // The run about to start is a protected one (a password ends it): from
+  // now on its saver view is kept out of every other program's reach.
+  // Called only when Locking().lock says it can be.
+  virtual void ProtectRun() {}
 };
 
 // Window mode: the window of another program's that a run is shown in, as

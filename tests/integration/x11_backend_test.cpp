@@ -421,6 +421,15 @@ TEST_F(X11Backend, OneMonitorMakesTheWholeRootTheScreen) {
   EXPECT_EQ(x11_->Monitor().top, 0);
 }
 
+// A protected run on X: grabs and override-redirect windows go with the
+// client that holds them, so the lock is its guardian's, beside the saver.
+TEST_F(X11Backend, ALockEndsWithItsClientAndIsHeldByTheGuardianBesideTheSaver) {
+  const win16::backend::LockAbilities can = x11_->Locking();
+  EXPECT_TRUE(can.lock) << "Xvfb is no XWayland";
+  EXPECT_TRUE(can.endsWithClient);
+  EXPECT_EQ(can.guardian, win16::backend::LockAbilities::Guardian::Beside);
+}
+
 TEST_F(X11Backend, TheSaverWindowShowsItsSurfaceOverTheWholeScreen) {
   const HWND saver = MakeSaver();
   Fill(saver, {100, 100, 300, 200}, RGB(255, 0, 0));

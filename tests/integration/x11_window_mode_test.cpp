@@ -22,7 +22,7 @@
 #include "display/marvisto.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/x11/x11.h"
-#include "platform/crt/window_mode.h"
+#include "platform/crt/end_signals.h"
 #include "platform/testing.h"
 #include "retrieval/scanner.h"
 #include "shell/skeleton.h"

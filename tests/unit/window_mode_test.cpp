@@ -1,6 +1,6 @@
 // The start-up's window-mode forms: which command lines ask for a run in
 // another program's window, and which window they name.
-#include "platform/crt/window_mode.h"
+#include "app/window_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 namespace {
 
-using win16::crt::ParseWindowId;
-using win16::crt::RecogniseWindowMode;
+using marvisto::app::ParseWindowId;
+using marvisto::app::RecogniseWindowMode;
 
 TEST(WindowMode, WindowNumbersAreHexWith0xOrDecimal) {
   struct Row {

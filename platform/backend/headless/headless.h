@@ -4,7 +4,9 @@
 // unless a test sets another), input and window requests queued by the test
 // seams, the pointer position (with the platform's clipping), and the last
 // scene presented, so tests can see what a display would show. Frames stay
-// in the windows' surfaces, where the test seams read them.
+// in the windows' surfaces, where the test seams read them. A protected
+// run has nothing to lock here, so it needs no guardian (Locking()'s
+// defaults).
 #pragma once
 
 #include <deque>

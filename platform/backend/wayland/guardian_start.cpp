@@ -41,4 +41,11 @@ void BecomeGuardian(const std::vector<int>& lockFds, const std::string& storedPa
                guardian.c_str(), std::strerror(error));
 }
 
+bool StartedByGuardian(std::string* storedPassword) {
+  if (!std::getenv(marvisto::wguard::kLinkVariable)) return false;
+  const char* stored = std::getenv(marvisto::wguard::kPasswordVariable);
+  *storedPassword = stored ? stored : "";
+  return true;
+}
+
 }  // namespace win16::backend::wayland

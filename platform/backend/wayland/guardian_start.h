@@ -8,7 +8,7 @@
 
 namespace win16::backend::wayland {
 
-// For a protected run on the Wayland backend, once ProtectRun() said yes.
+// For a protected run on the Wayland backend, once Locking() said it can be one.
 // Unless this run was started by a guardian, replaces this process with
 // marvisto-wguard (the same process id: whoever started the run waits on
 // the lock itself), which covers every output, then starts the saver anew
@@ -21,5 +21,10 @@ void BecomeGuardian(const std::vector<int>& lockFds, const std::string& storedPa
 
 // This run was started by a guardian, which is still there.
 bool Guarded();
+
+// This run was started by the guardian (its link is named in the
+// environment, for the backend to take): true, with the stored password
+// the run started with in `storedPassword`. Asked before the backend starts.
+bool StartedByGuardian(std::string* storedPassword);
 
 }  // namespace win16::backend::wayland

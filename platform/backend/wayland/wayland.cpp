@@ -291,12 +291,17 @@ void Wayland::ShowCursor(bool show) {
   s.ApplyCursor();
 }
 
-bool Wayland::ProtectRun() {
-  State& s = *s_;
+LockAbilities Wayland::Locking() const {
+  const State& s = *s_;
+  LockAbilities can;
   // Under a guardian, the inhibitor is the guardian's.
-  if (!s.layerShell || (!s.guarded && !s.inhibitManager)) return false;
-  s.lock = true;
-  return true;
+  can.lock = s.layerShell && (s.guarded || s.inhibitManager);
+  // The inhibitor and the overlays go with the client that made them.
+  can.endsWithClient = true;
+  can.guardian = LockAbilities::Guardian::Above;
+  return can;
 }
+
+void Wayland::ProtectRun() { s_->lock = true; }
 
 }  // namespace win16::backend::wayland

@@ -33,7 +33,7 @@
 // Not implemented:
 // - ext-session-lock-v1: no compositor in Debian 12 offers it, so that path
 //   could not be tried; a protected run on a compositor without the wlr
-//   pair does not start (ProtectRun is false);
+//   pair does not start (Locking().lock is false);
 // - moving the pointer (Wayland has no warp): SetCursorPos only moves where
 //   the layer is told the pointer is, until it moves again;
 // - placing or moving windows: the compositor places toplevels, and the
@@ -82,7 +82,10 @@ class Wayland final : public Backend {
   bool NextWindowRequest(WindowRequest* request) override;
   // True when the compositor offers layer-shell and the input inhibitor;
   // the saver view is then shown as a lock.
-  bool ProtectRun() override;
+  // A lock where the compositor offers wlr-layer-shell and the input
+  // inhibitor (or the guardian holds it), which ends with its client.
+  LockAbilities Locking() const override;
+  void ProtectRun() override;
 
   struct State;
 

@@ -426,13 +426,18 @@ double X11::GuessedScale() const {
   return display_scale::GuessedScale({m.right - m.left, m.bottom - m.top, s_->monitorWidthMm, s_->monitorHeightMm});
 }
 
-bool X11::ProtectRun() {
+LockAbilities X11::Locking() const {
   xcb_connection_t* c = s_->conn.get();
   static constexpr char kName[] = "XWAYLAND";
   xcb_query_extension_reply_t* r = xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kName - 1, kName), nullptr);
   const bool xwayland = r && r->present;
   std::free(r);
-  return !xwayland;
+  LockAbilities can;
+  can.lock = !xwayland;
+  // Grabs and override-redirect windows go with the client that made them.
+  can.endsWithClient = true;
+  can.guardian = LockAbilities::Guardian::Beside;
+  return can;
 }
 
 bool X11::NextWindowRequest(WindowRequest* request) {

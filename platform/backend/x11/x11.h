@@ -124,8 +124,9 @@ class X11 final : public Backend {
   // inch as the guess.
   double Scale() const override;
   double GuessedScale() const override;
-  // False on XWayland, whose grabs do not reach the compositor's own windows.
-  bool ProtectRun() override;
+  // No lock on XWayland, whose grabs do not reach the compositor's own
+  // windows; elsewhere one that ends with the client, held by its guardian.
+  LockAbilities Locking() const override;
 
   // ---- For tests: defined in the test library (x11_testing.cpp) ----
   // The X window that shows `hwnd` as a view; nothing for a window drawn

@@ -1,4 +1,4 @@
-// Internal: window mode, which shows a run in a window another program
+// Window mode, which shows a run in a window another program
 // made (a screen-saver framework's, or its preview's): "-window-id ID" or
 // "-root" (also with two dashes, as such frameworks pass them). The
 // start-up recognises these forms ahead of WINMAIN and hands it the run
@@ -13,7 +13,7 @@
 
 #include "platform/backend/backend.h"
 
-namespace win16::crt {
+namespace marvisto::app {
 
 struct WindowMode {
   backend::HostWindow host;
@@ -31,11 +31,4 @@ std::optional<uint32_t> ParseWindowId(const char* text);
 // root window.
 std::optional<WindowMode> RecogniseWindowMode(int argc, const char* const* argv, const char* xscreensaverWindow);
 
-// SIGTERM and SIGINT end the run as the program ends it (WM_CLOSE to
-// `*saver` once there is one, else the end of its message loop), through
-// a descriptor the message loop watches; while a call blocks outside the
-// loop (a name lookup) they end the program at once, with 0. False when
-// that cannot be set up.
-bool EndRunOnSignals(const HWND* saver);
-
-}  // namespace win16::crt
+}  // namespace marvisto::app

@@ -1,4 +1,4 @@
-#include "platform/crt/information.h"
+#include "app/information.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 #error "the build defines MARVISTO_VERSION from the project's version"
 #endif
 
-namespace win16::crt {
+namespace marvisto::app {
 namespace {
 
 constexpr const char kHelp[] =
@@ -83,4 +83,4 @@ std::optional<int> AnswerInformation(int argc, const char* const* argv, std::FIL
   return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 1;
 }
 
-}  // namespace win16::crt
+}  // namespace marvisto::app
