@@ -10,9 +10,10 @@ void DamageGrid::Reset(int width, int height, bool black) {
   cols_ = (width_ + kCell - 1) / kCell;
   rows_ = (height_ + kCell - 1) / kCell;
   const size_t cells = static_cast<size_t>(cols_) * static_cast<size_t>(rows_);
-  dirty_.assign(cells, false);
-  dirtyRow_.assign(static_cast<size_t>(rows_), false);
+  dirty_.assign(cells, 0);
+  dirtyRow_.assign(static_cast<size_t>(rows_), 0);
   anyDirty_ = false;
+  dirtyCells_ = {};
   ink_.assign(cells, Part{});
   shown_.resize(cells);
   for (int y = 0; y < rows_; ++y) {
@@ -39,11 +40,13 @@ void DamageGrid::Mark(const gdi::Box& box, bool unknown) {
   const gdi::Box b = box.Intersect({0, 0, width_, height_});
   if (b.Empty()) return;
   anyDirty_ = true;
-  for (int y = b.top / kCell; y <= (b.bottom - 1) / kCell; ++y) {
-    dirtyRow_[static_cast<size_t>(y)] = true;
-    for (int x = b.left / kCell; x <= (b.right - 1) / kCell; ++x) {
+  const gdi::Box cells{b.left / kCell, b.top / kCell, (b.right - 1) / kCell + 1, (b.bottom - 1) / kCell + 1};
+  dirtyCells_ = dirtyCells_.Empty() ? cells : dirtyCells_.Union(cells);
+  for (int y = cells.top; y < cells.bottom; ++y) {
+    dirtyRow_[static_cast<size_t>(y)] = 1;
+    for (int x = cells.left; x < cells.right; ++x) {
       const size_t at = static_cast<size_t>(y * cols_ + x);
-      dirty_[at] = true;
+      dirty_[at] = 1;
       if (unknown) shown_[at] = Pack(CellBox(x, y), x, y);
     }
   }
@@ -58,8 +61,13 @@ void DamageGrid::AddChanges(const gdi::Surface& surface, uint64_t since, int dx,
 }
 
 void DamageGrid::Light(const gdi::Surface& surface, int dx, int dy, const gdi::Box& clip) {
-  surface.ForEachInk([&](const gdi::Box&, const gdi::Box& ink) {
-    const gdi::Box b = ink.Offset(dx, dy).Intersect(clip).Intersect({0, 0, width_, height_});
+  // Ink is read only where cells are dirty: what lies elsewhere is not sent.
+  const gdi::Box dirty{dirtyCells_.left * kCell, dirtyCells_.top * kCell, dirtyCells_.right * kCell,
+                       dirtyCells_.bottom * kCell};
+  const gdi::Box area = clip.Intersect({0, 0, width_, height_}).Intersect(dirty);
+  if (area.Empty()) return;
+  surface.ForEachInk(area.Offset(-dx, -dy), [&](const gdi::Box&, const gdi::Box& ink) {
+    const gdi::Box b = ink.Offset(dx, dy).Intersect(area);
     if (b.Empty()) return;
     // A tile of a layer placed off the cells' grid ink in up to four cells.
     for (int y = b.top / kCell; y <= (b.bottom - 1) / kCell; ++y) {
@@ -80,18 +88,20 @@ std::vector<DamageGrid::Rect> DamageGrid::Take() {
   // where it showed ink before (that must go black); nothing when it
   // neither is nor was.
   std::vector<Rect> part(static_cast<size_t>(cols_));
-  for (int y = 0; y <= rows_; ++y) {
+  const gdi::Box d = dirtyCells_;
+  // One row past the last dirty one closes what is still open.
+  for (int y = d.top; y <= d.bottom && (y > d.top || !d.Empty()); ++y) {
     next.clear();
-    const bool row = y < rows_ && dirtyRow_[static_cast<size_t>(y)];
-    for (int x = 0; row && x < cols_; ++x) {
+    const bool row = y < d.bottom && dirtyRow_[static_cast<size_t>(y)] != 0;
+    for (int x = d.left; row && x < d.right; ++x) {
       const size_t at = static_cast<size_t>(y * cols_ + x);
       part[static_cast<size_t>(x)] = {};
-      if (!dirty_[at]) continue;
+      if (dirty_[at] == 0) continue;
       const gdi::Box ink = Unpack(ink_[at], x, y);
       part[static_cast<size_t>(x)] = {ink.Union(Unpack(shown_[at], x, y)), !ink.Empty()};
       shown_[at] = ink_[at];
     }
-    for (int x = 0; row && x < cols_;) {
+    for (int x = d.left; row && x < d.right;) {
       const Rect& first = part[static_cast<size_t>(x)];
       if (first.box.Empty()) {
         ++x;
@@ -99,7 +109,7 @@ std::vector<DamageGrid::Rect> DamageGrid::Take() {
       }
       Rect run = first;
       int end = x + 1;
-      for (; end < cols_; ++end) {
+      for (; end < d.right; ++end) {
         const Rect& r = part[static_cast<size_t>(end)];
         if (r.box.Empty() || r.lit != run.lit) break;
         run.box = run.box.Union(r.box);
@@ -118,10 +128,16 @@ std::vector<DamageGrid::Rect> DamageGrid::Take() {
     done.insert(done.end(), open.begin(), open.end());
     open.swap(next);
   }
-  std::fill(dirty_.begin(), dirty_.end(), false);
-  std::fill(dirtyRow_.begin(), dirtyRow_.end(), false);
+  for (int y = d.top; y < d.bottom; ++y) {
+    dirtyRow_[static_cast<size_t>(y)] = 0;
+    const size_t row = static_cast<size_t>(y * cols_);
+    for (int x = d.left; x < d.right; ++x) {
+      dirty_[row + static_cast<size_t>(x)] = 0;
+      ink_[row + static_cast<size_t>(x)] = Part{};
+    }
+  }
   anyDirty_ = false;
-  std::fill(ink_.begin(), ink_.end(), Part{});
+  dirtyCells_ = {};
   return done;
 }
 

@@ -61,9 +61,14 @@ class DamageGrid {
   int height_ = 0;
   int cols_ = 0;
   int rows_ = 0;
-  std::vector<bool> dirty_;
-  std::vector<bool> dirtyRow_;  // some cell of the row is dirty: the others are skipped whole
+  // A byte a cell, not a bit: these are read and written for every cell a
+  // frame touches.
+  std::vector<uint8_t> dirty_;
+  std::vector<uint8_t> dirtyRow_;  // some cell of the row is dirty: the others are skipped whole
   bool anyDirty_ = false;
+  // The dirty cells' bounding box, in cells: Light and Take look only
+  // there, so a frame costs what it changed, not the target's size.
+  gdi::Box dirtyCells_;
   std::vector<Part> ink_;    // where the layers may hold anything but black
   std::vector<Part> shown_;  // where the target may show anything but black
 };

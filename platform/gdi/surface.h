@@ -87,14 +87,22 @@ class Surface {
     }
   }
   // The same for each tile that is not black, whenever it changed: a
-  // screen's worth of tiles costs only the rows that hold some.
+  // screen's worth of tiles costs only the rows that hold some. With `area`
+  // only the tiles that meet it, so a display that needs a small part pays
+  // for that part, not for the screen.
   template <typename Fn>
   void ForEachInk(Fn&& fn) const {
+    ForEachInk(Box{0, 0, width_, height_}, fn);
+  }
+  template <typename Fn>
+  void ForEachInk(const Box& area, Fn&& fn) const {
+    const Box a = area.Intersect({0, 0, width_, height_});
+    if (a.Empty()) return;
     const Box laid = laid_ ? laid_->stamp.box : Box{};
-    for (int ty = 0; ty < rows_; ++ty) {
+    for (int ty = a.top / kTile; ty <= (a.bottom - 1) / kTile; ++ty) {
       const bool under = ty * kTile < laid.bottom && (ty + 1) * kTile > laid.top;
       if (rowLit_[static_cast<size_t>(ty)] == 0 && !under) continue;
-      for (int tx = 0; tx < cols_; ++tx) {
+      for (int tx = a.left / kTile; tx <= (a.right - 1) / kTile; ++tx) {
         const Tile& t = tiles_[static_cast<size_t>(ty * cols_ + tx)];
         const Box tile = TileBox(tx, ty);
         if (!t.bands && tile.Intersect(laid).Empty()) continue;
