@@ -197,6 +197,8 @@ for size in 1920x1080 3840x2160 7680x4320; do
   fi
   if [ "$size" = 3840x2160 ]; then
     run run --speed 5 --items 1000 --whole-seconds "$whole_s" --xserver-pid "$XVFB_PID" >"$out/process-whole-$size.json"
+    # A protected run's memory is the guardian's and the saver's together.
+    run run --speed 0 --items 1000 --after-ms 3000 --protected 1 >"$out/process-memory-protected-$size.json"
   fi
   # Peak memory: a whole run at Speed 0, a frame of a new quotation every
   # 55 ms for 3 s after the page.
@@ -257,4 +259,12 @@ for size in 3840x2160 7680x4320; do
     echo "peak resident memory at $size: not measured NOT met"
   fi
 done
+mp="$out/process-memory-protected-3840x2160.json"
+if [ "$(num .served "$mp")" = true ] && [ "$(num .saver_vmhwm_kb "$mp")" -gt 0 ]; then
+  g=$(num .vmhwm_kb "$mp") sv=$(num .saver_vmhwm_kb "$mp")
+  mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }'; }
+  echo "peak resident memory of a protected run at 3840x2160 (VmHWM, Speed 0): the saver $(mb "$sv") MB + its guardian $(mb "$g") MB = $(mb $((sv + g))) MB (target: the guardian at most 3 MB) $(verdict "$g" "<=" 2929)"
+else
+  echo "peak resident memory of a protected run: not measured NOT met"
+fi
 echo "raw results: $out/process-*.json"

@@ -6,7 +6,10 @@
 //   process_probe exec-to-covered --saver BIN --i3lock BIN --windir DIR --runs N
 //   process_probe run --saver BIN --windir DIR [--speed S] [--items N | --bytes N]
 //                     [--idle-seconds T] [--after-ms T] [--whole-seconds T] [--xserver-pid PID]
+//                     [--protected 1]
 // --xserver-pid counts the X server's CPU time alongside the saver's;
+// --protected 1 makes it a protected run: the process started is then its
+// guardian and the saver its child, whose peak memory is given beside it;
 // --whole-seconds measures the first T seconds from the exec, start-up
 // included.
 //   process_probe input-to-exit --saver BIN --windir DIR --runs N [--protected 1]
@@ -608,8 +611,9 @@ int Run(const Args& a) {
   const long afterMs = a.Num("after-ms", 0);
   const long wholeSeconds = a.Num("whole-seconds", 0);
   const pid_t xserver = static_cast<pid_t>(a.Num("xserver-pid", 0));
+  const bool protectedRun = a.Num("protected", 0) != 0;
   Listener listener;
-  WriteSettings(windir, speed, listener.Port());
+  WriteSettings(windir, speed, listener.Port(), protectedRun);
   SettingsWatch watch(windir);
   const ProcStatus x0 = xserver ? ReadProc(xserver) : ProcStatus{};
   int64_t spawned = 0;
@@ -672,10 +676,22 @@ int Run(const Args& a) {
   const ProcStatus last = ReadProc(pid);
   // VmHWM, not the ru_maxrss of wait4: that one also counts the moment
   // between fork and exec, when the child still shares this probe's pages.
-  out << ",\"vmhwm_kb\":" << last.vmHwmKb << ",\"vmrss_kb\":" << last.vmRssKb << "}";
-  kill(pid, SIGTERM);
+  out << ",\"vmhwm_kb\":" << last.vmHwmKb << ",\"vmrss_kb\":" << last.vmRssKb;
+  pid_t saverPid = 0;
+  if (protectedRun) {
+    // The guardian's one child is the saver it started.
+    saverPid = static_cast<pid_t>(std::strtol(
+        Slurp("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children").c_str(), nullptr, 10));
+    const ProcStatus child = saverPid > 0 ? ReadProc(saverPid) : ProcStatus{};
+    out << ",\"saver_vmhwm_kb\":" << child.vmHwmKb << ",\"saver_vmrss_kb\":" << child.vmRssKb;
+  }
+  out << "}";
+  // A guardian ignores the signals that would end an ordinary run; its
+  // saver ends once the guardian is gone.
+  kill(pid, protectedRun ? SIGKILL : SIGTERM);
   WaitExit(pid, pidfd, 5000);
   close(pidfd);
+  for (int i = 0; saverPid > 0 && i < 500 && kill(saverPid, 0) == 0; ++i) usleep(10000);
   std::printf("%s\n", out.str().c_str());
   return s.ok ? 0 : 1;
 }
