@@ -46,8 +46,10 @@ windir=$(mktemp -d "$shm/marvisto-bench.XXXXXX")
 runtime=$(mktemp -d "$shm/marvisto-bench-run.XXXXXX")
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
+yard_pid=""
 cleanup() {
   stop_xvfb
+  [ -n "$yard_pid" ] && kill "$yard_pid" 2>/dev/null
   rm -rf "$windir" "$runtime"
 }
 trap cleanup EXIT
@@ -170,19 +172,27 @@ fi
 if [ "$quick" = 1 ]; then fast_s=15 whole_s=30; else fast_s=60 whole_s=60; fi
 stop_xvfb
 for size in 1920x1080 3840x2160 7680x4320; do
+  # The yardstick runs at the same time on an X server of its own of the
+  # same size, so that whatever else loads the machine loads both alike:
+  # the saver's own text drawn once into a mask on the server, composited
+  # in a new colour at a new place every 55 ms. It starts once the saver's
+  # page is read (a moment after its exec) and ends with its idle span.
+  start_xvfb "$size" "${MARVISTO_BENCH_DISPLAYS:-400-899}"
+  yard_pid=$XVFB_PID yard_display=$XVFB_DISPLAY
   start_xvfb "$size" "${MARVISTO_BENCH_DISPLAYS:-400-899}"
   export DISPLAY=$XVFB_DISPLAY
-  echo "process runs on Xvfb $DISPLAY ($size)..." >&2
+  echo "process runs on Xvfb $DISPLAY ($size), the mask client on $yard_display..." >&2
   run run --speed 0 --items 1000 --after-ms 2000 --idle-seconds "$fast_s" --xserver-pid "$XVFB_PID" \
-    >"$out/process-speed0-$size.json"
-  # The yardstick, on the same X server right after: the saver's own text
-  # drawn once into a mask on the server, composited in a new colour at a
-  # new place every 55 ms.
-  if [ "$(num .served "$out/process-speed0-$size.json")" = true ]; then
-    "$mask" --width "${size%x*}" --height "${size#*x}" --seconds "$fast_s" --xserver-pid "$XVFB_PID" \
-      --text "$(jq -r .quote "$out/process-speed0-$size.json")" >"$out/process-mask-$size.json" ||
-      rm -f "$out/process-mask-$size.json"
-  fi
+    >"$out/process-speed0-$size.json" &
+  speed0=$!
+  sleep 2.5
+  DISPLAY=$yard_display "$mask" --width "${size%x*}" --height "${size#*x}" --seconds "$((fast_s - 1))" \
+    --xserver-pid "$yard_pid" --text "$("$probe" quote)" >"$out/process-mask-$size.json" ||
+    rm -f "$out/process-mask-$size.json"
+  wait "$speed0" || true
+  kill "$yard_pid" 2>/dev/null || true
+  wait "$yard_pid" 2>/dev/null || true
+  yard_pid=""
   if [ "$size" != 7680x4320 ]; then
     # The X server's cost for the least any program could ask of it for
     # such frames: the text's box filled black where it was and in a colour

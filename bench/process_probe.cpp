@@ -17,6 +17,7 @@
 // its lock (on X the guardian, which reads the input and passes it on): a
 // key opens the prompt, and the time is from the Return that confirms the
 // empty entry to the end of the process started.
+//   process_probe quote   prints the page's first item, which every run shows
 //   process_probe floor --width W --height H --seconds T --xserver-pid PID
 // floor is what the X server costs for the least any program could ask of
 // it for frames like Speed 0's: a box of the text's size (a Speed 0 run's
@@ -813,5 +814,9 @@ int main(int argc, char** argv) {
   if (cmd == "run") return Run(a);
   if (cmd == "input-to-exit") return InputToExit(a);
   if (cmd == "floor") return Floor(a);
+  if (cmd == "quote") {
+    std::printf("%s\n", ItemText(0).c_str());
+    return 0;
+  }
   Die("no command " + cmd);
 }
