@@ -10,6 +10,7 @@
 // variables, time limits, and at most 64 MiB of page.
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,6 +107,21 @@ int OnConnected(void* user, char*, char*, int, int) {
 
 void Failed(int error, const std::string& reason) { Put(frames::FailedFrame(error, reason)); }
 
+// A file address that names a folder: libcurl would read it as an empty page.
+bool NamesAFolder(const std::string& address) {
+  CURLU* url = curl_url();
+  char* path = nullptr;
+  bool folder = false;
+  if (curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(url, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK) {
+    struct stat st;
+    folder = stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  curl_free(path);
+  curl_url_cleanup(url);
+  return folder;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,6 +147,10 @@ int main(int argc, char** argv) {
 
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     Failed(marvisto::fetch::wsa::kNoBufs, "the fetch library could not start");
+    return 0;
+  }
+  if (file && NamesAFolder(address)) {
+    Failed(marvisto::fetch::wsa::kConnRefused, "cannot read the file (it is a folder)");
     return 0;
   }
   CURL* curl = curl_easy_init();

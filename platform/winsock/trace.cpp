@@ -202,7 +202,10 @@ void Stream::Ended(int error) {
   if (accounted_) return;
   const unsigned long long total = page_.Bytes();
   if (fetched_ && error == 0) Line("the page ended after %llu bytes", total);
-  else if (fetched_) Line("the page broke off after %llu bytes: %s", total, Described(error).c_str());
+  else if (fetched_) {
+    Line("the page broke off after %llu bytes: %s", total, Described(error).c_str());
+    if (total == 0) accounted_ = true;  // why it broke off has been told
+  }
   else if (error == 0) Line("the server ended the connection after %llu bytes", total);
   else Line("the connection ended after %llu bytes: %s", total, Described(error).c_str());
   Account();
