@@ -53,7 +53,26 @@ WORD QuotePort(LPCSTR socket_id) {
   return static_cast<WORD>(ulPort);
 }
 
+// An https:// or file:// page: the layer's socket reads as a connection that
+// has made its request, so the host and path blocks are never needed and
+// Network_Send, finding no path, sends nothing.
+static SOCKET FetchQuotes(HWND hWnd, LPCSTR szRemoteHost) {
+  WSADATA WSAData;
+  char my_msg[300];
+  if (const INT code = WSAStartup(0x0101, &WSAData); code != 0) {
+    wsprintf(my_msg, "Error while WSAStartup %d", code);
+    MessageBox(0, my_msg, "Error", MB_OK);
+    return INVALID_SOCKET;
+  }
+  const SOCKET s = FetchPage(szRemoteHost);
+  if (s == INVALID_SOCKET) return s;
+  WSAAsyncSelect(s, hWnd, WM_NETWORK, NETWORK_EVENTS);
+  return s;
+}
+
 SOCKET GetQuotes(HWND hWnd, LPCSTR szRemoteHost) {
+  if (IsFetchedAddress(szRemoteHost)) return FetchQuotes(hWnd, szRemoteHost);
+
   char socket_id[SOCK_ID_SIZE] = "";
   char my_msg[300];
   WSADATA WSAData;

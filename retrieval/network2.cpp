@@ -41,6 +41,14 @@ INT SplitHost(LPCSTR szRemote, LPSTR hostname, LPSTR hostpath, LPSTR sock_id) {
   return 1;
 }
 
+BOOL IsFetchedAddress(LPCSTR szRemote) {
+  char tmp[9];
+  lstrcpyn(tmp, szRemote, sizeof tmp);
+  if (lstrcmpi(tmp, "https://") == 0) return TRUE;
+  tmp[7] = '\0';
+  return lstrcmpi(tmp, "file://") == 0;
+}
+
 INT SendBytes(SOCKET s, LPCSTR buf) {
   const INT sent = send(s, buf, lstrlen(buf), 0);
   return sent > 0 ? sent : 0;

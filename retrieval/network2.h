@@ -14,5 +14,9 @@ inline constexpr INT SOCK_ID_SIZE = 15;
 // part would not fit its block.
 INT SplitHost(LPCSTR szRemote, LPSTR hostname, LPSTR hostpath, LPSTR sock_id);
 
+// An https:// or file:// address (in any letter case), whose page the socket
+// layer fetches whole: such an address is not split.
+BOOL IsFetchedAddress(LPCSTR szRemote);
+
 // One send of the whole text; the count sent, or 0 when nothing was sent.
 INT SendBytes(SOCKET s, LPCSTR buf);

@@ -125,4 +125,15 @@ hostent* gethostbyname(const char* name);
 hostent* gethostbyaddr(const char* addr, INT len, INT type);
 INT WSAAsyncSelect(SOCKET s, HWND hwnd, UINT msg, LONG events);
 
+// An extension: a socket that reads as the page at an https:// or file://
+// address, which the layer fetches in a process of its own, so that neither
+// the lookup, the connect, nor the secure handshake waits in this one. Its
+// connect has been started: select events on it as on any socket, and
+// FD_CONNECT tells whether the page opened (with WSAHOST_NOT_FOUND,
+// WSAECONNREFUSED, WSAETIMEDOUT or WSAECONNABORTED when it did not); its
+// bytes arrive as FD_READ, in the pieces they came in, and its end as
+// FD_CLOSE. INVALID_SOCKET when the layer is not started or the fetch cannot
+// be started.
+SOCKET FetchPage(const char* address);
+
 }  // namespace win16

@@ -32,7 +32,7 @@ struct ExitNote {
   ~ExitNote() {
     if (On() && !state.anyLine) {
       Line("no page request was made (a run with /s makes one when QuoteHost begins with \"http://\" and its "
-           "host, port and path have at most 99, 14 and 78 characters)");
+           "host, port and path have at most 99, 14 and 78 characters, or with \"https://\" or \"file:///\")");
     }
   }
 } g_exitNote;
@@ -144,6 +144,26 @@ void Stream::ConnectOutcome(uint32_t addr, uint16_t port, int error) {
   else Line("could not connect to %s port %u: %s", Dotted(addr).c_str(), Port(port), Described(error).c_str());
 }
 
+void Fetching(const char* address) {
+  if (On()) Line("fetching %s through the page fetcher", Quoted(address, std::strlen(address)).c_str());
+}
+
+void Note(const std::string& text) {
+  if (On()) Line("%s", text.c_str());
+}
+
+void Stream::Opened() {
+  connected_ = true;
+  fetched_ = true;
+  Line("the page is open");
+}
+
+void Stream::OpenFailed(int error, const std::string& reason) {
+  connected_ = false;
+  if (reason.empty()) Line("could not fetch the page: %s", Described(error).c_str());
+  else Line("could not fetch the page: %s: %s", reason.c_str(), Described(error).c_str());
+}
+
 void Sent(const char* buf, long len, long result, int error) {
   if (!On()) return;
   if (result < 0) {
@@ -181,7 +201,12 @@ void Stream::ReceiveFailed(int error) { Line("receive failed: %s", Described(err
 void Stream::Ended(int error) {
   if (accounted_) return;
   const unsigned long long total = page_.Bytes();
-  if (error == 0) Line("the server ended the connection after %llu bytes", total);
+  if (fetched_ && error == 0) Line("the page ended after %llu bytes", total);
+  else if (fetched_) {
+    Line("the page broke off after %llu bytes: %s", total, Described(error).c_str());
+    if (total == 0) accounted_ = true;  // why it broke off has been told
+  }
+  else if (error == 0) Line("the server ended the connection after %llu bytes", total);
   else Line("the connection ended after %llu bytes: %s", total, Described(error).c_str());
   Account();
 }

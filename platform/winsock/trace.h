@@ -26,6 +26,10 @@ void FoundName(const char* name, int error, const std::vector<uint32_t>& address
 void LookingUpAddress(uint32_t addr);
 void FoundAddress(uint32_t addr, int error, const std::string& name);
 void Connecting(uint32_t addr, uint16_t port);  // network byte order
+// A page that the page fetcher fetches, and a line it sent for the trace
+// (a status line, a redirect, why the page did not come).
+void Fetching(const char* address);
+void Note(const std::string& text);
 // A send of `len` bytes from `buf` gave `result` (bytes, or -1 with `error`).
 void Sent(const char* buf, long len, long result, int error);
 
@@ -42,6 +46,9 @@ class Stream {
   // The connect to `addr` and `port` (network byte order) ended with `error`
   // (0: connected).
   void ConnectOutcome(uint32_t addr, uint16_t port, int error);
+  // A fetched page opened, or could not be opened (`error` a WSA code).
+  void Opened();
+  void OpenFailed(int error, const std::string& reason);
   void Received(const char* bytes, long n);
   void ReceiveFailed(int error);
   // The peer closed (`error` 0) or reset the connection.
@@ -53,6 +60,7 @@ class Stream {
   void Account();
 
   PageWatch page_;
+  bool fetched_ = false;  // a page the page fetcher fetched, not a connection
   bool statusTold_ = false;
   bool connected_ = false;
   bool accounted_ = false;

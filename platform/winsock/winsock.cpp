@@ -4,7 +4,9 @@
 // Implemented: start-up and clean-up, stream sockets, bind, connect (blocking
 // or not), send, recv, ioctlsocket (FIONREAD, FIONBIO), inet_addr,
 // gethostbyname, gethostbyaddr, WSAAsyncSelect with FD_CONNECT, FD_READ and
-// FD_CLOSE. Not implemented: datagram sockets, listen/accept (so FD_ACCEPT
+// FD_CLOSE, and (an extension) FetchPage, a socket that reads as the page at
+// an https:// or file:// address, fetched by the page fetcher in a process of
+// its own (fetch_frames.h). Not implemented: datagram sockets, listen/accept (so FD_ACCEPT
 // never arises), FD_WRITE and FD_OOB (selecting them is allowed; they are
 // never posted), select(), shutdown(), the asynchronous lookups.
 //
@@ -25,6 +27,8 @@
 #include "platform/win16.h"
 #include "platform/winsock/bsd.h"
 #include "platform/winsock/dotted.h"
+#include "platform/winsock/fetch_frames.h"
+#include "platform/winsock/fetch_start.h"
 #include "platform/winsock/trace.h"
 #include "platform/winsock/winsock_internal.h"
 
@@ -101,12 +105,21 @@ void Notify(SOCKET h, const Socket& s, LONG event, int error) {
 
 void OnReady(SOCKET h);
 
+// How much of a fetched page the layer holds before it stops reading the
+// link: the fetcher then waits, and its page waits in the kernel and on the
+// wire instead of in this program's memory.
+constexpr size_t kFetchHeld = 256 * 1024;
+
 // Points the socket's watch at what it is waiting for now. A socket that waits
 // for nothing is not polled at all: a closed or never-connected TCP socket
 // reports POLLHUP whatever it is asked, which would spin the loop.
 void Rearm(SOCKET h, Socket& s) {
   short want = 0;
-  if (s.events != 0) {
+  if (s.fetcher) {
+    if (s.events != 0 && !s.fetcher->stream.Finished() && !s.capped && s.fetcher->stream.Held() < kFetchHeld) {
+      want = bsd::kPollIn;
+    }
+  } else if (s.events != 0) {
     if (s.link == Link::Connecting) {
       want = bsd::kPollOut;  // writable once the connect has its outcome
     } else if (s.link == Link::Connected && (s.events & (FD_READ | FD_CLOSE)) && !s.readNoticed &&
@@ -148,10 +161,70 @@ void NoticeReadable(SOCKET h, Socket& s) {
   if (s.trace) s.trace->Ended(error);
 }
 
+// A fetched page: what waits is told as a connection's bytes are, and its end
+// once all of it has been read.
+void NoticeFetched(SOCKET h, Socket& s) {
+  if (s.link != Link::Connected || s.capped) return;
+  winsock::fetch::Stream& stream = s.fetcher->stream;
+  if (stream.Waiting() > 0) {
+    if (!s.readNoticed && (s.events & FD_READ)) Notify(h, s, FD_READ, 0);
+    s.readNoticed = true;
+    return;
+  }
+  if (stream.Finished() && !s.endNoticed) {
+    s.endNoticed = true;
+    if (s.events & FD_CLOSE) Notify(h, s, FD_CLOSE, s.fetcher->endError);
+    if (s.trace) s.trace->Ended(s.fetcher->endError);
+  }
+}
+
+void StopFetcher(Socket& s) {
+  if (s.fetcher && s.fetcher->pid > 0) {
+    winsock::fetch::Stop(s.fetcher->pid);
+    s.fetcher->pid = -1;
+  }
+}
+
+void OnFetcherReady(SOCKET h, Socket& s) {
+  winsock::fetch::Stream& stream = s.fetcher->stream;
+  char buf[64 * 1024];
+  const bsd::Result got = bsd::Recv(s.fd, buf, sizeof buf, 0);
+  std::vector<winsock::fetch::Event> events;
+  if (got.ok() && got.value > 0) events = stream.Take(buf, static_cast<size_t>(got.value));
+  else if (got.ok() || got.error != WSAEWOULDBLOCK) events = stream.Closed();
+  using Type = winsock::fetch::Event::Type;
+  for (const winsock::fetch::Event& e : events) {
+    switch (e.type) {
+      case Type::Opened:
+        s.link = Link::Connected;
+        if (s.trace) s.trace->Opened();
+        if (s.events & FD_CONNECT) Notify(h, s, FD_CONNECT, 0);
+        break;
+      case Type::OpenFailed:
+        s.link = Link::Failed;
+        if (s.trace) s.trace->OpenFailed(e.error, e.text);
+        if (s.events & FD_CONNECT) Notify(h, s, FD_CONNECT, e.error);
+        break;
+      case Type::Note:
+        winsock::trace::Note(e.text);
+        break;
+      case Type::Ended:
+        s.fetcher->endError = e.error;
+        if (e.error != 0 && !e.text.empty()) winsock::trace::Note(e.text);
+        break;
+    }
+  }
+  // Nothing more comes from a fetcher that has told its end.
+  if (stream.Finished()) StopFetcher(s);
+  NoticeFetched(h, s);
+}
+
 void OnReady(SOCKET h) {
   Socket* s = Find(h);
   if (!s) return;
-  if (s->link == Link::Connecting) {
+  if (s->fetcher) {
+    OnFetcherReady(h, *s);
+  } else if (s->link == Link::Connecting) {
     FinishConnect(h, *s);
   } else if (s->link == Link::Connected) {
     NoticeReadable(h, *s);
@@ -165,6 +238,7 @@ void OnReady(SOCKET h) {
 void Cap(SOCKET h, Socket& s) {
   s.capped = true;
   bsd::Shutdown(s.fd);
+  StopFetcher(s);
   if (s.events & FD_CLOSE) Notify(h, s, FD_CLOSE, WSAECONNABORTED);
   if (s.trace) s.trace->Stopped(winsock::kMaxStreamBytes);
   Rearm(h, s);
@@ -175,8 +249,27 @@ size_t Allowance(const Socket& s) {
   return s.capped ? 0 : static_cast<size_t>(winsock::kMaxStreamBytes - s.delivered);
 }
 
+// A receive from a fetched page: from the piece that waits first.
+INT ReceiveFetched(SOCKET h, Socket& s, char* buf, INT len, INT flags) {
+  if (flags != 0) return Fail(WSAEOPNOTSUPP);  // nothing peeks at a page, and a page has no urgent bytes
+  if (s.link != Link::Connected) return Fail(WSAENOTCONN);
+  winsock::fetch::Stream& stream = s.fetcher->stream;
+  if (stream.Waiting() == 0) {
+    if (stream.Finished()) return 0;
+    return Fail(WSAEWOULDBLOCK);
+  }
+  const size_t n = stream.Read(buf, std::min(static_cast<size_t>(len), Allowance(s)));
+  if (s.trace) s.trace->Received(buf, static_cast<long>(n));
+  s.delivered += n;
+  if (Allowance(s) == 0) Cap(h, s);
+  NoticeFetched(h, s);
+  Rearm(h, s);
+  return static_cast<INT>(n);
+}
+
 void CloseSocket(Socket& s) {
   if (s.watchId != 0) loop::Unwatch(s.watchId);
+  StopFetcher(s);
   bsd::Close(s.fd);
 }
 
@@ -308,6 +401,7 @@ INT bind(SOCKET h, const sockaddr* name, INT namelen) {
   Socket* s = Use(h);
   if (!s) return SOCKET_ERROR;
   if (const int error = seams::Fails(seams::Call::Bind)) return Fail(static_cast<INT>(error));
+  if (s->fetcher) return Fail(WSAEINVAL);  // a fetched page has no local address to choose
   const Endpoint local = ReadEndpoint(name, namelen);
   if (local.error != 0) return Fail(local.error);
   if (const int error = bsd::Bind(s->fd, local.addr, local.port); error != 0) {
@@ -323,6 +417,7 @@ INT connect(SOCKET h, const sockaddr* name, INT namelen) {
   if (remote.error != 0) return Fail(remote.error);
   // Neither "any address" nor port 0 names a peer.
   if (remote.addr == INADDR_ANY || remote.port == 0) return Fail(WSAEADDRNOTAVAIL);
+  if (s->fetcher) return Fail(s->link == Link::Connecting ? WSAEALREADY : WSAEISCONN);
   if (s->link == Link::Connecting) return Fail(WSAEALREADY);
   if (s->link == Link::Connected) return Fail(WSAEISCONN);
 
@@ -378,6 +473,8 @@ INT send(SOCKET h, const char* buf, INT len, INT flags) {
   if (!s) return SOCKET_ERROR;
   if (len < 0) return Fail(WSAEINVAL);
   if (!buf && len > 0) return Fail(WSAEFAULT);
+  // The fetcher makes a fetched page's request; nothing goes the other way.
+  if (s->fetcher) return Fail(s->link == Link::Connected ? WSAESHUTDOWN : WSAENOTCONN);
   const bsd::Result sent = bsd::Send(s->fd, buf, static_cast<size_t>(len), flags);
   int error = sent.error;
   if (error == WSAECONNRESET) s->resetSeen = true;
@@ -402,6 +499,7 @@ INT recv(SOCKET h, char* buf, INT len, INT flags) {
   if (s->link == Link::Failed) return Fail(WSAENOTCONN);
   // Past the connection's allowance the stream has ended for the program.
   if (len > 0 && Allowance(*s) == 0) return 0;
+  if (s->fetcher) return ReceiveFetched(h, *s, buf, len, flags);
   const size_t want = std::min(static_cast<size_t>(len), Allowance(*s));
   const bsd::Result got = bsd::Recv(s->fd, buf, want, flags);
   if (s->trace) {
@@ -423,6 +521,11 @@ INT ioctlsocket(SOCKET h, LONG cmd, u_long* argp) {
   Socket* s = Use(h);
   if (!s) return SOCKET_ERROR;
   if (!argp) return Fail(WSAEFAULT);
+  if (cmd == FIONREAD && s->fetcher) {
+    // One piece at a time, as it came: each read event takes one.
+    *argp = static_cast<u_long>(std::min(s->fetcher->stream.Waiting(), Allowance(*s)));
+    return 0;
+  }
   if (cmd == FIONREAD) {
     const bsd::Result waiting = bsd::BytesWaiting(s->fd);
     if (!waiting.ok()) return Fail(static_cast<INT>(waiting.error));
@@ -454,7 +557,30 @@ INT WSAAsyncSelect(SOCKET h, HWND hwnd, UINT msg, LONG events) {
   s->readNoticed = false;
   s->endNoticed = false;
   Rearm(h, *s);
+  if (s->fetcher) NoticeFetched(h, *s);
   return 0;
+}
+
+SOCKET FetchPage(const char* address) {
+  if (!Started()) return INVALID_SOCKET;
+  if (!address) return FailSocket(WSAEFAULT);
+  const auto handle = NewHandle();
+  if (!handle) return FailSocket(WSAEMFILE);
+  if (winsock::trace::On()) winsock::trace::Fetching(address);
+  const winsock::fetch::Started started = winsock::fetch::Start(address);
+  if (started.fd < 0) {
+    winsock::trace::Note("the page fetcher could not be started");
+    return FailSocket(started.error);
+  }
+  Socket s;
+  s.fd = started.fd;
+  s.nonBlocking = true;
+  s.link = Link::Connecting;
+  s.fetcher = std::make_unique<winsock::FetchChild>();
+  s.fetcher->pid = started.pid;
+  if (winsock::trace::On()) s.trace = std::make_unique<winsock::trace::Stream>();
+  state().sockets.emplace(*handle, std::move(s));
+  return *handle;
 }
 
 // ---- Names and addresses -----------------------------------------------------
@@ -501,7 +627,10 @@ hostent* gethostbyaddr(const char* addr, INT len, INT type) {
 namespace winsock {
 
 State::~State() {
-  for (auto& [h, socket] : sockets) bsd::Close(socket.fd);
+  for (auto& [h, socket] : sockets) {
+    bsd::Close(socket.fd);
+    if (socket.fetcher && socket.fetcher->pid > 0) fetch::Stop(socket.fetcher->pid);
+  }
 }
 
 }  // namespace winsock

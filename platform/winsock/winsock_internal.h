@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/win16.h"
+#include "platform/winsock/fetch_frames.h"
 #include "platform/winsock/trace.h"
 
 namespace win16::winsock {
@@ -14,11 +15,16 @@ namespace win16::winsock {
 // The sockets, the start-ups and the last error of the Windows Sockets layer.
 enum class Link { Fresh, Connecting, Connected, Failed };
 
-// The most a connection hands the program: 64 MiB, room for 32,767 items of
-// the longest length kept with their tags. Past it the stream ends for the
-// program, so a server that never stops sending costs a bounded amount of
-// reading instead of a core for the whole run.
-inline constexpr uint64_t kMaxStreamBytes = 64ull * 1024 * 1024;
+// The most a connection hands the program (fetch_frames.h says why).
+inline constexpr uint64_t kMaxStreamBytes = fetch::kMaxStreamBytes;
+
+// The page fetcher of an https:// or file:// page: its process, and what its
+// frames have brought.
+struct FetchChild {
+  int pid = -1;
+  fetch::Stream stream;
+  int endError = 0;  // how the page ended: 0 whole, else a WSA code
+};
 
 struct Socket {
   int fd = -1;
@@ -41,6 +47,9 @@ struct Socket {
   uint32_t peerAddr = 0;
   uint16_t peerPort = 0;
   std::unique_ptr<winsock::trace::Stream> trace;
+  // Set for a page fetched by the page fetcher: `fd` is then the layer's end
+  // of the link, and the socket reads as the page's stream.
+  std::unique_ptr<FetchChild> fetcher;
 };
 
 struct State {

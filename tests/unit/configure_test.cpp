@@ -240,6 +240,30 @@ TEST_F(Configure, OkCutsTheAddressTo254Characters) {
   EXPECT_EQ(std::string(szQuoteHost), address.substr(0, 254));
 }
 
+// The address box takes every form of page address as typed, and OK keeps it.
+struct AddressForm {
+  const char* name;
+  const char* address;
+};
+const AddressForm kAddressForms[] = {
+    {"http with a port", "http://quotes.test:8000/list.html"},
+    {"https", "https://quotes.test/list.html"},
+    {"https with a port and a query", "HTTPS://quotes.test:8443/list?from=1"},
+    {"a file", "file:///home/me/quotes.html"},
+};
+class ConfigureAddress : public Configure, public ::testing::WithParamInterface<AddressForm> {};
+TEST_P(ConfigureAddress, OkStoresTheAddressAsTyped) {
+  const std::string address = GetParam().address;
+  WhenIdle([&] {
+    SetDlgItemText(GetActiveWindow(), 1003, address.c_str());
+    PressKey(VK_RETURN, '\r');
+  });
+  EXPECT_EQ(Run(), TRUE);
+  EXPECT_EQ(Key("QuoteHost"), address);
+  EXPECT_EQ(std::string(szQuoteHost), address);
+}
+INSTANTIATE_TEST_SUITE_P(Forms, ConfigureAddress, ::testing::ValuesIn(kAddressForms), ByName());
+
 // Without a procedure instance for the change dialog the button does
 // nothing: no dialog, and the focus stays where the click put it.
 TEST_F(Configure, SetPasswordWithoutAProcedureInstanceDoesNothing) {

@@ -126,4 +126,33 @@ TEST_P(SendBytesOf, GivesTheCountSentOrZero) {
 }
 INSTANTIATE_TEST_SUITE_P(Sockets, SendBytesOf, ::testing::ValuesIn(kSends), ByName());
 
+// The addresses whose page the layer fetches whole, and so are never split.
+struct Fetched {
+  const char* name;
+  const char* address;
+  BOOL fetched;
+};
+const Fetched kFetched[] = {
+    {"https", "https://q.test/x", TRUE},
+    {"https in capitals", "HTTPS://q.test/x", TRUE},
+    {"the https prefix alone", "https://", TRUE},
+    {"a file", "file:///home/me/q.html", TRUE},
+    {"a file in mixed case", "File:///q.html", TRUE},
+    {"http", "http://q.test/x", FALSE},
+    {"https cut short", "https:/", FALSE},
+    {"a blank before https", " https://q.test/", FALSE},
+    {"another scheme", "ftp://q.test/x", FALSE},
+    {"a file with one slash", "file:/q.html", FALSE},
+    {"nothing", "", FALSE},
+};
+class IsFetched : public ::testing::TestWithParam<Fetched> {};
+TEST_P(IsFetched, TellsTheFormsTheLayerFetches) {
+  EXPECT_EQ(IsFetchedAddress(GetParam().address), GetParam().fetched);
+  // Such an address is never split: http:// is the only form SplitHost takes.
+  if (GetParam().fetched) {
+    EXPECT_EQ(SplitOf(GetParam().address).result, 0);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Addresses, IsFetched, ::testing::ValuesIn(kFetched), ByName());
+
 }  // namespace
