@@ -5,29 +5,19 @@
 # (CURL_CA_BUNDLE). The right quotation, a redirect, a 404, certificates that
 # are not trusted or name another host, a server that never answers; "Current
 # Quote" moves on only when a page was read to its end.
-#   tests/e2e/https.sh <marvisto>
+#   tests/e2e/https.sh <marvisto> [sanitized]
 # Prints one line per check and exits non-zero when anything failed.
 set -u
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
-for tool in nginx openssl Xvfb import convert xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "e2e https: needs $tool; skipped"; exit 77; }
-done
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=tests/e2e/checks.sh
-source "$here/checks.sh"
-# shellcheck source=scripts/xvfb.sh
-source "$here/../../scripts/xvfb.sh"
+skip_sanitized "${2:-0}"
+need_tools nginx openssl Xvfb import convert xdotool python3
+here=$e2e_here
 
-scratch=$(mktemp -d /tmp/marvisto-https.XXXXXX)
+make_scratch
 chmod 755 "$scratch"  # nginx's workers read it as another user
-silent_pid=""
-cleanup() {
-  [ -f "$scratch/nginx.pid" ] && kill "$(cat "$scratch/nginx.pid")" 2>/dev/null
-  [ -n "$silent_pid" ] && kill "$silent_pid" 2>/dev/null
-  stop_xvfb
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+on_exit() { [ -f "$scratch/nginx.pid" ] && kill "$(cat "$scratch/nginx.pid")" 2>/dev/null; }
 
 # Four free ports: the good server, a certificate for another name, one
 # nobody vouches for, and a listener that never says a word.
@@ -67,20 +57,16 @@ http { access_log access.log; client_body_temp_path tmp; proxy_temp_path tmp; fa
   $(tls "$good" server) $(tls "$wrong_name" elsewhere) $(tls "$untrusted" self) }
 CONF
 nginx -p "$scratch" -c "$scratch/nginx.conf" || { echo "e2e https: nginx did not start"; exit 1; }
+# A listener that never says a word (a background job: the clean-up ends it).
 python3 -c "
 import socket, time
 s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind(('127.0.0.1', $silent)); s.listen(8); time.sleep(600)" &
-silent_pid=$!
-start_xvfb 640x480 || exit 1
-export DISPLAY=$XVFB_DISPLAY CURL_CA_BUNDLE=$scratch/ca.pem MARVISTO_WINDIR=$scratch/ini MARVISTO_TRACE=1
+start_x 640x480 || exit 1
+export CURL_CA_BUNDLE=$scratch/ca.pem MARVISTO_WINDIR=$scratch/ini MARVISTO_TRACE=1
 mkdir -p ini
 
-stored() { sed -n 's/^Current Quote=//p' ini/control.ini | tr -d '\r'; }
-# Fraction of the screen that is lit: the long item lights far more than "*"
-# or the one-letter items.
-lit() { import -window root "$scratch/shot.png" 2>/dev/null; convert "$scratch/shot.png" -colorspace gray -threshold 2% -format '%[fx:mean]' info:; }
-more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+stored() { key_value "Current Quote"; }
 # A run of address $1 from item 1; waits up to $2 tenths of a second for
 # "Current Quote" to become $3 or for the trace to have $4, then looks.
 run() {
@@ -94,7 +80,9 @@ run() {
     sleep 0.1; n=$((n - 1))
   done
   sleep 1.5  # two redraws
-  shown=$(lit)
+  # Fraction of the screen that is lit: the long item lights far more than
+  # "*" or the one-letter items.
+  shown=$(lit "$scratch/shot.png")
 }
 stop() { kill "$run_pid" 2>/dev/null; wait "$run_pid" 2>/dev/null; }
 traced() { grep -qF -- "$1" trace.txt; }
@@ -161,5 +149,4 @@ expect "file missing: no quotation shows (lit $shown)" more_than "$quote" "$show
 expect "file missing: the trace says why" traced "could not fetch the page: cannot read the file"
 stop
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report
