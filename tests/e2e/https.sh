@@ -42,7 +42,6 @@ mkcert self "IP:127.0.0.1"
 
 mkdir -p www tmp
 cp "$here/pages/rotation.html" www/quotes.html
-# A 404 page that looks like a quote page: a run that took it would move on.
 cp "$here/pages/rotation.html" www/404.html
 tls() {  # port cert
   echo "server { listen 127.0.0.1:$1 ssl; ssl_certificate $scratch/$2.pem; ssl_certificate_key $scratch/$2.key;
@@ -100,22 +99,21 @@ expect "redirect: the long item shows (lit $shown)" more_than "$shown" "$quote"
 expect "redirect: the trace says where to" traced "redirected to \"https://127.0.0.1:$good/quotes.html\""
 stop
 
-run "https://127.0.0.1:$good/missing.html" 50 x "status 404"
-expect "404: the error page is not taken as the page (stored $(stored))" test "$(stored)" = 1
-expect "404: no quotation shows (lit $shown)" more_than "$quote" "$shown"
-expect "404: the trace says 404" traced 'status line: "HTTP/1.1 404 Not Found"'
-stop
-
-run "https://127.0.0.1:$untrusted/quotes.html" 50 x "could not fetch"
-expect "untrusted certificate: nothing stored (got $(stored))" test "$(stored)" = 1
-expect "untrusted certificate: no quotation shows (lit $shown)" more_than "$quote" "$shown"
-expect "untrusted certificate: the trace says why" traced "could not fetch the page: certificate problem"
-stop
-
-run "https://127.0.0.1:$wrong_name/quotes.html" 50 x "could not fetch"
-expect "certificate of another name: nothing stored (got $(stored))" test "$(stored)" = 1
-expect "certificate of another name: the trace says why" traced "could not fetch the page: certificate problem"
-stop
+# A page that cannot be had: nothing stored, no quotation shown, and the
+# trace says why (its words $3, which the run waits for).
+refused() {  # what address why
+  run "$2" 50 x "$3"
+  expect "$1: nothing stored (got $(stored))" test "$(stored)" = 1
+  expect "$1: no quotation shows (lit $shown)" more_than "$quote" "$shown"
+  expect "$1: the trace says why" traced "$3"
+  stop
+}
+# The 404 page looks like a quote page: a run that took it would move on.
+refused "404" "https://127.0.0.1:$good/missing.html" 'status line: "HTTP/1.1 404 Not Found"'
+refused "untrusted certificate" "https://127.0.0.1:$untrusted/quotes.html" \
+  "could not fetch the page: certificate problem"
+refused "certificate of another name" "https://127.0.0.1:$wrong_name/quotes.html" \
+  "could not fetch the page: certificate problem"
 
 # A server that never answers holds up neither the redraws nor the input: a
 # mouse movement ends the run while the fetch waits, and the time limit
@@ -143,10 +141,6 @@ run "file://$scratch/page.html" 50 2 ""
 expect "file: item 1 shows (lit $shown)" more_than "$shown" "$quote"
 expect "file: 2 is stored (got $(stored))" test "$(stored)" = 2
 stop
-run "file://$scratch/gone.html" 30 x "could not fetch"
-expect "file missing: nothing stored (got $(stored))" test "$(stored)" = 1
-expect "file missing: no quotation shows (lit $shown)" more_than "$quote" "$shown"
-expect "file missing: the trace says why" traced "could not fetch the page: cannot read the file"
-stop
+refused "file missing" "file://$scratch/gone.html" "could not fetch the page: cannot read the file"
 
 report
