@@ -55,9 +55,18 @@ void DamageGrid::Mark(const gdi::Box& box, bool unknown) {
 void DamageGrid::Add(const gdi::Box& box) { Mark(box, true); }
 
 void DamageGrid::AddChanges(const gdi::Surface& surface, uint64_t since, int dx, int dy, const gdi::Box& clip) {
+  // Tiles come a row at a time, left to right: a run of them that touch
+  // marks the same cells as each of them would, in one call.
+  gdi::Box run;
   surface.ForEachChange(since, [&](const gdi::Box& tile, const gdi::Box&) {
-    Mark(tile.Offset(dx, dy).Intersect(clip), false);
+    if (!run.Empty() && run.top == tile.top && run.right == tile.left) {
+      run.right = tile.right;
+      return;
+    }
+    if (!run.Empty()) Mark(run.Offset(dx, dy).Intersect(clip), false);
+    run = tile;
   });
+  if (!run.Empty()) Mark(run.Offset(dx, dy).Intersect(clip), false);
 }
 
 void DamageGrid::Light(const gdi::Surface& surface, int dx, int dy, const gdi::Box& clip) {
