@@ -8,6 +8,7 @@
 // authorities (or the file CURL_CA_BUNDLE or SSL_CERT_FILE names, as the curl
 // tool reads them), up to five redirects to https:// addresses, the proxy
 // variables, time limits, and at most 64 MiB of page.
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -128,6 +129,10 @@ int main(int argc, char** argv) {
   // Nothing outlives the run: the fetcher ends with the program that started
   // it, and after its time whatever it is waiting for.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // A program that ended before the line above left no one to kill us: its
+  // end of the link is closed then, and nothing is fetched for no one.
+  pollfd link{STDOUT_FILENO, 0, 0};
+  if (poll(&link, 1, 0) == 1 && (link.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return 0;
   signal(SIGPIPE, SIG_IGN);
   alarm(kKilledAfterSeconds);
   if (argc != 2) {
