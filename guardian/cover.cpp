@@ -10,8 +10,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/backend/x11/blank_cursor.h"
+
 namespace marvisto::guardian {
 namespace {
+
+// Writes the key actions of the keymap `r` was read from back with
+// `actions` (one per action of `r`, in its order) and the keys' counts.
+void SetKeyActions(xcb_connection_t* c, const xcb_xkb_get_map_reply_t& r, std::vector<uint8_t>& counts,
+                   std::vector<xcb_xkb_action_t>& actions) {
+  xcb_xkb_set_map_values_t values{};
+  values.actionsCount = counts.data();
+  values.actions = actions.data();
+  xcb_xkb_set_map_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_KEY_ACTIONS, 0, r.minKeyCode, r.maxKeyCode, 0, 0,
+                      0, 0, 0, r.firstKeyAction, r.nKeyActions, r.totalActions, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                      &values);
+}
 
 constexpr uint16_t kPointerEvents =
     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
@@ -45,21 +59,7 @@ bool Cover::Show() {
 
   for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_)); it.rem; xcb_screen_next(&it)) {
     const xcb_screen_t& s = *it.data;
-    // A pointer image of nothing: a one-pixel bitmap with an empty mask
-    // (cleared first: a new pixmap's contents are undefined).
-    if (!blank_) {
-      const xcb_pixmap_t bits = xcb_generate_id(c_);
-      xcb_create_pixmap(c_, 1, bits, s.root, 1, 1);
-      const xcb_gcontext_t clear = xcb_generate_id(c_);
-      const uint32_t zero = 0;
-      xcb_create_gc(c_, clear, bits, XCB_GC_FOREGROUND, &zero);
-      const xcb_rectangle_t all{0, 0, 1, 1};
-      xcb_poly_fill_rectangle(c_, bits, clear, 1, &all);
-      xcb_free_gc(c_, clear);
-      blank_ = xcb_generate_id(c_);
-      xcb_create_cursor(c_, blank_, bits, bits, 0, 0, 0, 0, 0, 0, 0, 0);
-      xcb_free_pixmap(c_, bits);
-    }
+    if (!blank_) blank_ = win16::backend::x11::MakeBlankCursor(c_, s.root);
     Screen screen{s.root, xcb_generate_id(c_), s.width_in_pixels, s.height_in_pixels};
     const uint32_t values[] = {
         s.black_pixel, 1,
@@ -215,12 +215,7 @@ void Cover::DisarmGrabBreaks() {
   }
   if (!now.empty()) {
     std::vector<uint8_t> counts(map.acts_rtrn_count, map.acts_rtrn_count + r->nKeyActions);
-    xcb_xkb_set_map_values_t values{};
-    values.actionsCount = counts.data();
-    values.actions = actions.data();
-    xcb_xkb_set_map_aux(c_, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_KEY_ACTIONS, 0, r->minKeyCode, r->maxKeyCode, 0,
-                        0, 0, 0, 0, r->firstKeyAction, r->nKeyActions, r->totalActions, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                        0, 0, 0, &values);
+    SetKeyActions(c_, *r, counts, actions);
     // What a keymap set during the run held replaces what an earlier one did.
     removed_ = now;
     removedTotal_ = r->totalActions;
@@ -245,12 +240,7 @@ void Cover::RearmGrabBreaks() {
     std::vector<xcb_xkb_action_t> actions(map.acts_rtrn_acts, map.acts_rtrn_acts + r->totalActions);
     std::vector<uint8_t> counts(map.acts_rtrn_count, map.acts_rtrn_count + r->nKeyActions);
     for (const Removed& gone : removed_) std::memcpy(&actions[gone.index], gone.bytes, sizeof gone.bytes);
-    xcb_xkb_set_map_values_t values{};
-    values.actionsCount = counts.data();
-    values.actions = actions.data();
-    xcb_xkb_set_map_aux(c_, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_KEY_ACTIONS, 0, r->minKeyCode, r->maxKeyCode, 0,
-                        0, 0, 0, 0, r->firstKeyAction, r->nKeyActions, r->totalActions, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                        0, 0, 0, &values);
+    SetKeyActions(c_, *r, counts, actions);
   }
   free(r);
   removed_.clear();

@@ -40,6 +40,7 @@
 #include "platform/user/scene.h"
 #include "platform/user/styles.h"
 #include "platform/win16.h"
+#include "tests/integration/cursor_shown.h"
 
 namespace {
 
@@ -990,24 +991,12 @@ TEST_F(X11Backend, KeysReachTheActiveWindow) {
   EXPECT_TRUE(Saw(first, WM_KEYDOWN, 'W'));
 }
 
-// Whether the cursor the server shows now has a pixel that is not fully
-// transparent.
-bool CursorVisible(Client& other) {
-  std::free(xcb_xfixes_query_version_reply(other.c(), xcb_xfixes_query_version(other.c(), 4, 0), nullptr));
-  auto* image = xcb_xfixes_get_cursor_image_reply(other.c(), xcb_xfixes_get_cursor_image(other.c()), nullptr);
-  if (!image) throw std::runtime_error("no cursor image from the server");
-  const uint32_t* argb = xcb_xfixes_get_cursor_image_cursor_image(image);
-  bool visible = false;
-  for (int i = 0; i < xcb_xfixes_get_cursor_image_cursor_image_length(image); ++i) visible |= (argb[i] >> 24) != 0;
-  std::free(image);
-  return visible;
-}
 
 // The change goes out without a round trip: another client's question may
 // reach the server first, so it is asked again for up to a second.
 bool CursorComesTo(Client& other, bool visible) {
   for (int i = 0; i < 100; ++i) {
-    if (CursorVisible(other) == visible) return true;
+    if (CursorVisible(other.c()) == visible) return true;
     usleep(10000);
   }
   return false;
@@ -1018,7 +1007,7 @@ TEST_F(X11Backend, TheCursorIsHiddenOverTheSaverWhileTheLayerHidesIt) {
   Present();
   Client other;
   Shell("xdotool mousemove 100 100");
-  ASSERT_TRUE(CursorVisible(other));
+  ASSERT_TRUE(CursorVisible(other.c()));
   ShowCursor(FALSE);
   EXPECT_TRUE(CursorComesTo(other, false));
   ShowCursor(TRUE);

@@ -33,6 +33,7 @@
 #include "platform/user/scene.h"
 #include "retrieval/scanner.h"
 #include "shell/skeleton.h"
+#include "tests/integration/cursor_shown.h"
 #include "tests/integration/own_xvfb.h"
 #include "tests/reference_words.h"
 #include "tests/table.h"
@@ -87,18 +88,7 @@ class Reader {
     return out;
   }
 
-  // Whether the cursor the server shows now has a pixel that is not fully
-  // transparent.
-  bool CursorVisible() {
-    std::free(xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 4, 0), nullptr));
-    auto* image = xcb_xfixes_get_cursor_image_reply(c_, xcb_xfixes_get_cursor_image(c_), nullptr);
-    if (!image) throw std::runtime_error("no cursor image from the server");
-    const uint32_t* argb = xcb_xfixes_get_cursor_image_cursor_image(image);
-    bool visible = false;
-    for (int i = 0; i < xcb_xfixes_get_cursor_image_cursor_image_length(image); ++i) visible |= (argb[i] >> 24) != 0;
-    std::free(image);
-    return visible;
-  }
+  bool CursorVisible() { return ::CursorVisible(c_); }
 
  private:
   xcb_connection_t* c_;

@@ -22,6 +22,7 @@
 
 #include "guardian/protocol.h"
 #include "platform/backend/display_scale.h"
+#include "platform/backend/x11/blank_cursor.h"
 #include "platform/backend/x11/local_socket.h"
 #include "platform/backend/x11/x11_state.h"
 
@@ -355,21 +356,7 @@ void X11::State::Destroy(Native& n) {
 }
 
 void X11::State::SetCursorOf(xcb_window_t w) {
-  if (!cursorShown && !blank) {
-    // A cursor of one pixel that its mask leaves out; a new pixmap's
-    // contents are undefined, so the mask is cleared first.
-    const xcb_pixmap_t pixmap = xcb_generate_id(c);
-    xcb_create_pixmap(c, 1, pixmap, root, 1, 1);
-    const xcb_gcontext_t clear = xcb_generate_id(c);
-    const uint32_t zero = 0;
-    xcb_create_gc(c, clear, pixmap, XCB_GC_FOREGROUND, &zero);
-    const xcb_rectangle_t all{0, 0, 1, 1};
-    xcb_poly_fill_rectangle(c, pixmap, clear, 1, &all);
-    xcb_free_gc(c, clear);
-    blank = xcb_generate_id(c);
-    xcb_create_cursor(c, blank, pixmap, pixmap, 0, 0, 0, 0, 0, 0, 0, 0);
-    xcb_free_pixmap(c, pixmap);
-  }
+  if (!cursorShown && !blank) blank = MakeBlankCursor(c, root);
   const uint32_t cursor = cursorShown ? XCB_NONE : blank;
   xcb_change_window_attributes(c, w, XCB_CW_CURSOR, &cursor);
 }
